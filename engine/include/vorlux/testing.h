@@ -1,0 +1,77 @@
+// Test-support surface of the engine: what tests may inspect, the actions a
+// user would take in the engine's UI, and switches that make engine calls
+// fail. Not part of the engine API proper; the plug-in never includes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vorlux/item.h"
+#include "vorlux/values.h"
+
+namespace Vorlux {
+namespace testing {
+
+// --- inspection
+// Render-control calls in the order they were made, by their API names:
+// "restartRendering", "continueRendering", "pauseRendering",
+// "stopRendering", "setRenderTargetNode", "update" (the change manager's).
+std::vector<std::string> const& renderCallLog();
+void clearRenderCallLog();
+
+// True for an item that was destroyed (its memory stays readable).
+bool isDestroyed(ApiItem const* item);
+// Number of live items (nodes and graphs) in every root graph, pin-owned
+// nodes included; useful to see that nothing leaks or survives.
+size_t liveItemCount();
+
+// --- user actions in the engine UI. Each queues the change events the UI
+// would; they are delivered by ApiChangeManager::update() or
+// deliverPendingEvents().
+bool simulateUserSetPinValue(ApiNode* node, PinId pin, bool value);
+bool simulateUserSetPinValue(ApiNode* node, PinId pin, int32_t value);
+bool simulateUserSetPinValue(ApiNode* node, PinId pin, float value);
+bool simulateUserSetPinValue(ApiNode* node, PinId pin, Vec2<float> const& value);
+bool simulateUserSetPinValue(ApiNode* node, PinId pin, Vec3<float> const& value);
+bool simulateUserSetPinValue(ApiNode* node, PinId pin, Vec2<int32_t> const& value);
+bool simulateUserSetAttribute(ApiItem* item, AttributeId id, bool value);
+bool simulateUserSetAttribute(ApiItem* item, AttributeId id, int32_t value);
+bool simulateUserSetAttribute(ApiItem* item, AttributeId id, float value);
+bool simulateUserSetAttribute(ApiItem* item, AttributeId id, Vec3<float> const& value);
+bool simulateUserSetAttribute(ApiItem* item, AttributeId id, char const* value);
+bool simulateUserRename(ApiItem* item, char const* name);
+// Destroys the item as a delete in the node graph editor does.
+bool simulateUserDelete(ApiItem* item);
+// The user clicks the main window's close box (hides it, then runs the
+// registered close callback); false without a window.
+bool simulateUserCloseWindow();
+// The window goes away without the close callback.
+bool simulateHideWindow();
+void deliverPendingEvents();
+
+// --- failure switches (all off after resetFailureSwitches)
+// apiMode_Shared_start returns false with this text; null turns it off.
+void failSharedStart(char const* errorText);
+char const* sharedStartFailureText();  // null when off
+// ApiNode::create / createInternal / copies return null for this type.
+void failNodeCreation(NodeType type, bool fail = true);
+bool nodeCreationFails(NodeType type);
+// ApiRenderEngine::setRenderTargetNode returns false.
+void failSetRenderTarget(bool fail = true);
+bool setRenderTargetFails();
+// ApiRootNodeGraph::import (both forms) returns false and changes nothing.
+void failImport(bool fail = true);
+bool importFails();
+// ApiRootNodeGraph::create returns null.
+void failRootGraphCreation(bool fail = true);
+bool rootGraphCreationFails();
+void resetFailureSwitches();
+
+// Back to a fresh engine: every root graph emptied or destroyed, observers,
+// events, render state, log and failure switches reset. Stale pointers stay
+// readable.
+void resetEngine();
+
+}  // namespace testing
+}  // namespace Vorlux

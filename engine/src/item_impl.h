@@ -1,0 +1,194 @@
+// Engine-internal state of items, nodes and graphs. The public classes are
+// thin handles: every ApiItem points at one ItemImpl, which holds the
+// generic state a serialiser needs (typed attribute values by id, pins with
+// their inputs, owned items), so every node can be written and read back
+// without knowing its type.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "node_table.h"
+#include "vorlux/graph.h"
+#include "vorlux/item.h"
+
+namespace Vorlux {
+namespace detail {
+
+enum class ItemKind { Node, Graph, RootGraph };
+
+// Values of one attribute. A single value is a one-element vector. Bools and
+// bytes are both kept as unsigned char; the attribute type says which.
+using ValueStorage =
+    std::variant<std::vector<unsigned char>, std::vector<int32_t>, std::vector<Vec2<int32_t>>,
+                 std::vector<Vec3<int32_t>>, std::vector<Vec4<int32_t>>, std::vector<float>,
+                 std::vector<Vec2<float>>, std::vector<Vec3<float>>, std::vector<Vec4<float>>,
+                 std::vector<std::string>, std::vector<Matrix<float>>>;
+
+// The storage alternative an attribute type uses.
+ValueStorage EmptyStorageFor(AttributeType type);
+// A one-element storage holding the attribute's default.
+ValueStorage DefaultStorageFor(ApiAttributeInfo const& info);
+size_t StorageSize(ValueStorage const& values);
+
+struct AttributeValue {
+  ApiAttributeInfo const* info;  // from the node-type table (static)
+  ValueStorage values;
+};
+
+struct ItemImpl;
+
+// One input pin of a node. Held by pointer so that links stay valid when
+// dynamic pins are added or removed.
+struct Pin {
+  ApiPinInfo const* info = nullptr;  // table info, or ownedInfo for dynamic pins
+  std::unique_ptr<ApiPinInfo> ownedInfo;
+  std::string ownedName;
+  std::string ownedLabel;
+  ItemImpl* owner = nullptr;    // the node this pin belongs to
+  ItemImpl* input = nullptr;    // linked free node or pin-owned node
+  bool ownsInput = false;       // input is the pin's internal node
+};
+
+// A link (or internal ownership) recorded at the source: which node's pin
+// uses this node.
+struct Destination {
+  ItemImpl* node;
+  Pin* pin;
+};
+
+struct ItemImpl {
+  ApiItem* api = nullptr;
+  ItemKind kind = ItemKind::Node;
+  bool destroyed = false;
+  uint64_t serial = 0;  // creation order, unique for the process
+
+  std::string name;
+  Vec2<float> position{0, 0};
+  uint32_t uiFlags = 0;
+  bool selected = false;
+
+  // Ownership: a free item has ownerGraph; a pin-owned node has ownerPin.
+  ItemImpl* ownerGraph = nullptr;
+  Pin* ownerPin = nullptr;
+
+  // Attributes in table order (index = attribute index).
+  std::vector<AttributeValue> attrs;
+  std::vector<AttributeId> dirtyAttrs;  // written without evaluation
+  bool needsEvaluate = false;
+
+  // Node state.
+  NodeTypeDef const* def = nullptr;
+  std::vector<std::unique_ptr<Pin>> pins;
+  std::vector<Destination> destinations;  // in link order
+  std::string stringScratch;              // backing text for char const* getters
+
+  // Graph state.
+  NodeGraphType graphType = GT_UNKNOWN;
+  std::vector<ItemImpl*> owned;  // free nodes and child graphs, creation order
+  Vec2<float> viewCenter{0, 0};
+  uint32_t version = 0;
+  std::string exportText;
+
+  bool isNode() const { return kind == ItemKind::Node; }
+  bool isGraph() const { return kind != ItemKind::Node; }
+  ApiNode* node() const { return static_cast<ApiNode*>(api); }
+  ApiNodeGraph* graph() const { return static_cast<ApiNodeGraph*>(api); }
+  ApiRootNodeGraph* rootGraph() const { return static_cast<ApiRootNodeGraph*>(api); }
+  NodeType type() const { return def ? def->info.mType : kNodeTypeUnknown; }
+
+  AttributeValue* findAttr(AttributeId id);
+  AttributeValue const* findAttr(AttributeId id) const;
+  int attrIndex(AttributeId id) const;  // -1 if none
+  Pin* findPin(PinId id) const;          // never matches kPinUnknown
+  Pin* findPin(char const* name) const;
+  Pin* pinAt(uint32_t index) const;
+  uint32_t pinIndex(Pin const* pin) const;  // kInvalidIndex if not ours
+  ItemImpl* ownerNode() const { return ownerPin ? ownerPin->owner : nullptr; }
+  ItemImpl* root() const;  // the root graph this item lives in
+};
+
+// Access to the handle's state, for engine code only.
+struct Access {
+  static ItemImpl* impl(ApiItem const* item) { return item ? item->mImpl : nullptr; }
+  static void bind(ApiItem* item, ItemImpl* impl) { item->mImpl = impl; }
+};
+
+inline ItemImpl* Impl(ApiItem const* item) { return Access::impl(item); }
+// The state of a live item, or null for null and destroyed items.
+inline ItemImpl* Live(ApiItem const* item) {
+  ItemImpl* d = Access::impl(item);
+  return d && !d->destroyed ? d : nullptr;
+}
+inline ItemImpl* LiveNode(ApiItem const* item) {
+  ItemImpl* d = Live(item);
+  return d && d->isNode() ? d : nullptr;
+}
+inline ItemImpl* LiveGraph(ApiItem const* item) {
+  ItemImpl* d = Live(item);
+  return d && d->isGraph() ? d : nullptr;
+}
+
+// --- lifetime (items.cpp)
+// Creates a node of `def` (free in `graph` or, with graph null, unowned;
+// the caller attaches it). Value pins get their value nodes.
+ItemImpl* NewNode(NodeTypeDef const& def, ItemImpl* graph);
+ItemImpl* NewGraph(ItemKind kind, NodeGraphType type, ItemImpl* ownerGraph);
+// Destroys an item and everything it owns; unlinks it everywhere.
+void DestroyItem(ItemImpl* item);
+// Every ItemImpl ever created, live or not (creation order).
+std::vector<ItemImpl*> const& AllItems();
+
+// --- links and pins (links.cpp)
+// Sets the pin's input. `ownsInput`: the input becomes the pin's internal
+// node (it must be unowned). The previous input is unlinked, or destroyed
+// if it was pin-owned. Queues CONNECTION_CHANGED.
+void SetPinInput(Pin* pin, ItemImpl* input, bool ownsInput);
+// Detaches the pin's input without destroying it.
+void DetachPinInput(Pin* pin);
+// Adds a pin to a node from a table row or a dynamic description.
+Pin* AddPin(ItemImpl* node, ApiPinInfo const* tableInfo);
+Pin* AddDynamicPin(ItemImpl* node, ApiPinInfo const& info, std::string name, std::string label);
+// Removes the pin at `index` (its input unlinked / destroyed).
+void RemovePinAt(ItemImpl* node, uint32_t index);
+// Makes the pin's value node (for value pins), with the pin's default.
+ItemImpl* CreateValueNodeFor(Pin* pin);
+// Gives every empty pin of `node` its default input.
+void ConfigureEmptyPins(ItemImpl* node);
+// The node at the end of a chain of linkers starting at `node`.
+ItemImpl* LookThrough(ItemImpl* node);
+
+// --- attributes (attributes.cpp)
+// Marks an attribute changed: with evaluate, runs the node's evaluation
+// now; else keeps it pending.
+void AttributeWritten(ItemImpl* item, AttributeId id, bool evaluate);
+// Commits pending writes: runs the type's evaluation and queues
+// ITEM_VALUE_CHANGED for each changed attribute.
+void Evaluate(ItemImpl* item);
+// Writes a whole storage (moved in). False for a type mismatch.
+bool SetStorage(ItemImpl* item, AttributeId id, ValueStorage&& values, bool evaluate);
+
+// --- graphs (graphs.cpp)
+void AddOwned(ItemImpl* graph, ItemImpl* item);
+void RemoveOwned(ItemImpl* graph, ItemImpl* item);
+// Copies `items` and what they reach into `target`; returns the copies of
+// the given items in order (null where an item could not be copied).
+std::vector<ItemImpl*> CopyTrees(std::vector<ItemImpl*> const& items, ItemImpl* target);
+
+// --- change events (change_manager.cpp)
+void QueueEvent(uint32_t type, ItemImpl* item, ItemImpl* owner = nullptr, uint32_t ownerPinIx = kInvalidIndex,
+                uint32_t connectionPinIx = kInvalidIndex, AttributeId attr = kAttrUnknown);
+void ForgetObservationsOf(ItemImpl* item);
+void ResetChangeManager();
+
+// --- node behaviour on evaluation (node_behaviour.cpp)
+void RunTypeEvaluation(ItemImpl* node, std::vector<AttributeId> const& changed);
+// A value a node computes for a pin that reads it (sun direction); false
+// when the node has none.
+bool ComputedValue(ItemImpl const* node, Vec4<float>& value, int& count);
+
+}  // namespace detail
+}  // namespace Vorlux

@@ -1,0 +1,109 @@
+#include "obj_mesh_file.h"
+
+#include <cctype>
+
+#include <tiny_obj_loader.h>
+
+namespace Vorlux {
+
+bool IsObjPath(std::string const& path) {
+  size_t dot = path.find_last_of('.');
+  size_t slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "obj";
+}
+
+bool LoadObjMeshFile(std::string const& path, ObjMeshData& out, std::string& error) {
+  out = ObjMeshData{};
+  tinyobj::ObjReaderConfig config;
+  config.triangulate = true;
+  config.vertex_color = false;
+  size_t slash = path.find_last_of("/\\");
+  config.mtl_search_path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+
+  tinyobj::ObjReader reader;
+  if (!reader.ParseFromFile(path, config)) {
+    error = reader.Error().empty() ? "cannot read " + path : reader.Error();
+    return false;
+  }
+  tinyobj::attrib_t const& attrib = reader.GetAttrib();
+
+  // 1. Positions, normals and texture coordinates as the file lists them.
+  size_t np = attrib.vertices.size() / 3;
+  out.positions.resize(np);
+  for (size_t i = 0; i < np; ++i)
+    out.positions[i] = {attrib.vertices[3 * i], attrib.vertices[3 * i + 1], attrib.vertices[3 * i + 2]};
+  size_t nn = attrib.normals.size() / 3;
+  out.normals.resize(nn);
+  for (size_t i = 0; i < nn; ++i)
+    out.normals[i] = {attrib.normals[3 * i], attrib.normals[3 * i + 1], attrib.normals[3 * i + 2]};
+  size_t nt = attrib.texcoords.size() / 2;
+  out.uvs.resize(nt);
+  for (size_t i = 0; i < nt; ++i) out.uvs[i] = {attrib.texcoords[2 * i], attrib.texcoords[2 * i + 1], 1.0f};
+
+  // 2. Slots: the file's materials in order, plus "default" for faces that
+  //    name none (or a material the .mtl lacks).
+  std::vector<tinyobj::material_t> const& materials = reader.GetMaterials();
+  for (tinyobj::material_t const& m : materials) out.slot_names.push_back(m.name);
+  int default_slot = -1;
+
+  // 3. Triangles of every shape, in file order.
+  bool all_normals = true, all_uvs = true;
+  for (tinyobj::shape_t const& shape : reader.GetShapes()) {
+    tinyobj::mesh_t const& mesh = shape.mesh;
+    size_t offset = 0;
+    for (size_t f = 0; f < mesh.num_face_vertices.size(); ++f) {
+      size_t count = mesh.num_face_vertices[f];
+      if (count != 3) {  // degenerate faces (points, lines) carry no surface
+        offset += count;
+        continue;
+      }
+      bool valid = true;
+      for (size_t k = 0; k < 3; ++k) {
+        int vi = mesh.indices[offset + k].vertex_index;
+        if (vi < 0 || static_cast<size_t>(vi) >= np) valid = false;
+      }
+      if (!valid) {
+        offset += count;
+        continue;
+      }
+      for (size_t k = 0; k < 3; ++k) {
+        tinyobj::index_t const& idx = mesh.indices[offset + k];
+        out.position_indices.push_back(idx.vertex_index);
+        if (idx.normal_index < 0 || static_cast<size_t>(idx.normal_index) >= nn) all_normals = false;
+        out.normal_indices.push_back(idx.normal_index);
+        if (idx.texcoord_index < 0 || static_cast<size_t>(idx.texcoord_index) >= nt) all_uvs = false;
+        out.uv_indices.push_back(idx.texcoord_index);
+      }
+      out.vertices_per_polygon.push_back(3);
+      int material = f < mesh.material_ids.size() ? mesh.material_ids[f] : -1;
+      if (material < 0 || static_cast<size_t>(material) >= materials.size()) {
+        if (default_slot < 0) {
+          default_slot = static_cast<int>(out.slot_names.size());
+          out.slot_names.push_back("default");
+        }
+        material = default_slot;
+      }
+      out.polygon_slots.push_back(material);
+      offset += count;
+    }
+  }
+  if (out.vertices_per_polygon.empty()) {
+    error = "no triangles in " + path;
+    out = ObjMeshData{};
+    return false;
+  }
+  if (!all_normals) {
+    out.normals.clear();
+    out.normal_indices.clear();
+  }
+  if (!all_uvs) {
+    out.uvs.clear();
+    out.uv_indices.clear();
+  }
+  return true;
+}
+
+}  // namespace Vorlux

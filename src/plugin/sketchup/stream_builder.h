@@ -1,0 +1,89 @@
+#pragma once
+// Builds the geometry stream record as the front end's calls arrive: welds
+// positions into distinct mesh vertices, files normals per vertex and surface,
+// and resolves the one-based corner numbers of the index calls.
+//
+// Corners and keys. Every add_vertex is a corner; every distinct vertex key
+// (WeldKey) gets a dense key id, and the corner keeps only that id. A normal
+// is filed under (key id of the corner's vertex, surface), which is the text
+// rule's "vertex key followed by the surface id" without building text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sketchup/flat_index_map.h"
+#include "sketchup/geometry_stream.h"
+#include "sketchup/weld_key.h"
+
+namespace Vorlux {
+
+class StreamBuilder {
+ public:
+  // Normals at one vertex and surface that are this close to perpendicular
+  // are kept apart, under the surface id plus this offset.
+  static constexpr int32_t kPerpendicularSurfaceOffset = 100000;
+
+  GeometryStream& Record() { return record_; }
+  const GeometryStream& Record() const { return record_; }
+
+  // Reserves room for `vertex_count` corners and `index_count` indices; a hint
+  // only, capped so that a wild count cannot exhaust memory.
+  void Reserve(size_t vertex_count, size_t index_count);
+
+  // Positions and normals in engine space (see Spaces).
+  void AddVertex(const Vec3<float>& position);
+  void AddNormal(const Vec3<float>& normal, int32_t surface);
+  void AddUvw(const Vec3<float>& uvw) { record_.uvws.push_back(uvw); }
+
+  // One-based corner numbers (and uvw numbers). A number of 0 or past the
+  // calls made so far throws std::out_of_range and changes nothing.
+  void AddVertexIndex(uint32_t corner);
+  void AddNormalIndex(uint32_t corner);
+  void AddUvwIndex(int32_t uvw);
+
+  void AddFace(const Face& face) { record_.faces.push_back(face); }
+
+  // Empties everything but the record's name and the last vertex.
+  void Clear();
+
+  size_t CornerCount() const { return corner_keys_.size(); }
+  // The surface each add_normal filed its normal under, in call order.
+  const std::vector<int32_t>& SurfaceIds() const { return surface_ids_; }
+  const Vec3<float>& LastVertex() const { return last_vertex_; }
+
+ private:
+  struct NormalKey {
+    int32_t vertex_key;
+    int32_t surface;
+    bool operator==(const NormalKey& o) const {
+      return vertex_key == o.vertex_key && surface == o.surface;
+    }
+  };
+  struct NormalKeyHash {
+    uint64_t operator()(const NormalKey& k) const {
+      const uint64_t packed = (static_cast<uint64_t>(static_cast<uint32_t>(k.vertex_key)) << 32) |
+                              static_cast<uint32_t>(k.surface);
+      return packed * 0x9E3779B97F4A7C15ull;
+    }
+  };
+  struct PositionHash {
+    uint64_t operator()(const WeldKey::Position& k) const { return WeldKey::Hash(k); }
+  };
+
+  // The key id of a position, created (without a mesh vertex) when new.
+  int32_t KeyId(const Vec3<float>& position);
+
+  GeometryStream record_;
+  FlatIndexMap<WeldKey::Position, PositionHash> position_keys_;  // integer key -> key id
+  std::unordered_map<std::string, int32_t> text_keys_;          // text key -> key id
+  std::vector<int32_t> key_vertex_;   // key id -> index into mesh_vertices, -1 for none yet
+  std::vector<int32_t> corner_keys_;  // one per add_vertex: its key id
+  FlatIndexMap<NormalKey, NormalKeyHash> normal_keys_;  // (key id, surface) -> normal index
+  std::vector<int32_t> surface_ids_;
+  Vec3<float> last_vertex_{0.0f, 0.0f, 0.0f};
+  int32_t last_key_ = -1;  // key id of last_vertex_, -1 after a clear
+};
+
+}  // namespace Vorlux

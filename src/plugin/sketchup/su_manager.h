@@ -1,0 +1,95 @@
+#pragma once
+// The model mirror's manager: every mirrored definition, instance and
+// material by host id, the root definition (-2) holding the loose geometry,
+// the host's edit-mode state, and the one geometry stream.
+//
+// All state lives at file scope in su_manager.cpp (registry, edit mode) and
+// geometry_stream.cpp (the stream). The application pass (geometry_apply.cpp)
+// is part of this class because it walks and prunes the registries.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sketchup/matrix.h"
+
+namespace Vorlux {
+
+class ApiNode;
+class Entity;
+class Definition;
+class Instance;
+class SuMaterial;
+struct GeometryStream;
+class StreamBuilder;
+
+class SketchupManager {
+ public:
+  using EntityMap = std::map<int, std::shared_ptr<Entity>>;
+  using DefinitionMap = std::map<int, std::shared_ptr<Definition>>;
+  using MaterialMap = std::map<int, std::shared_ptr<SuMaterial>>;
+  using GeometryStream = Vorlux::GeometryStream;
+
+  // Start-up: root definition under -2, the Ruby classes ExtStream and
+  // ExtUtils, the model methods of VorluxExt. Always true.
+  static bool Init();
+  // Shutdown: empties every registry and releases the root definition.
+  static void Cleanup();
+
+  // --- Entity registry. A null entry counts as absent everywhere. ---
+  static bool IsEntityValid(int id);
+  static std::shared_ptr<Entity> GetEntity(int id);
+  // The entry of the entity registry when it is a definition (or instance),
+  // else null. The root definition is found under -2 while registered.
+  static std::shared_ptr<Definition> GetDefinition(int id);
+  static std::shared_ptr<Instance> GetInstance(int id);
+  static std::shared_ptr<Definition> GetRoot();
+  static void SetEntity(int id, std::shared_ptr<Entity> entity);
+  static void SetDefinition(int id, std::shared_ptr<Definition> definition);
+  static void EraseEntity(int id);
+  // Takes an instance out of the edit list (every occurrence).
+  static void DiscardEntity(const std::shared_ptr<Entity>& entity);
+  static void FlushEntities();
+
+  // The registries themselves, in id order, for the passes that walk them
+  // (application, garbage collection, flush).
+  static EntityMap& Entities();
+  static DefinitionMap& Definitions();
+
+  // --- Mirrored host materials (filled by the material mirror). ---
+  static std::shared_ptr<SuMaterial> GetMaterial(int id);
+  static bool IsMaterialValid(int id);
+  static void SetMaterial(int id, std::shared_ptr<SuMaterial> material);
+  static void FlushMaterials();
+
+  // --- Edit mode. ---
+  static void AddEditInstance(std::shared_ptr<Instance> instance);
+  static Float4x4 GetEditTransform();
+  // Host order, metres (the caller has applied InchesToMeters).
+  static void SetEditTransform(const Float4x4& transform);
+  // Clears the edit flag of every listed instance and empties the list;
+  // with `reset_matrices` also resets their edit matrices (scene flush).
+  static void ClearEditList(bool reset_matrices);
+  static void SetActiveEntityId(int id);
+  static int GetActiveEntityId();
+
+  // --- Geometry stream (geometry_stream.cpp). ---
+  // The record the mesh builder reads (welded vertices, normals, uvws,
+  // indices, faces; see geometry_stream.h).
+  static GeometryStream& Geometry();
+  // The weld that fills the record, for the ExtStream methods.
+  static StreamBuilder& Stream();
+  // Names the definition the stream builds into; for the root (-2) also
+  // creates and registers the root definition when missing.
+  static void SetGeometryStream(int id, const std::string& name);
+  static void ClearGeometryStream();
+  // 1 when the active definition's mesh was built from the stream, else 0.
+  static int EvaluateStreamLocal(const std::string& settings);
+
+  // --- Geometry application (geometry_apply.cpp). ---
+  static bool ApplyGeometryLocal();
+  static bool ApplyRootGeometryLocal();
+  static void FlushGeometryLocal();
+};
+
+}  // namespace Vorlux

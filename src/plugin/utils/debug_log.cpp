@@ -1,0 +1,56 @@
+#include "utils/debug_log.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "utils/files.h"
+#include "utils/strings.h"
+
+namespace Vorlux {
+namespace {
+
+std::mutex mtx;
+
+const std::string& ProcessField() {
+  static const std::string pid =
+      "P" + Strings::Hex(static_cast<unsigned long long>(getpid()), 8);
+  return pid;
+}
+
+}  // namespace
+
+namespace Debug {
+
+const std::string& LogFilePath() {
+  static const std::string logfile =
+      Strings::GetUserHome() + "/Documents/Vorlux/SketchUp/logs/debug-log.txt";
+  return logfile;
+}
+
+std::string FormatLine(const std::string& pid, unsigned long long thread, const std::string& timestamp,
+                       const std::string& message) {
+  return pid + " T" + Strings::Hex(thread, 16) + " " + timestamp + " " + message;
+}
+
+}  // namespace Debug
+
+void DebugLog(const std::string& message) {
+  const std::string& logfile = Debug::LogFilePath();
+  const std::string& pid = ProcessField();
+  std::lock_guard<std::mutex> lock(mtx);
+  auto thread = static_cast<unsigned long long>(pthread_self());
+  std::string line = Debug::FormatLine(pid, thread, Strings::Timestamp(), message);
+  line.push_back('\n');
+  // An unwritable log loses the line and nothing else.
+  if (FILE* file = std::fopen(logfile.c_str(), "ab")) {
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fclose(file);
+  }
+}
+
+void DebugLog(const char* message) { DebugLog(std::string(message ? message : "")); }
+
+}  // namespace Vorlux

@@ -1,0 +1,319 @@
+#include "utils/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "utils/file_dialogs.h"
+#include "utils/strings.h"
+
+namespace Vorlux {
+namespace Strings {
+
+namespace {
+
+std::string last_successful;
+
+// The password look-up's scratch buffer grows while the system says it is
+// too small; past this size the entry is taken as unreadable.
+constexpr size_t kMaxPasswdBuffer = size_t(1) << 24;
+constexpr size_t kReadChunk = 65536;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A path with a NUL byte would silently name a shorter path in the system call.
+bool IsUsablePath(const std::string& path) { return path.find('\0') == std::string::npos; }
+
+// Opens and closes at once. O_NONBLOCK keeps a FIFO from blocking the host.
+bool CanOpenForReading(const std::string& path) {
+  if (!IsUsablePath(path)) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// A found resource must be a file: a readable folder of the same name is not one.
+bool IsReadableFile(const std::string& path) {
+  if (!CanOpenForReading(path)) return false;
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+std::string UserDatabaseHome() {
+  std::vector<char> buffer(1024);
+  for (;;) {
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (rc == ERANGE && buffer.size() < kMaxPasswdBuffer) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (rc != 0 || found == nullptr || found->pw_dir == nullptr) return std::string();
+    return std::string(found->pw_dir);
+  }
+}
+
+// Folders emptied when the process exits, in order of registration.
+class TempFolders {
+ public:
+  void Add(const std::string& folder) { folders_.push_back(folder); }
+  ~TempFolders() {
+    // Runs during exit: nothing may escape, or the process would abort.
+    for (const std::string& folder : folders_) {
+      try {
+        CleanUpFolder(folder);
+      } catch (...) {
+      }
+    }
+  }
+
+ private:
+  std::vector<std::string> folders_;
+};
+
+bool EqualsIgnoreCase(const std::string& text, size_t begin, size_t end, const char* word) {
+  size_t n = std::strlen(word);
+  if (end - begin != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[begin + i]);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    if (c != static_cast<unsigned char>(word[i])) return false;
+  }
+  return true;
+}
+
+bool IsWordByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Position of the last separator in [begin, end), or npos.
+size_t LastSeparator(const std::string& text, size_t begin, size_t end) {
+  while (end > begin) {
+    --end;
+    if (IsSeparator(text[end])) return end;
+  }
+  return std::string::npos;
+}
+
+// Whether the text node content [begin, end) (no '<' or '>' inside) is a
+// path in a working textures folder, as the pattern
+//   [^<>]+[/\\]Vorlux[/\\]SketchUp[/\\]temp[/\\]\w*textures[/\\]([^<>/\\]+)
+// matches it, ignoring case; `name` receives where the file name starts.
+// The file name holds no separator and each folder step is fixed, so the
+// pattern can only match the last five separators: a scan from the right
+// decides it in linear time, where a backtracking regex engine recurses per
+// byte and overflows the stack on long text nodes.
+bool MatchesWorkingTexturePath(const std::string& text, size_t begin, size_t end, size_t* name) {
+  size_t file_sep = LastSeparator(text, begin, end);
+  if (file_sep == std::string::npos || file_sep + 1 == end) return false;
+  size_t textures_sep = LastSeparator(text, begin, file_sep);
+  if (textures_sep == std::string::npos) return false;
+  // \w*textures
+  size_t word_begin = textures_sep + 1;
+  if (file_sep - word_begin < 8) return false;
+  for (size_t i = word_begin; i < file_sep; ++i) {
+    if (!IsWordByte(text[i])) return false;
+  }
+  if (!EqualsIgnoreCase(text, file_sep - 8, file_sep, "textures")) return false;
+  static const char* const kSteps[] = {"temp", "sketchup", "vorlux"};
+  size_t step_end = textures_sep;
+  for (const char* step : kSteps) {
+    size_t sep = LastSeparator(text, begin, step_end);
+    if (sep == std::string::npos || !EqualsIgnoreCase(text, sep + 1, step_end, step)) return false;
+    step_end = sep;
+  }
+  // [^<>]+ before the separator in front of "Vorlux": at least one byte.
+  if (step_end == begin) return false;
+  *name = file_sep + 1;
+  return true;
+}
+
+}  // namespace
+
+std::string GetUserHome() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return std::string(home);
+  return UserDatabaseHome();
+}
+
+std::string GetMyDocumentsPath() { return GetUserHome() + "/Documents"; }
+std::string GetVorluxAssetsPath() { return GetUserHome() + "/Documents/Vorlux/SketchUp/temp/"; }
+std::string GetCustomTexturesPath() { return GetUserHome() + "/Documents/Vorlux/SketchUp/Textures/"; }
+std::string GetPreviewTexturesPath() { return GetVorluxAssetsPath() + "previews/"; }
+std::string GetWorkingTexturesPath() { return GetVorluxAssetsPath() + "textures/"; }
+
+const std::string& LastSuccessfulFolder() { return last_successful; }
+void SetLastSuccessfulFolder(const std::string& folder) { last_successful = folder; }
+
+std::string MakePath(const std::string& folder, const std::string& name) {
+  if (name.empty()) return folder;
+  if (folder.empty() || IsSeparator(name[0])) return name;
+  if (IsSeparator(folder.back())) return folder + name;
+  return folder + "/" + name;
+}
+
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  size_t sep = path.find_last_of("/\\");
+  if (sep == std::string::npos) return {std::string(), path};
+  return {path.substr(0, sep + 1), path.substr(sep + 1)};
+}
+
+std::string FolderFromFile(const std::string& path) {
+  std::string trimmed = TrimRight(path, "/");
+  size_t sep = trimmed.rfind('/');
+  if (sep == std::string::npos) return trimmed;
+  return trimmed.substr(0, sep);
+}
+
+std::string UnqualifyName(const std::string& name) {
+  size_t sep = name.find_last_of(":/\\");
+  if (sep == std::string::npos) return name;
+  return name.substr(sep + 1);
+}
+
+void CleanFilePath(std::string& path) {
+  size_t run = 0;
+  while (run < path.size() && IsSeparator(path[run])) ++run;
+  if (run >= 3) path.erase(0, run - 2);
+}
+
+std::string MakeCanonical(const std::string& path) {
+  if (!IsUsablePath(path)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+bool FileExists(const std::string& path) { return CanOpenForReading(path); }
+
+int MakeFolder(const std::string& path, bool make_parent) {
+  if (!IsUsablePath(path)) return -1;
+  if (make_parent) {
+    std::string parent = FolderFromFile(path);
+    if (!CanOpenForReading(parent)) ::mkdir(parent.c_str(), 0777);
+  }
+  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : -1;
+}
+
+std::vector<std::string> DirectoryList(const std::string& folder) {
+  std::vector<std::string> entries;
+  if (!IsUsablePath(folder)) return entries;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return entries;
+  try {
+    while (struct dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      entries.push_back(MakePath(folder, entry->d_name));
+    }
+  } catch (...) {
+    ::closedir(dir);
+    throw;
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+void CleanUpFolder(const std::string& folder) {
+  for (const std::string& entry : DirectoryList(folder)) std::remove(entry.c_str());
+}
+
+void RegisterFolderForCleanup(const std::string& folder) {
+  static TempFolders tf;
+  tf.Add(folder);
+}
+
+bool LoadFileContent(const std::string& path, std::string& out) {
+  out.clear();
+  if (!IsUsablePath(path)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bool ok = true;
+  try {
+    for (;;) {
+      size_t had = out.size();
+      out.resize(had + kReadChunk);
+      size_t got = std::fread(&out[had], 1, kReadChunk, file);
+      out.resize(had + got);
+      if (got < kReadChunk) break;
+    }
+    // A folder opens on some systems and fails only when read.
+    ok = std::ferror(file) == 0;
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  std::fclose(file);
+  if (!ok) std::string().swap(out);
+  return ok;
+}
+
+bool SaveFileContent(const std::string& path, const std::string& content) {
+  if (!IsUsablePath(path)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  // Buffered bytes reach the disk only at close; a full disk shows there.
+  bool closed = std::fclose(file) == 0;
+  return written && closed;
+}
+
+std::string TryToFindResource(const std::string& path) {
+  size_t sep = path.rfind('/');
+  const std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
+  if (!name.empty()) {
+    std::string candidate = last_successful + "/" + name;
+    if (IsReadableFile(candidate)) return candidate;
+    candidate = GetPreviewTexturesPath() + name;
+    if (IsReadableFile(candidate)) return candidate;
+  }
+  std::string chosen = OpenFileBrowser("Please select missing file: " + UnqualifyName(name), "", true);
+  if (chosen.empty()) return path;
+  size_t chosen_sep = chosen.rfind('/');
+  if (chosen_sep != std::string::npos) last_successful = chosen.substr(0, chosen_sep);
+  return chosen;
+}
+
+std::string UpdateVxsXml(const std::string& xml) {
+  // The folder in force at the first call, as the rewritten texts expect it
+  // for the life of the plug-in. It is inserted literally.
+  static const std::string replace_file = ">" + GetWorkingTexturesPath();
+  std::string out;
+  out.reserve(xml.size());
+  size_t copied = 0;
+  size_t open = xml.find('>');
+  while (open != std::string::npos) {
+    // A match runs from a '>' to the next '<', with neither in between.
+    size_t close = xml.find_first_of("<>", open + 1);
+    if (close == std::string::npos) break;
+    if (xml[close] == '>') {
+      open = close;
+      continue;
+    }
+    size_t name = 0;
+    if (MatchesWorkingTexturePath(xml, open + 1, close, &name)) {
+      out.append(xml, copied, open - copied);
+      out.append(replace_file);
+      out.append(xml, name, close - name);
+      out.push_back('<');
+      copied = close + 1;
+    }
+    open = xml.find('>', close + 1);
+  }
+  out.append(xml, copied, std::string::npos);
+  return out;
+}
+
+}  // namespace Strings
+}  // namespace Vorlux

@@ -1,0 +1,88 @@
+#pragma once
+// The plug-in's folder tree below the user's Documents folder and the small
+// file-system operations the rest of the plug-in uses. Paths are byte
+// strings with '/' as separator. Nothing here throws on a file-system error:
+// every failure is a value (false, -1, an empty list, the input path).
+//
+// A path holding a NUL byte names no file: it is refused rather than cut
+// short at the NUL by the system call.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Vorlux {
+namespace Strings {
+
+// --- Folders --------------------------------------------------------------
+
+// $HOME when set and not empty, else the user database's home folder of the
+// real user, else "".
+std::string GetUserHome();
+// HOME/Documents, no trailing '/'.
+std::string GetMyDocumentsPath();
+// HOME/Documents/Vorlux/SketchUp/temp/
+std::string GetVorluxAssetsPath();
+// HOME/Documents/Vorlux/SketchUp/Textures/ (the textures the user keeps)
+std::string GetCustomTexturesPath();
+// HOME/Documents/Vorlux/SketchUp/temp/previews/
+std::string GetPreviewTexturesPath();
+// HOME/Documents/Vorlux/SketchUp/temp/textures/ (working copies)
+std::string GetWorkingTexturesPath();
+
+// The folder from which the user last picked a missing file (no trailing
+// '/'), "" until then. Read by OpenFileBrowser as its start folder.
+const std::string& LastSuccessfulFolder();
+void SetLastSuccessfulFolder(const std::string& folder);
+
+// --- Path texts (no file-system access) -------------------------------------
+
+// `folder` + '/' + `name`, without doubling a separator; an absolute `name`
+// (leading '/' or '\') or an empty `folder` gives `name`, an empty `name`
+// gives `folder`.
+std::string MakePath(const std::string& folder, const std::string& name);
+// (folder part with its separator, file part), cut after the last '/' or '\'.
+std::pair<std::string, std::string> SplitPath(const std::string& path);
+// The path without trailing '/' and without its last step: /a/b/c.png gives
+// /a/b, /a/b/ gives /a, /x gives "", x gives x.
+std::string FolderFromFile(const std::string& path);
+// The part after the last ':', '/' or '\'.
+std::string UnqualifyName(const std::string& name);
+// Cuts a run of three or more leading '/' or '\' to its last two.
+void CleanFilePath(std::string& path);
+// The real absolute path of an existing file, else `path` unchanged.
+std::string MakeCanonical(const std::string& path);
+
+// --- File-system operations -------------------------------------------------
+
+// True when `path` can be opened for reading (a readable folder counts).
+bool FileExists(const std::string& path);
+// Creates `path` with mode 0777 (less the umask); with `make_parent`, first
+// creates its parent folder (one level) when that cannot be opened. 0 when
+// `path` was made, -1 otherwise (also when it already existed).
+int MakeFolder(const std::string& path, bool make_parent);
+// Full paths of every entry of `folder` but "." and "..", unsorted; empty
+// when the folder cannot be read.
+std::vector<std::string> DirectoryList(const std::string& folder);
+// Removes the files and empty sub-folders of `folder`; the folder stays.
+void CleanUpFolder(const std::string& folder);
+// Empties `folder` (CleanUpFolder) when the process exits.
+void RegisterFolderForCleanup(const std::string& folder);
+// Reads the whole file into `out`. False, with `out` empty, when the file
+// cannot be opened or read (a folder, an I/O error, too large to hold).
+bool LoadFileContent(const std::string& path, std::string& out);
+// Writes `content` as the whole file, creating or truncating it. False when
+// the file cannot be opened or not every byte reached it.
+bool SaveFileContent(const std::string& path, const std::string& content);
+
+// Looks for a file that is no longer at `path`: in the folder the user last
+// picked from, in the previews folder, then by asking the user. `path`
+// unchanged when the user cancels.
+std::string TryToFindResource(const std::string& path);
+
+// Points texture paths that lay in any user's working textures folder
+// (".../Vorlux/SketchUp/temp/<word>textures/<file>", any case, '/' or '\')
+// at this user's working textures folder, in every XML text node.
+std::string UpdateVxsXml(const std::string& xml);
+
+}  // namespace Strings
+}  // namespace Vorlux

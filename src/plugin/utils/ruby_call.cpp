@@ -1,0 +1,104 @@
+#include "utils/ruby_call.h"
+
+#include "utils/debug_log.h"
+#include "utils/strings.h"
+
+namespace Vorlux {
+namespace Ruby {
+namespace {
+
+// The protected-call record: the body and handler of one protect_call.
+struct CallContext {
+  const std::function<void()>* body;
+};
+
+VALUE RunBody(VALUE data) {
+  auto* context = reinterpret_cast<CallContext*>(data);
+  (*context->body)();
+  return Qnil;
+}
+
+// A non-standard exit caught by protect_call, waiting to be re-raised at the
+// edge of the running Ruby method. Marked for the collector once.
+struct PendingJump {
+  int state = 0;
+  VALUE error = Qnil;
+  bool registered = false;
+} pending;
+
+void KeepPending(int state, VALUE error) {
+  if (!pending.registered) {
+    rb_gc_register_address(&pending.error);
+    pending.registered = true;
+  }
+  if (pending.state != 0) return;  // the first exit wins, as it would have
+  pending.state = state;
+  pending.error = error;
+}
+
+}  // namespace
+
+bool protect_call(const std::function<void()>& body, const std::function<void(VALUE)>& on_error) {
+  CallContext context{&body};
+  int state = 0;
+  rb_protect(&RunBody, reinterpret_cast<VALUE>(&context), &state);
+  if (state == 0) return true;
+
+  VALUE error = rb_errinfo();
+  if (!IsException(error) || !RTEST(rb_obj_is_kind_of(error, rb_eStandardError))) {
+    // Exit requests, throw/catch and Interrupt are the interpreter's to
+    // handle: keep them for the edge instead of long-jumping through here.
+    if (IsException(error)) rb_set_errinfo(Qnil);
+    KeepPending(state, error);
+    return false;
+  }
+  rb_set_errinfo(Qnil);
+  if (on_error) on_error(error);
+  std::string class_name = rb_obj_classname(error);
+  DebugLog("Ruby exception [protect_call]: ", class_name);
+  RB_GC_GUARD(error);
+  return false;
+}
+
+bool TakePendingJump(int& state, VALUE& error) {
+  if (pending.state == 0) return false;
+  state = pending.state;
+  error = pending.error;
+  pending.state = 0;
+  pending.error = Qnil;
+  return true;
+}
+
+namespace detail {
+
+namespace {
+struct ClassCall {
+  const std::vector<std::string>* pieces;
+  VALUE args;
+  VALUE result;
+};
+}  // namespace
+
+bool CallClassMethod(const std::string& path, VALUE args, VALUE& result) {
+  std::vector<std::string> pieces = Strings::Split(path, ".:");
+  result = Qnil;
+  if (pieces.empty()) return false;
+  ClassCall call{&pieces, args, Qnil};
+  bool ok = protect_call([&call] {
+    VALUE target = rb_cObject;
+    const auto& names = *call.pieces;
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+      target = rb_const_get(target, rb_intern(names[i].c_str()));
+    }
+    ID method = rb_intern(names.back().c_str());
+    call.result = rb_funcallv(target, method, static_cast<int>(RARRAY_LEN(call.args)),
+                              RARRAY_CONST_PTR(call.args));
+  });
+  result = ok ? call.result : Qnil;
+  RB_GC_GUARD(args);
+  return ok;
+}
+
+}  // namespace detail
+}  // namespace Ruby
+}  // namespace Vorlux

@@ -1,0 +1,90 @@
+#pragma once
+// Ruby::Convert<T>: value converters with caller-chosen defaults. from_ruby
+// never raises into its caller: a wrong kind gives the default, and a failed
+// numeric conversion also leaves one debug-log line naming the exception.
+#include <ruby.h>
+
+#include <map>
+#include <string>
+
+namespace Vorlux {
+namespace Ruby {
+
+template <typename T>
+struct Convert;
+
+template <>
+struct Convert<bool> {
+  static bool from_ruby(VALUE value, bool def);
+};
+
+template <>
+struct Convert<long> {
+  static long from_ruby(VALUE value, long def);
+};
+template <>
+struct Convert<unsigned long> {
+  static unsigned long from_ruby(VALUE value, unsigned long def);
+};
+template <>
+struct Convert<long long> {
+  static long long from_ruby(VALUE value, long long def);
+};
+template <>
+struct Convert<unsigned long long> {
+  static unsigned long long from_ruby(VALUE value, unsigned long long def);
+};
+template <>
+struct Convert<double> {
+  static double from_ruby(VALUE value, double def);
+};
+template <>
+struct Convert<float> {
+  static float from_ruby(VALUE value, float def);
+};
+template <>
+struct Convert<int> {
+  static int from_ruby(VALUE value, int def);
+};
+template <>
+struct Convert<short> {
+  static short from_ruby(VALUE value, short def);
+};
+template <>
+struct Convert<char> {
+  static char from_ruby(VALUE value, char def);
+};
+template <>
+struct Convert<signed char> {
+  static signed char from_ruby(VALUE value, signed char def);
+};
+template <>
+struct Convert<unsigned int> {
+  static unsigned int from_ruby(VALUE value, unsigned int def);
+};
+template <>
+struct Convert<unsigned short> {
+  static unsigned short from_ruby(VALUE value, unsigned short def);
+};
+template <>
+struct Convert<unsigned char> {
+  static unsigned char from_ruby(VALUE value, unsigned char def);
+};
+
+template <>
+struct Convert<std::string> {
+  static std::string from_ruby(VALUE value, const std::string& def);
+  // A new String with UTF-8 encoding and exactly the string's bytes.
+  static VALUE to_ruby(const std::string& text);
+};
+
+using StringMap = std::map<std::string, std::string>;
+
+template <>
+struct Convert<StringMap> {
+  static StringMap from_ruby(VALUE value, const StringMap& def);
+  static VALUE to_ruby(const StringMap& map);
+};
+
+}  // namespace Ruby
+}  // namespace Vorlux

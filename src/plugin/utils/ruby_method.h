@@ -1,0 +1,224 @@
+#pragma once
+// The Ruby boundary: how every Ruby-facing function of the plug-in is
+// registered, and how it reads its arguments.
+//
+// Two rules keep the host alive:
+//  * No C++ exception leaves a registered function. The trampoline below
+//    catches everything, remembers in plain locals what to raise, and raises
+//    only after the catch block has ended and every C++ frame has unwound.
+//  * No Ruby exception long-jumps over a live C++ object. Conversions that can
+//    raise go through Ruby::Protect, which runs them under rb_protect and turns
+//    a raise into a C++ Ruby::Jump; the trampoline re-raises it at the edge.
+//
+// A Ruby-facing function is a plain function `VALUE f(VALUE self, VALUE...)`
+// registered with DefineSingleton<&f>(klass, "name"). Inside it, C++ objects
+// may be used freely as long as every argument is read through Ruby::Arg.
+#include <ruby.h>
+
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <utility>
+
+#include <json/json.h>
+
+namespace Vorlux {
+namespace Ruby {
+
+// A Ruby non-local exit (raise, throw, exit, break) caught by rb_protect and
+// carried through the C++ frames as an exception. `error` is the pending
+// exception object for a raise; `state` is the interpreter's jump tag.
+struct Jump {
+  int state;
+  VALUE error;
+};
+
+// Whether `value` is an exception object. errinfo may hold the interpreter's
+// internal throw record instead, which must not be asked for its class.
+inline bool IsException(VALUE value) {
+  return !RB_SPECIAL_CONST_P(value) && RB_BUILTIN_TYPE(value) == T_OBJECT &&
+         RTEST(rb_obj_is_kind_of(value, rb_eException));
+}
+
+namespace detail {
+template <typename F>
+struct ProtectContext {
+  F* body;
+};
+template <typename F>
+VALUE ProtectTrampoline(VALUE data) {
+  auto* ctx = reinterpret_cast<ProtectContext<F>*>(data);
+  (*ctx->body)();
+  return Qnil;
+}
+}  // namespace detail
+
+// Runs `body` (which calls the Ruby API and may raise) under rb_protect.
+// A raise becomes a thrown Ruby::Jump after rb_protect has returned, so the
+// Ruby unwinding never crosses C++ frames. `body` must not itself hold C++
+// objects with destructors across the Ruby call that can raise.
+template <typename F>
+void Protect(F&& body) {
+  using Body = std::remove_reference_t<F>;
+  detail::ProtectContext<Body> ctx{&body};
+  int state = 0;
+  rb_protect(&detail::ProtectTrampoline<Body>, reinterpret_cast<VALUE>(&ctx), &state);
+  if (state != 0) {
+    VALUE error = rb_errinfo();
+    // A pending exception is carried in the Jump; a throw/break keeps its
+    // tag object in errinfo, which the re-raise by jump tag needs.
+    if (IsException(error)) rb_set_errinfo(Qnil);
+    throw Jump{state, error};
+  }
+}
+
+// Argument readers of the common convention. Immediate values take a fast
+// path without rb_protect; anything else goes through the interpreter's own
+// conversion under Protect, so the Ruby caller sees the interpreter's
+// TypeError/RangeError/ArgumentError unchanged.
+namespace Arg {
+
+// 32-bit signed integer: Float truncated; nil, String, objects -> TypeError;
+// outside 32 bits -> RangeError.
+inline int Int(VALUE v) {
+  if (RB_FIXNUM_P(v)) {
+    long l = FIX2LONG(v);
+    if (l >= INT32_MIN && l <= INT32_MAX) return static_cast<int>(l);
+  }
+  int result = 0;
+  Protect([&] { result = NUM2INT(v); });
+  return result;
+}
+
+// 32-bit unsigned integer (counts and one-based indices).
+inline unsigned int UInt(VALUE v) {
+  if (RB_FIXNUM_P(v)) {
+    long l = FIX2LONG(v);
+    if (l >= 0 && l <= static_cast<long>(UINT32_MAX)) return static_cast<unsigned int>(l);
+  }
+  unsigned int result = 0;
+  Protect([&] { result = NUM2UINT(v); });
+  return result;
+}
+
+// Number stored as double: Integer or Float, anything else -> TypeError.
+inline double Double(VALUE v) {
+  if (RB_FLOAT_TYPE_P(v)) return RFLOAT_VALUE(v);
+  if (RB_FIXNUM_P(v)) return static_cast<double>(FIX2LONG(v));
+  double result = 0.0;
+  Protect([&] { result = NUM2DBL(v); });
+  return result;
+}
+
+inline float Float(VALUE v) { return static_cast<float>(Double(v)); }
+
+// Text: a NUL-terminated byte string. Non-String -> TypeError (implicit
+// to_str honoured); embedded NUL -> ArgumentError.
+inline std::string Text(VALUE v) {
+  const char* ptr = nullptr;
+  long len = 0;
+  Protect([&] {
+    ptr = StringValueCStr(v);
+    len = RSTRING_LEN(v);
+  });
+  std::string out(ptr, static_cast<size_t>(len));
+  RB_GC_GUARD(v);
+  return out;
+}
+
+// Boolean flag: only the object `true` counts as true.
+inline bool Flag(VALUE v) { return v == Qtrue; }
+
+// Array argument: checked before any element is read; anything else raises
+// TypeError with the interpreter's wrong-argument-type message.
+inline VALUE Array(VALUE v) {
+  if (!RB_TYPE_P(v, T_ARRAY)) Protect([&] { Check_Type(v, T_ARRAY); });
+  return v;
+}
+
+// Element i of a checked Array; past the end reads nil.
+inline VALUE At(VALUE array, long i) { return rb_ary_entry(array, i); }
+inline long Length(VALUE array) { return RARRAY_LEN(array); }
+
+}  // namespace Arg
+
+// Results of the common convention.
+namespace Result {
+inline VALUE Bool(bool b) { return b ? Qtrue : Qfalse; }
+inline VALUE Int(long i) { return LONG2NUM(i); }
+// Text as a String of raw bytes (no encoding).
+inline VALUE Bytes(const std::string& s) { return rb_str_new(s.data(), static_cast<long>(s.size())); }
+// Text as a UTF-8 String.
+inline VALUE Utf8(const std::string& s) { return rb_utf8_str_new(s.data(), static_cast<long>(s.size())); }
+}  // namespace Result
+
+// A non-standard exit (exit request, throw, Interrupt) that protect_call
+// caught inside a Ruby-facing method, engine callbacks included; the
+// trampoline re-raises it once the method's C++ frames are gone. Clears it;
+// false when none is pending.
+bool TakePendingJump(int& state, VALUE& error);
+
+namespace detail {
+
+// What the trampoline must raise once the C++ frames are gone. Plain data
+// only: it lives in the trampoline's frame across the final raise.
+struct Failure {
+  enum Kind { kNone, kJump, kRaise } kind = kNone;
+  int state = 0;
+  VALUE error = Qnil;
+  VALUE exception_class = Qnil;
+  char message[512] = {0};
+
+  void Set(VALUE klass, const char* what) {
+    kind = kRaise;
+    exception_class = klass;
+    std::strncpy(message, what ? what : "", sizeof(message) - 1);
+  }
+};
+
+// Raises what `failure` describes. Called after the catch block has ended.
+[[noreturn]] void RaiseFailure(const Failure& failure);
+
+// Fills `failure` from a caught exception: a Ruby::Jump is re-raised as it
+// was; C++ exception families map to Ruby classes (see ruby_method.cpp).
+void Classify(Failure& failure, std::exception_ptr error) noexcept;
+
+template <auto F, typename Sig = decltype(F)>
+struct Entry;
+
+template <auto F, typename... A>
+struct Entry<F, VALUE (*)(VALUE, A...)> {
+  static constexpr int kArity = sizeof...(A);
+  static VALUE Call(VALUE self, A... args) {
+    Failure failure;
+    VALUE result = Qnil;
+    try {
+      result = F(self, args...);
+    } catch (...) {
+      Classify(failure, std::current_exception());
+    }
+    if (failure.kind == Failure::kNone && TakePendingJump(failure.state, failure.error)) {
+      failure.kind = Failure::kJump;
+    }
+    if (failure.kind != Failure::kNone) RaiseFailure(failure);
+    return result;
+  }
+};
+
+}  // namespace detail
+
+// Defines (or reopens) the class `name` with Object as superclass.
+VALUE DefineClass(const char* name);
+
+// Registers `F` as singleton method `name` of `klass`; the arity is the
+// number of VALUE parameters after the receiver.
+template <auto F>
+void DefineSingleton(VALUE klass, const char* name) {
+  using E = detail::Entry<F>;
+  rb_define_singleton_method(klass, name, RUBY_METHOD_FUNC(&E::Call), E::kArity);
+}
+
+}  // namespace Ruby
+}  // namespace Vorlux

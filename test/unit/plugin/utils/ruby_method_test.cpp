@@ -1,0 +1,172 @@
+// The Ruby boundary: whatever a method body throws or raises, the Ruby caller
+// gets an exception of the expected class, the process lives on, and every
+// C++ object of the body was destroyed.
+#include "utils/ruby_method.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "ruby_eval.h"
+#include "utils/ruby_call.h"
+
+using VorluxTest::Eval;
+
+namespace {
+
+int sentinels_destroyed = 0;
+
+// Counts its destruction: proves a body's frames were unwound.
+struct Sentinel {
+  ~Sentinel() { ++sentinels_destroyed; }
+};
+
+VALUE ThrowKind(VALUE, VALUE kind_value) {
+  Sentinel sentinel;
+  std::string kind = Vorlux::Ruby::Arg::Text(kind_value);
+  if (kind == "bad_alloc") throw std::bad_alloc();
+  if (kind == "json_logic") {
+    Json::Value text("not a number");
+    return INT2NUM(text.asInt());  // jsoncpp throws Json::LogicError
+  }
+  if (kind == "json_runtime") throw Json::RuntimeError("broken document");
+  if (kind == "out_of_range") throw std::out_of_range("index");
+  if (kind == "invalid_argument") throw std::invalid_argument("bad");
+  if (kind == "runtime") throw std::runtime_error("native failure");
+  if (kind == "int") throw 42;
+  return Qtrue;
+}
+
+// Reads an Integer while a C++ object is alive: a raising conversion must
+// unwind it rather than jump over it.
+VALUE ConvertWhileAlive(VALUE, VALUE a, VALUE b) {
+  Sentinel sentinel;
+  std::string keep(100, 'x');
+  int first = Vorlux::Ruby::Arg::Int(a);
+  int second = Vorlux::Ruby::Arg::Int(b);
+  return INT2NUM(first + second + static_cast<int>(keep.size()) - 100);
+}
+
+// Calls a block through protect_call while a C++ object is alive: standard
+// errors are swallowed, other exits re-raised at the edge.
+VALUE ProtectedYield(VALUE, VALUE callable) {
+  Sentinel sentinel;
+  bool ok = Vorlux::Ruby::protect_call([&] { rb_funcall(callable, rb_intern("call"), 0); });
+  return ok ? Qtrue : Qfalse;
+}
+
+VALUE ReadArray(VALUE, VALUE list) {
+  VALUE array = Vorlux::Ruby::Arg::Array(list);
+  return LONG2NUM(Vorlux::Ruby::Arg::Length(array));
+}
+
+VALUE ReadFlag(VALUE, VALUE flag) { return Vorlux::Ruby::Arg::Flag(flag) ? Qtrue : Qfalse; }
+
+class RubyMethodTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    VALUE klass = Vorlux::Ruby::DefineClass("BoundaryProbe");
+    Vorlux::Ruby::DefineSingleton<&ThrowKind>(klass, "throw_kind");
+    Vorlux::Ruby::DefineSingleton<&ConvertWhileAlive>(klass, "add");
+    Vorlux::Ruby::DefineSingleton<&ProtectedYield>(klass, "protected_yield");
+    Vorlux::Ruby::DefineSingleton<&ReadArray>(klass, "length");
+    Vorlux::Ruby::DefineSingleton<&ReadFlag>(klass, "flag");
+  }
+  void SetUp() override { sentinels_destroyed = 0; }
+};
+
+TEST_F(RubyMethodTest, NativeExceptionsBecomeRubyExceptions) {
+  struct Case {
+    const char* kind;
+    const char* ruby_class;
+  } cases[] = {
+      {"bad_alloc", "NoMemoryError"},     {"json_logic", "TypeError"},
+      {"json_runtime", "ArgumentError"},  {"out_of_range", "IndexError"},
+      {"invalid_argument", "ArgumentError"}, {"runtime", "RuntimeError"},
+      {"int", "RuntimeError"},
+  };
+  for (const auto& c : cases) {
+    sentinels_destroyed = 0;
+    std::string raised;
+    Eval(std::string("BoundaryProbe.throw_kind('") + c.kind + "')", &raised);
+    EXPECT_EQ(raised, c.ruby_class) << c.kind;
+    EXPECT_EQ(sentinels_destroyed, 1) << c.kind;
+  }
+  std::string raised;
+  EXPECT_EQ(Eval("BoundaryProbe.throw_kind('none')", &raised), Qtrue);
+  EXPECT_EQ(raised, "");
+}
+
+TEST_F(RubyMethodTest, RaisingConversionsUnwindLiveObjects) {
+  struct Case {
+    const char* call;
+    const char* ruby_class;
+    int sentinels;
+  } cases[] = {
+      {"BoundaryProbe.add(1, nil)", "TypeError", 1},
+      {"BoundaryProbe.add(1, 'two')", "TypeError", 1},
+      {"BoundaryProbe.add(2**40, 1)", "RangeError", 1},
+      {"BoundaryProbe.throw_kind(42)", "TypeError", 1},
+      {"BoundaryProbe.throw_kind(\"a\\0b\")", "ArgumentError", 1},
+      {"BoundaryProbe.length({})", "TypeError", 0},
+  };
+  for (const auto& c : cases) {
+    sentinels_destroyed = 0;
+    std::string raised;
+    Eval(c.call, &raised);
+    EXPECT_EQ(raised, c.ruby_class) << c.call;
+    EXPECT_EQ(sentinels_destroyed, c.sentinels) << c.call;
+  }
+  EXPECT_EQ(NUM2INT(Eval("BoundaryProbe.add(2, 3.9)")), 5);
+  EXPECT_EQ(NUM2INT(Eval("BoundaryProbe.length([1, 2])")), 2);
+}
+
+TEST_F(RubyMethodTest, FlagsAreTrueOnlyForTrue) {
+  EXPECT_EQ(Eval("BoundaryProbe.flag(true)"), Qtrue);
+  for (const char* value : {"1", "'true'", "nil", "false", ":true"}) {
+    EXPECT_EQ(Eval(std::string("BoundaryProbe.flag(") + value + ")"), Qfalse) << value;
+  }
+}
+
+TEST_F(RubyMethodTest, ProtectedCallbacksSwallowOnlyStandardErrors) {
+  struct Case {
+    const char* block;
+    const char* result;  // the method's answer, or the class that escaped
+  } cases[] = {
+      {"-> { 1 }", "true"},
+      {"-> { raise ArgumentError }", "false"},
+      {"-> { Missing::Constant }", "false"},
+      {"-> { raise Interrupt }", "Interrupt"},
+      {"-> { exit 3 }", "SystemExit"},
+      {"-> { throw :done }", "caught"},
+  };
+  for (const auto& c : cases) {
+    sentinels_destroyed = 0;
+    std::string raised;
+    VALUE answer = Eval(std::string("catch(:done) { r = BoundaryProbe.protected_yield(") + c.block +
+                            "); r.to_s } || 'caught'",
+                        &raised);
+    std::string got = raised.empty() ? Vorlux::Ruby::Convert<std::string>::from_ruby(answer, "") : raised;
+    EXPECT_EQ(got, c.result) << c.block;
+    EXPECT_EQ(sentinels_destroyed, 1) << c.block;
+  }
+}
+
+TEST_F(RubyMethodTest, CallClassMethodResolvesPaths) {
+  Eval("module Front; module Inner; def self.answer; true; end; def self.echo(h); h.merge('seen' => 'yes'); end; end; end");
+  bool flag = true;
+  EXPECT_FALSE(Vorlux::Ruby::call_class_method(std::string(""), flag));
+  EXPECT_TRUE(flag);  // left unchanged for an empty path
+  EXPECT_FALSE(Vorlux::Ruby::call_class_method(std::string("NoSuch::Module.method"), flag));
+  EXPECT_FALSE(flag);
+  EXPECT_TRUE(Vorlux::Ruby::call_class_method(std::string("Front::Inner.answer"), flag));
+  EXPECT_TRUE(flag);
+  Vorlux::Ruby::StringMap result;
+  Vorlux::Ruby::StringMap args{{"sun", "1"}};
+  EXPECT_TRUE(Vorlux::Ruby::call_class_method(std::string("Front.Inner:echo"), result, args));
+  EXPECT_EQ(result, (Vorlux::Ruby::StringMap{{"seen", "yes"}, {"sun", "1"}}));
+}
+
+}  // namespace
