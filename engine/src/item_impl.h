@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "node_table.h"
+#include "vorlux/change_manager.h"
 #include "vorlux/graph.h"
 #include "vorlux/item.h"
 
@@ -134,8 +135,9 @@ inline ItemImpl* LiveGraph(ApiItem const* item) {
 
 // --- lifetime (items.cpp)
 // Creates a node of `def` (free in `graph` or, with graph null, unowned;
-// the caller attaches it). Value pins get their value nodes.
-ItemImpl* NewNode(NodeTypeDef const& def, ItemImpl* graph);
+// the caller attaches it). With withPins, it gets the table's pins and
+// value pins get their value nodes; without, the caller adds the pins.
+ItemImpl* NewNode(NodeTypeDef const& def, ItemImpl* graph, bool withPins = true);
 ItemImpl* NewGraph(ItemKind kind, NodeGraphType type, ItemImpl* ownerGraph);
 // Destroys an item and everything it owns; unlinks it everywhere.
 void DestroyItem(ItemImpl* item);
@@ -177,12 +179,17 @@ void RemoveOwned(ItemImpl* graph, ItemImpl* item);
 // Copies `items` and what they reach into `target`; returns the copies of
 // the given items in order (null where an item could not be copied).
 std::vector<ItemImpl*> CopyTrees(std::vector<ItemImpl*> const& items, ItemImpl* target);
+// Copies `source` as the new internal node of `pin` (replacing its input).
+// Free inputs of the source in the pin's root graph stay shared; those in
+// another root graph are copied into the pin owner's graph.
+ItemImpl* CopyIntoPin(ItemImpl* source, Pin* pin);
 
 // --- change events (change_manager.cpp)
 void QueueEvent(uint32_t type, ItemImpl* item, ItemImpl* owner = nullptr, uint32_t ownerPinIx = kInvalidIndex,
                 uint32_t connectionPinIx = kInvalidIndex, AttributeId attr = kAttrUnknown);
 void ForgetObservationsOf(ItemImpl* item);
 void ResetChangeManager();
+void DeliverPending();
 
 // --- node behaviour on evaluation (node_behaviour.cpp)
 void RunTypeEvaluation(ItemImpl* node, std::vector<AttributeId> const& changed);

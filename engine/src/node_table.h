@@ -37,6 +37,9 @@ struct NodeTypeDef {
   std::vector<ApiAttributeInfo> attrs;
   DynamicPins dynamicPins = DynamicPins::None;
   Behaviour behaviour = Behaviour::None;
+  // Pin types besides info.mOutType this node can feed (a float value also
+  // feeds texture pins, a link node whatever it stands for).
+  std::vector<PinType> alsoFeeds;
 };
 
 // The definition of a node type, or null for unknown types and type 0.

@@ -13,6 +13,7 @@
 
 namespace Vorlux {
 
+class ApiItem;
 class ApiNode;
 class ApiNodeGraph;
 class ApiRootNodeGraph;
@@ -85,11 +86,14 @@ bool Read(char const* text, size_t size, Document& doc, std::string& error);
 // Everything the root graph owns, pin-owned nodes included. Links to nodes
 // outside the graph cannot be expressed and are written as empty pins.
 void Capture(ApiRootNodeGraph const* root, Document& doc);
+// One attribute of an item by index; false for an index past the end or a
+// type the format does not know.
+bool CaptureAttribute(ApiItem const* item, uint32_t index, Attribute& out);
 // Creates the document's items in `target`, adding to what is there, and
 // evaluates every created node. Items whose type the engine refuses are
-// skipped (pins that linked them stay empty). Returns the number of items
-// created.
-size_t Build(Document const& doc, ApiNodeGraph* target);
+// skipped (pins that linked them stay empty). Array values are moved out of
+// `doc`. Returns the number of items created.
+size_t Build(Document& doc, ApiNodeGraph* target);
 
 // --- file paths (attributes of the file-name type, and attribute 34)
 bool IsFilePathAttribute(Attribute const& a);

@@ -48,6 +48,10 @@ bool simulateUserDelete(ApiItem* item);
 bool simulateUserCloseWindow();
 // The window goes away without the close callback.
 bool simulateHideWindow();
+// The user rearranges the panes (the workspace then serialises this layout).
+bool simulateUserLayoutChange(char const* layoutXml);
+// The user closes the first node graph editor pane.
+bool simulateEditorPaneClosed();
 void deliverPendingEvents();
 
 // --- failure switches (all off after resetFailureSwitches)
@@ -67,6 +71,17 @@ bool importFails();
 void failRootGraphCreation(bool fail = true);
 bool rootGraphCreationFails();
 void resetFailureSwitches();
+
+// --- window and scene (engine/src/window_testing.cpp, scene_testing.cpp)
+// The user rearranges the panes: the window's workspace takes this layout
+// (as loadLayout would); false without a window or for text that is no
+// layout.
+bool simulateUserLayoutChange(char const* layoutXml);
+// The user closes the first node graph editor pane; false without a window
+// or without such a pane.
+bool simulateEditorPaneClosed();
+// Why the last failed scene import or export failed ("" after a success).
+std::string lastSceneError();
 
 // Back to a fresh engine: every root graph emptied or destroyed, observers,
 // events, render state, log and failure switches reset. Stale pointers stay

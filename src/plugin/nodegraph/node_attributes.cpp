@@ -119,6 +119,10 @@ Json::Value GetAttribute(ApiNode* node, unsigned int index) {
 
 void SetAttribute(Json::Value const& record, ApiNode* node) {
   if (record.isNull()) return;
+  if (!record.isObject()) {
+    LogSkipped("", node, "the record is not an object");
+    return;
+  }
   DocumentReader reader(record);
   int type = reader.Int("type", -1);
   const std::string name = reader.Text("name", "");
@@ -254,18 +258,18 @@ Json::Value GetPinInfo(ApiNode* node, unsigned int index, bool full) {
       record["dim"] = 1;
       break;
     case PT_FLOAT:
-      record["dim"] = info->mFloatInfo.mDimCount;
+      record["dim"] = static_cast<int>(info->mFloatInfo.mDimCount);
       record["type"] = "float";
       WriteRanges(record, info->mFloatInfo);
       break;
     case PT_INT:
-      record["dim"] = info->mIntInfo.mDimCount;
+      record["dim"] = static_cast<int>(info->mIntInfo.mDimCount);
       record["type"] = "int";
       WriteRanges(record, info->mIntInfo);
       break;
     case PT_TRANSFORM:
       record["type"] = "transform";
-      record["dim"] = info->mTransformInfo.mDimCount;
+      record["dim"] = static_cast<int>(info->mTransformInfo.mDimCount);
       break;
     case PT_TEXTURE: record["type"] = "texture"; break;
     case PT_ENUM: {

@@ -1,7 +1,292 @@
+// Definitions: building the engine mesh from the geometry stream, the
+// per-face material slots, and the placement records.
 #include "sketchup/definition.h"
 
-namespace Vorlux {
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
 
-void Definition::InitExt(VALUE klass) {}
+#include <vorlux/graph.h>
+#include <vorlux/item.h>
+
+#include "materials/su_material.h"
+#include "nodegraph/node_utils.h"
+#include "sketchup/mesh_material_map.h"
+#include "sketchup/proxy_manager.h"
+#include "sketchup/spaces.h"
+#include "sketchup/su_manager.h"
+#include "vorlux/vor_manager.h"
+
+namespace Vorlux {
+namespace {
+
+constexpr NodeType kMeshType = 1;
+
+// Mesh attributes.
+constexpr AttributeId kVerticesPerPolyAttr = 189;
+constexpr AttributeId kVerticesAttr = 190;
+constexpr AttributeId kVertexIndicesAttr = 120;
+constexpr AttributeId kNormalsAttr = 80;
+constexpr AttributeId kNormalIndicesAttr = 115;
+constexpr AttributeId kUvwsAttr = 184;
+constexpr AttributeId kUvwIndicesAttr = 119;
+constexpr AttributeId kPolySlotsAttr = 114;
+constexpr AttributeId kSlotNamesAttr = 63;
+constexpr AttributeId kSmoothingAttr = 40;
+constexpr AttributeId kSmoothingAngleAttr = 41;
+constexpr AttributeId kSubdivisionLevelAttr = 161;
+constexpr AttributeId kSubdivisionSharpnessAttr = 163;
+constexpr AttributeId kSubdivisionInterpolationAttr = 153;
+constexpr AttributeId kSubdivisionSchemeAttr = 162;
+
+// A failed read of the smoothing flag counts as smoothing on.
+bool Smoothing(const ApiNode* mesh) {
+  bool on = true;
+  if (!mesh || !mesh->get(kSmoothingAttr, on)) return true;
+  return on;
+}
+
+// A settings member read with jsoncpp's conversions; a member that cannot
+// be converted to the wanted kind (text for a number, say) keeps the default
+// instead of throwing out of the stream evaluation.
+bool MemberBool(const Json::Value& doc, const char* key, bool def) {
+  const Json::Value& v = doc[key];
+  return !v.isNull() && v.isConvertibleTo(Json::booleanValue) ? v.asBool() : def;
+}
+int MemberInt(const Json::Value& doc, const char* key, int def) {
+  const Json::Value& v = doc[key];
+  return !v.isNull() && v.isConvertibleTo(Json::intValue) ? v.asInt() : def;
+}
+float MemberFloat(const Json::Value& doc, const char* key, float def) {
+  const Json::Value& v = doc[key];
+  return !v.isNull() && v.isConvertibleTo(Json::realValue) ? static_cast<float>(v.asDouble()) : def;
+}
+
+}  // namespace
+
+Definition::Definition(int id) : Entity(id, kDefinition) {}
+
+Definition::~Definition() {
+  ClearProxy();
+  ClearGeometry();
+}
+
+bool Definition::Evaluate() {
+  if (type != kDefinition || proxy) return false;
+  if (!mesh) mesh = ApiNode::create(kMeshType, ApiProjectManager::rootNodeGraph(), true);
+  // An engine that refuses the node leaves nothing to build into.
+  return mesh != nullptr;
+}
+
+bool Definition::EvaluateFromStream() {
+  if (!mesh) return false;
+  SetMeshName();
+  SetNumVerticesPerPoly();
+  SetVertices();
+  SetVertexIndices();
+  SetNormals();
+  SetNormalIndices();
+  SetUwvCoords();
+  SetUwvIndices();
+  SetMaterials();
+  SetMaterialsNames();
+  return mesh->evaluate();
+}
+
+// The stream is cleared right after its evaluation, so its arrays are handed
+// to the engine by moving their storage: no copy of the geometry is kept.
+
+void Definition::SetMeshName() { mesh->setName(SketchupManager::Geometry().name.c_str()); }
+
+void Definition::SetNumVerticesPerPoly() {
+  const size_t n = SketchupManager::Geometry().vertex_indices.size() / 3;
+  mesh->setArray(kVerticesPerPolyAttr, std::vector<int32_t>(n, 3), false);
+}
+
+void Definition::SetVertices() {
+  std::vector<Vec3<float>>& vertices = SketchupManager::Geometry().mesh_vertices;
+  if (edit_mode) {
+    Float4x4 m = SketchupManager::GetEditTransform();
+    m.SwapYZ();
+    for (Vec3<float>& p : vertices) p = Spaces::TransformPoint(p, m);
+  }
+  mesh->setArray(kVerticesAttr, std::move(vertices), false);
+  vertices.clear();
+}
+
+void Definition::SetVertexIndices() {
+  // SetMaterials still needs the triangle count: copy, do not move.
+  const std::vector<int32_t>& indices = SketchupManager::Geometry().vertex_indices;
+  mesh->setArray(kVertexIndicesAttr, indices.data(), indices.size(), false);
+}
+
+void Definition::SetNormals() {
+  if (!Smoothing(mesh)) return;
+  std::vector<Vec3<float>>& normals = SketchupManager::Geometry().normals;
+  for (Vec3<float>& n : normals) {
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    // A zero normal stays zero rather than turning into NaNs.
+    if (length == 0.0f) continue;
+    const float inv = 1.0f / length;
+    n = {n.x * inv, n.y * inv, n.z * inv};
+  }
+  mesh->setArray(kNormalsAttr, std::move(normals), false);
+  normals.clear();
+}
+
+void Definition::SetNormalIndices() {
+  if (!Smoothing(mesh)) return;
+  std::vector<int32_t>& indices = SketchupManager::Geometry().normal_indices;
+  mesh->setArray(kNormalIndicesAttr, std::move(indices), false);
+  indices.clear();
+}
+
+void Definition::SetUwvCoords() {
+  std::vector<Vec3<float>>& uvws = SketchupManager::Geometry().uvws;
+  mesh->setArray(kUvwsAttr, std::move(uvws), false);
+  uvws.clear();
+}
+
+void Definition::SetUwvIndices() {
+  std::vector<int32_t>& indices = SketchupManager::Geometry().uvw_indices;
+  mesh->setArray(kUvwIndicesAttr, std::move(indices), false);
+  indices.clear();
+}
+
+int Definition::SlotOf(const MaterialPtr& material, int& next_slot) {
+  auto it = material_slots.find(material);
+  if (it != material_slots.end()) return it->second;
+  material_slots.emplace(material, next_slot);
+  return next_slot++;
+}
+
+// Fills the triangles of every recorded face with its material's slot. Face
+// ranges are clipped to the mesh: a face that names triangles the stream
+// does not have cannot write past the slot array.
+std::vector<int32_t> Definition::PolySlots(int& next_slot, bool resolve_from_stream) {
+  std::vector<int32_t> poly(num_polys, 0);
+  for (const Face& face : faces) {
+    MaterialPtr material;
+    if (resolve_from_stream) {
+      material = SketchupManager::GetMaterial(face.material_id);
+      face_materials[face.face_id] = material;
+    } else {
+      material = face_materials[face.face_id];
+    }
+    const int slot = SlotOf(material, next_slot);
+    const int64_t first = std::max<int64_t>(face.first_poly, 0);
+    const int64_t end = std::min<int64_t>(face.end_poly, static_cast<int64_t>(num_polys));
+    for (int64_t t = first; t < end; ++t) poly[static_cast<size_t>(t)] = slot;
+  }
+  return poly;
+}
+
+void Definition::SetMaterials() {
+  const GeometryStream& stream = SketchupManager::Geometry();
+  num_polys = stream.vertex_indices.size() / 3;
+  faces.insert(faces.end(), stream.faces.begin(), stream.faces.end());
+  int next_slot = 0;
+  mesh->setArray(kPolySlotsAttr, PolySlots(next_slot, true), false);
+}
+
+void Definition::SetMaterialsNames() {
+  std::vector<std::string> names;
+  names.reserve(material_slots.size());
+  for (size_t k = 1; k <= material_slots.size(); ++k) names.push_back("mat_" + std::to_string(k));
+  mesh->setArray(kSlotNamesAttr, std::move(names), false);
+}
+
+bool Definition::TryToRebuildFaceMaterials() {
+  if (!materials_dirty || !mesh) return false;
+  // Existing slots keep their numbers; new materials get slots after them.
+  int next_slot = 0;
+  for (const auto& entry : material_slots) next_slot = std::max(next_slot, entry.second + 1);
+  mesh->setArray(kPolySlotsAttr, PolySlots(next_slot, false), false);
+  SetMaterialsNames();
+  mesh->evaluate();
+  materials_dirty = false;
+  return true;
+}
+
+bool Definition::SetGeometrySettings(const Json::Value& settings) {
+  // A document that is not an object carries no settings (as a null one).
+  if (!settings.isObject() || !mesh || proxy) return false;
+  mesh->set(kSmoothingAttr, MemberBool(settings, "smoothing", true), false);
+  mesh->set(kSmoothingAngleAttr, MemberFloat(settings, "angle", 89.0f), false);
+  mesh->set(kSubdivisionLevelAttr, static_cast<int32_t>(MemberInt(settings, "level", 0)), false);
+  mesh->set(kSubdivisionSharpnessAttr, MemberFloat(settings, "sharpness", 0.0f), false);
+  mesh->set(kSubdivisionInterpolationAttr, static_cast<int32_t>(MemberInt(settings, "interpolation", 2)), false);
+  mesh->set(kSubdivisionSchemeAttr, static_cast<int32_t>(MemberInt(settings, "scheme", 0)), false);
+  VorluxManager::UpdateAndRestart();
+  return true;
+}
+
+void Definition::ClearGeometry() {
+  NodeUtils::SafeDestroy(mesh);
+  face_materials.clear();
+  faces.clear();
+  material_slots.clear();
+  // The records destroy their scatter and material map nodes.
+  material_maps.clear();
+}
+
+ApiNode* Definition::GetMesh() const {
+  if (proxy && proxy->node) return proxy->node;
+  return mesh;
+}
+
+void Definition::SetMaterial(const MaterialPtr& material, int face_id) {
+  auto it = face_materials.find(face_id);
+  const MaterialPtr previous = it == face_materials.end() ? nullptr : it->second;
+  if (previous != material) materials_dirty = true;
+  face_materials[face_id] = material;
+}
+
+Definition::MaterialPtr Definition::GetMaterial(int face_id) const {
+  auto it = face_materials.find(face_id);
+  return it == face_materials.end() ? nullptr : it->second;
+}
+
+void Definition::MapAllMaterials() {
+  for (auto& entry : material_maps)
+    if (entry.second) entry.second->MapMaterial();
+}
+
+void Definition::UpdateMaterials() {
+  if (!mesh || proxy) return;
+  TryToRebuildFaceMaterials();
+  MapAllMaterials();
+}
+
+void Definition::RebuildMeshMaterialMaps() { MapAllMaterials(); }
+
+void Definition::AddInstance(const Float4x4& transform, int material_id) {
+  if (!mesh && !proxy) return;
+  std::shared_ptr<MeshMaterialMap>& record = material_maps[material_id];
+  if (!record) record = std::make_shared<MeshMaterialMap>(*this);
+  record->AddMatrix(transform);
+  const std::shared_ptr<SuMaterial> material = SketchupManager::GetMaterial(material_id);
+  record->SetMaterial(material ? material->GetNode() : nullptr);
+}
+
+void Definition::ClearMatrices() {
+  for (auto& entry : material_maps)
+    if (entry.second) entry.second->ClearMatrices();
+}
+
+void Definition::SetProxy(const char* path) {
+  proxy = ProxyManager::CreateProxy(path ? path : "");
+  if (proxy && proxy->node) ClearGeometry();
+}
+
+void Definition::UpdateProxy() {
+  if (proxy && proxy->node && !proxy->path.empty()) {
+    const std::string path = proxy->path;  // SetProxy replaces the proxy
+    SetProxy(path.c_str());
+  }
+}
+
+void Definition::ClearProxy() { proxy.reset(); }
 
 }  // namespace Vorlux

@@ -1,19 +1,104 @@
 #pragma once
 // Mirror of one host component definition (and, under id -2, of the model's
-// loose geometry): its engine mesh, per-face materials, optional proxy, child
-// instances and one placement record per material it is placed under.
+// loose geometry): its engine mesh built from the geometry stream, the
+// per-face material slots of that mesh, an optional proxy standing in for
+// the mesh, the child instances placed inside it, and one placement record
+// per material the definition is placed under.
 #include <ruby.h>
 
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <json/json.h>
+
 #include "sketchup/entity.h"
+#include "sketchup/geometry_stream.h"
+#include "sketchup/matrix.h"
 
 namespace Vorlux {
 
+class ApiNode;
+class MeshMaterialMap;
+class SuMaterial;
+struct Proxy;
+
 class Definition : public Entity {
  public:
-  explicit Definition(int id) : Entity(id, kDefinition) {}
+  using MaterialPtr = std::shared_ptr<SuMaterial>;
+
+  explicit Definition(int id);
+  // Clears the proxy, destroys the mesh and the placement records' nodes.
+  ~Definition() override;
+
+  Definition(const Definition&) = delete;
+  Definition& operator=(const Definition&) = delete;
+
+  // False for a non-definition or a definition with a proxy; otherwise makes
+  // the mesh node when missing and returns true.
+  bool Evaluate();
+  // Writes the whole stream record into the mesh and evaluates it once.
+  bool EvaluateFromStream();
+  // Writes smoothing and subdivision attributes, then restarts the render.
+  // False for a null document, no mesh, or a proxy.
+  bool SetGeometrySettings(const Json::Value& settings);
+  // Destroys the mesh and forgets faces, face materials, slots and records.
+  void ClearGeometry();
+  // The proxy's node when a proxy with a node is set, else the mesh.
+  ApiNode* GetMesh() const;
+  bool HasGeometry() const { return GetMesh() != nullptr; }
+
+  void SetMaterial(const MaterialPtr& material, int face_id);
+  MaterialPtr GetMaterial(int face_id) const;
+  // Rewrites the slot attributes when a face material changed.
+  bool TryToRebuildFaceMaterials();
+  void UpdateMaterials();
+  void RebuildMeshMaterialMaps();
+
+  // One more placement of this definition under `material_id`, when it has
+  // geometry. `transform` is host axes, metres.
+  void AddInstance(const Float4x4& transform, int material_id);
+  void ClearMatrices();
+
+  void SetProxy(const char* path);
+  void UpdateProxy();
+  void ClearProxy();
+
+  // The steps of EvaluateFromStream, each writing one attribute (or two).
+  void SetMeshName();
+  void SetNumVerticesPerPoly();
+  void SetVertices();
+  void SetVertexIndices();
+  void SetNormals();
+  void SetNormalIndices();
+  void SetUwvCoords();
+  void SetUwvIndices();
+  void SetMaterials();
+  void SetMaterialsNames();
 
   // Registers the singleton methods of the Ruby class ExtDefinition on `klass`.
   static void InitExt(VALUE klass);
+
+  ApiNode* mesh = nullptr;                // engine mesh node (type 1), or null
+  bool edit_mode = false;                 // vertices get the edit transform
+  std::shared_ptr<Proxy> proxy;           // geometry that replaces the mesh
+  std::map<int, MaterialPtr> face_materials;  // face id -> material (null: none)
+  std::map<MaterialPtr, int> material_slots;  // material (null too) -> slot
+  std::vector<Face> faces;                // faces of the last evaluated stream
+  int num_entities = 0;                   // stored for the front end only
+  size_t num_polys = 0;                   // triangles of the last stream
+  bool materials_dirty = false;           // a face material changed since 114 was written
+  // placement material id (-1: none) -> the record of this definition under it
+  std::map<int, std::shared_ptr<MeshMaterialMap>> material_maps;
+  std::vector<int> child_ids;             // instances placed directly inside
+  std::vector<int> aux_ids;               // only its length matters (update)
+
+ private:
+  // The slot of `material`, appending a new slot `next_slot` when missing.
+  int SlotOf(const MaterialPtr& material, int& next_slot);
+  // Per-triangle slot numbers for the recorded faces (attribute 114).
+  std::vector<int32_t> PolySlots(int& next_slot, bool resolve_from_stream);
+  void MapAllMaterials();
 };
 
 }  // namespace Vorlux

@@ -2,11 +2,19 @@
 // active definition, and clearing. The weld itself is StreamBuilder.
 #include "sketchup/geometry_stream.h"
 
+#include <memory>
+
+#include "sketchup/definition.h"
+#include "sketchup/matrix.h"
 #include "sketchup/stream_builder.h"
 #include "sketchup/su_manager.h"
+#include "utils/message.h"
 
 namespace Vorlux {
 namespace {
+
+constexpr int kRootId = -2;
+constexpr int kNoMaterial = -1;
 
 StreamBuilder geometry;
 
@@ -17,5 +25,38 @@ GeometryStream& SketchupManager::Geometry() { return geometry.Record(); }
 StreamBuilder& SketchupManager::Stream() { return geometry; }
 
 void SketchupManager::ClearGeometryStream() { geometry.Clear(); }
+
+void SketchupManager::SetGeometryStream(int id, const std::string& name) {
+  SetActiveEntityId(id);
+  geometry.Record().name = name;
+  if (id != kRootId) return;
+  // The loose geometry: a root made anew (only after shutdown released it)
+  // gets its one identity placement; a flush left it out of the registry.
+  std::shared_ptr<Definition> root = GetRoot();
+  if (!root) {
+    root = std::make_shared<Definition>(kRootId);
+    SetRoot(root);
+    root->AddInstance(Float4x4(), kNoMaterial);
+  }
+  if (!IsEntityValid(kRootId)) SetEntity(kRootId, root);
+}
+
+int SketchupManager::EvaluateStreamLocal(const std::string& settings) {
+  // 1-2. Only a registered definition without a proxy takes a stream.
+  std::shared_ptr<Definition> definition = GetDefinition(GetActiveEntityId());
+  if (!definition || definition->proxy) return 0;
+  // 3. The previous mesh goes first, also when the new stream is empty.
+  definition->ClearGeometry();
+  // 4-5.
+  if (geometry.CornerCount() == 0) return 0;
+  if (!definition->Evaluate()) return 0;
+  // 6. An unparsable text gives a null document, which is ignored.
+  if (!settings.empty()) definition->SetGeometrySettings(Message::StringToJson(settings));
+  // 7.
+  definition->EvaluateFromStream();
+  // 8. The loose geometry is placed once, where it is.
+  if (definition == GetRoot()) definition->AddInstance(Float4x4(), kNoMaterial);
+  return 1;
+}
 
 }  // namespace Vorlux

@@ -44,6 +44,7 @@ class SketchupManager {
   static std::shared_ptr<Definition> GetDefinition(int id);
   static std::shared_ptr<Instance> GetInstance(int id);
   static std::shared_ptr<Definition> GetRoot();
+  static void SetRoot(std::shared_ptr<Definition> root);
   static void SetEntity(int id, std::shared_ptr<Entity> entity);
   static void SetDefinition(int id, std::shared_ptr<Definition> definition);
   static void EraseEntity(int id);

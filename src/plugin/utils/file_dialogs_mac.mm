@@ -57,6 +57,7 @@ std::string PlatformOpenPanel(const OpenPanelRequest& request) {
       }
     } @catch (NSException* exception) {
       // An Objective-C exception must not unwind into the host.
+      (void)exception;
       chosen.clear();
     }
   }

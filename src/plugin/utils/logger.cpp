@@ -25,7 +25,9 @@ void Logger::Init() {
   const std::string logs = host + "/logs";
   const std::string previews = temp + "/previews";
   const std::string textures = temp + "/textures";
-  Strings::MakeFolder(root, false);
+  // Documents may be missing on a fresh account (always there on macOS):
+  // the root alone may make its parent, or no log could ever be written.
+  Strings::MakeFolder(root, true);
   Strings::MakeFolder(host, false);
   Strings::MakeFolder(temp, false);
   Strings::MakeFolder(logs, false);

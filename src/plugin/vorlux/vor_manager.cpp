@@ -2,30 +2,179 @@
 
 #include <glog/logging.h>
 
+#include <map>
 #include <mutex>
+
+#include <vorlux/change_manager.h>
+#include <vorlux/graph.h>
+#include <vorlux/render_engine.h>
+
+#include "nodegraph/node_utils.h"
+#include "vorlux/environment_watcher.h"
+#include "vorlux/setters/camera.h"
+#include "vorlux/setters/environment.h"
+#include "vorlux/setters/imager.h"
+#include "vorlux/setters/kernel.h"
+#include "vorlux/setters/postproc.h"
+#include "vorlux/setters/quality.h"
+#include "vorlux/vor_ruby_extension.h"
 
 namespace Vorlux {
 namespace {
+
+constexpr NodeType kRenderTargetType = 56;
+constexpr NodeType kGeometryGroupType = 3;
+constexpr PinId kGeometryPin = 111;
+constexpr uint32_t kRenderTargetUiFlags = 4;
+constexpr char kDefaultPage[] = "Default View";
+
+std::string current_page;
+// Page name -> its render target; the root graph owns the nodes.
+std::map<std::string, ApiNode*> render_targets;
+ApiNode* geometry_group = nullptr;
+
 std::mutex state_mutex;
+// Running, not Stopped: the first stop request at start-up then reaches the
+// engine, before anything has been rendered.
 VorluxManager::StateType current_state = VorluxManager::Running;
+
+// Every setter finds or makes its input node on the new render target.
+void ApplySetterDefaults() {
+  CameraSetter::Init();
+  QualitySetter::Init();
+  ImagerSetter::Init();
+  PostprocSetter::Init();
+  KernelSetter::Init();
+  EnvironmentSetter::Init();
+  // The resolution is known only now.
+  CameraSetter::UpdateFov();
+}
+
 }  // namespace
 
 bool VorluxManager::Init() {
   LOG(INFO) << "Creating VorluxManager...";
+  CreateRenderTarget();
+  VorluxManagerExt::Init();
   LOG(INFO) << "VorluxManager Created";
   return true;
 }
 
 void VorluxManager::Cleanup() { LOG(INFO) << "VorluxManager Destroyed"; }
 
-void VorluxManager::SetRenderState(StateType state) {
+void VorluxManager::CreateRenderTarget() {
+  WatchEnvironment(nullptr, current_page);
+  for (auto& entry : render_targets) NodeUtils::SafeDestroy(entry.second);
+  render_targets.clear();
+
+  ApiNode* target = ApiNode::create(kRenderTargetType, ApiProjectManager::rootNodeGraph(), true);
+  if (target) {
+    target->setUIOperationFlags(kRenderTargetUiFlags);
+    target->setName(kDefaultPage);
+  }
+  ApiRenderEngine::setRenderTargetNode(target);
+  current_page = kDefaultPage;
+  if (!target) return;
+  render_targets[current_page] = target;
+
+  ApplySetterDefaults();
+
+  ApiNode* current = RenderTarget();
+  current->select();
+  WatchEnvironment(current, current_page);
+}
+
+ApiNode* VorluxManager::RenderTarget() {
+  auto found = render_targets.find(current_page);
+  if (found != render_targets.end()) return found->second;
+  return render_targets.empty() ? nullptr : render_targets.begin()->second;
+}
+
+bool VorluxManager::IsRenderTarget(ApiItem* item) {
+  if (!item) return false;
+  for (auto const& entry : render_targets) {
+    if (entry.second == item) return true;
+  }
+  return false;
+}
+
+void VorluxManager::InitGeometryGroup() {
+  if (render_targets.empty() || geometry_group) return;
+  geometry_group = ApiNode::create(kGeometryGroupType, ApiProjectManager::rootNodeGraph(), true);
+  for (auto const& entry : render_targets) entry.second->connectTo(kGeometryPin, geometry_group, true, false);
+}
+
+ApiNode* VorluxManager::GeometryGroup() { return geometry_group; }
+
+void VorluxManager::FlushGeometryGroup() { geometry_group = nullptr; }
+
+bool VorluxManager::UpdateAndRestart() {
+  if (!ApiRenderEngine::setRenderTargetNode(RenderTarget())) return false;
+  ApiChangeManager::update();
   std::lock_guard<std::mutex> lock(state_mutex);
-  current_state = state;
+  if (current_state == Stopped) {
+    ApiRenderEngine::restartRendering();
+  } else if (current_state == Paused) {
+    ApiRenderEngine::continueRendering();
+  }
+  current_state = Running;
+  return true;
+}
+
+void VorluxManager::SetRenderState(StateType requested) {
+  // The engine call is made under the lock, so the recorded state and the
+  // engine's rendering always change together.
+  std::lock_guard<std::mutex> lock(state_mutex);
+  switch (requested) {
+    case Running:
+      if (current_state == Stopped) ApiRenderEngine::restartRendering();
+      if (current_state == Paused) ApiRenderEngine::continueRendering();
+      current_state = Running;
+      break;
+    case Paused:
+      // A stopped engine has nothing to pause.
+      if (current_state == Running) {
+        ApiRenderEngine::pauseRendering();
+        current_state = Paused;
+      }
+      break;
+    case Stopped:
+      if (current_state != Stopped) {
+        ApiRenderEngine::stopRendering();
+        current_state = Stopped;
+      }
+      break;
+  }
 }
 
 VorluxManager::StateType VorluxManager::GetRenderState() {
   std::lock_guard<std::mutex> lock(state_mutex);
   return current_state;
+}
+
+void VorluxManager::UpdateWatch(bool on) {
+  if (!on) {
+    WatchEnvironment(nullptr, current_page);
+    return;
+  }
+  ApiNode* target = RenderTarget();
+  if (target) target->select();
+  WatchEnvironment(target, current_page);
+}
+
+bool VorluxManager::SetCameraPos(Vec3<float> const& eye, Vec3<float> const& target, Vec3<float> const& up) {
+  CameraSetter::SetPosition(eye, target, up);
+  return true;
+}
+
+bool VorluxManager::SetCameraView(float value, bool orthographic) {
+  CameraSetter::SetView(value, orthographic);
+  return true;
+}
+
+bool VorluxManager::SetViewExtents(int width, int height) {
+  QualitySetter::SetSketchupExtents(width, height);
+  return true;
 }
 
 std::ostream& operator<<(std::ostream& out, VorluxManager::StateType state) {

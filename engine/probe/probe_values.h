@@ -1,0 +1,30 @@
+#pragma once
+// Engine state as plain Ruby data, and Ruby values as probe handles.
+// Functions that build Ruby objects call the Ruby API, which can raise:
+// call them only inside Protect, from code that holds no C++ object with a
+// destructor across the call.
+#include <ruby.h>
+
+#include <cstdint>
+
+#include "../src/scene_document.h"
+#include "vorlux/item.h"
+
+#pragma GCC visibility push(hidden)
+
+namespace VorluxProbe {
+
+// --- handles: Integers standing for engine items the probe handed out.
+// Only those are accepted back, so a stray Integer never becomes a pointer.
+VALUE HandleOf(Vorlux::ApiItem const* item);  // nil for null; registers it
+Vorlux::ApiItem* ItemOf(VALUE handle);         // throws BadArgument if unknown
+Vorlux::ApiNode* NodeOf(VALUE handle);         // throws BadArgument if not a node
+
+// --- data (Protect only)
+VALUE AttributeValue(Vorlux::Scene::Attribute const& a);
+VALUE DocumentValue(Vorlux::Scene::Document const& doc);
+VALUE Utf8(char const* text, size_t size);
+
+}  // namespace VorluxProbe
+
+#pragma GCC visibility pop

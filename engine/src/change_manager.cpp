@@ -1,0 +1,161 @@
+// Change notification. Changes queue events only for items somebody
+// observes (with a mask that wants them), so unobserved work costs nothing;
+// update() delivers what was queued before it started.
+#include <algorithm>
+#include <deque>
+
+#include "engine_state.h"
+#include "item_impl.h"
+
+namespace Vorlux {
+namespace detail {
+namespace {
+
+using Event = ApiChangeManager::ChangeEvent;
+
+struct Observation {
+  ItemImpl* item;
+  ApiChangeManager::Observer const* observer;
+  uint32_t mask;
+};
+
+struct PendingEvent {
+  uint32_t type;
+  ItemImpl* item;
+  ItemImpl* owner;
+  uint32_t ownerPinIx;
+  uint32_t connectionPinIx;
+  AttributeId attr;
+};
+
+std::vector<Observation>& Observations() {
+  static auto* list = new std::vector<Observation>();
+  return *list;
+}
+
+std::deque<PendingEvent>& Pending() {
+  static auto* queue = new std::deque<PendingEvent>();
+  return *queue;
+}
+
+// Events about adding and removing items also go to the observers of the
+// graph they belong to (not to those of a node whose internal node it is:
+// a node's observers hear about the node, not about its pin values).
+bool ReachesOwner(uint32_t type) {
+  return type == Event::ITEM_ADDED || type == Event::ITEM_DELETE || type == Event::LINKER_ORDER_CHANGED;
+}
+
+bool Wants(Observation const& o, PendingEvent const& e) {
+  if (!(o.mask & e.type)) return false;
+  return o.item == e.item || (e.owner && e.owner->isGraph() && o.item == e.owner && ReachesOwner(e.type));
+}
+
+}  // namespace
+
+void QueueEvent(uint32_t type, ItemImpl* item, ItemImpl* owner, uint32_t ownerPinIx, uint32_t connectionPinIx,
+                AttributeId attr) {
+  if (!item) return;
+  PendingEvent e{type, item, owner, ownerPinIx, connectionPinIx, attr};
+  for (Observation const& o : Observations()) {
+    if (Wants(o, e)) {
+      Pending().push_back(e);
+      return;
+    }
+  }
+}
+
+void ForgetObservationsOf(ItemImpl* item) {
+  auto& list = Observations();
+  list.erase(std::remove_if(list.begin(), list.end(), [&](Observation const& o) { return o.item == item; }),
+             list.end());
+}
+
+void ResetChangeManager() {
+  Observations().clear();
+  Pending().clear();
+}
+
+void DeliverPending() {
+  std::deque<PendingEvent> batch;
+  batch.swap(Pending());
+  for (PendingEvent const& e : batch) {
+    Event event{};
+    event.mType = static_cast<Event::Type>(e.type);
+    event.mChangedItem = e.item->api;
+    event.mOwner = e.owner ? e.owner->api : nullptr;
+    event.mOwnerPinIx = e.ownerPinIx;
+    event.mConnectionPinIx = e.connectionPinIx;
+    event.mChangedAttribute = e.attr;
+    // Callbacks may stop observations (or start new ones): walk a snapshot
+    // and check each entry is still there before calling it.
+    std::vector<Observation> snapshot = Observations();
+    for (Observation const& o : snapshot) {
+      if (!Wants(o, e)) continue;
+      auto& now = Observations();
+      bool still = std::any_of(now.begin(), now.end(), [&](Observation const& x) {
+        return x.item == o.item && x.observer == o.observer && (x.mask & e.type);
+      });
+      if (!still || !o.observer->mCallback) continue;
+      try {
+        o.observer->mCallback(event, o.observer->mUserData);
+      } catch (...) {
+        // A callback's failure is the caller's; it must not stop delivery.
+      }
+    }
+  }
+  // Observations of destroyed items end once their last events went out.
+  auto& list = Observations();
+  list.erase(std::remove_if(list.begin(), list.end(), [](Observation const& o) { return o.item->destroyed; }),
+             list.end());
+}
+
+}  // namespace detail
+
+using detail::ItemImpl;
+
+bool ApiChangeManager::observeApiItem(ApiItem* item, Observer const& observer, uint32_t eventMask) {
+  ItemImpl* d = detail::Live(item);
+  if (!d) return false;
+  for (auto& o : detail::Observations()) {
+    if (o.item == d && o.observer == &observer) {
+      o.mask = eventMask;
+      return true;
+    }
+  }
+  detail::Observations().push_back({d, &observer, eventMask});
+  return true;
+}
+
+void ApiChangeManager::stopObserving() { detail::Observations().clear(); }
+
+void ApiChangeManager::stopObserving(Observer const& observer) {
+  auto& list = detail::Observations();
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](detail::Observation const& o) { return o.observer == &observer; }),
+             list.end());
+}
+
+void ApiChangeManager::stopObserving(ApiItem* item, Observer const& observer) {
+  ItemImpl* d = detail::Impl(item);
+  if (!d) return;
+  auto& list = detail::Observations();
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](detail::Observation const& o) { return o.item == d && o.observer == &observer; }),
+             list.end());
+}
+
+bool ApiChangeManager::isObserving(ApiItem const* item, Observer const& observer) {
+  ItemImpl* d = detail::Impl(item);
+  for (auto const& o : detail::Observations())
+    if (o.item == d && o.observer == &observer) return true;
+  return false;
+}
+
+void ApiChangeManager::update() {
+  detail::LogCall("update");
+  detail::DeliverPending();
+}
+
+size_t ApiChangeManager::pendingEventCount() { return detail::Pending().size(); }
+
+}  // namespace Vorlux

@@ -1,0 +1,324 @@
+// Item lifetime and identity: making nodes and graphs, destroying them
+// (unlinking everywhere, taking internal nodes and owned items along), and
+// the common item operations (name, position, flags, selection, kind).
+#include <algorithm>
+#include <cstring>
+
+#include "engine_state.h"
+#include "item_impl.h"
+#include "storage.h"
+
+namespace Vorlux {
+
+// The handles: concrete classes the engine allocates. They are never
+// deleted while the process runs, so a stale pointer stays comparable.
+namespace detail {
+namespace {
+struct NodeHandle final : ApiNode {};
+struct GraphHandle final : ApiNodeGraph {};
+struct RootGraphHandle final : ApiRootNodeGraph {};
+}  // namespace
+
+EngineState& Engine() {
+  static EngineState* state = new EngineState();  // never destroyed: items outlive static teardown
+  return *state;
+}
+
+void LogCall(char const* call) { Engine().callLog.emplace_back(call); }
+
+std::vector<ItemImpl*> const& AllItems() { return Engine().allItems; }
+
+// --- ItemImpl lookups
+
+AttributeValue* ItemImpl::findAttr(AttributeId id) {
+  int ix = attrIndex(id);
+  return ix < 0 ? nullptr : &attrs[size_t(ix)];
+}
+
+AttributeValue const* ItemImpl::findAttr(AttributeId id) const {
+  int ix = attrIndex(id);
+  return ix < 0 ? nullptr : &attrs[size_t(ix)];
+}
+
+int ItemImpl::attrIndex(AttributeId id) const {
+  if (id == kAttrUnknown) return -1;
+  for (size_t i = 0; i < attrs.size(); ++i)
+    if (attrs[i].info->mId == id) return int(i);
+  return -1;
+}
+
+Pin* ItemImpl::findPin(PinId id) const {
+  if (id == kPinUnknown) return nullptr;
+  for (auto const& p : pins)
+    if (p->info->mId == id) return p.get();
+  return nullptr;
+}
+
+Pin* ItemImpl::findPin(char const* pinName) const {
+  if (!pinName) return nullptr;
+  for (auto const& p : pins)
+    if (std::strcmp(p->info->mName, pinName) == 0) return p.get();
+  return nullptr;
+}
+
+Pin* ItemImpl::pinAt(uint32_t index) const { return index < pins.size() ? pins[index].get() : nullptr; }
+
+uint32_t ItemImpl::pinIndex(Pin const* pin) const {
+  for (size_t i = 0; i < pins.size(); ++i)
+    if (pins[i].get() == pin) return uint32_t(i);
+  return kInvalidIndex;
+}
+
+ItemImpl* ItemImpl::root() const {
+  ItemImpl const* item = this;
+  for (int guard = 0; guard < 100000 && item; ++guard) {
+    if (item->kind == ItemKind::RootGraph) return const_cast<ItemImpl*>(item);
+    if (item->ownerGraph) item = item->ownerGraph;
+    else if (item->ownerPin) item = item->ownerPin->owner;
+    else return nullptr;
+  }
+  return nullptr;
+}
+
+// --- making items
+
+namespace {
+
+ItemImpl* Register(ApiItem* handle, ItemKind kind) {
+  ItemImpl* d = new ItemImpl();
+  d->api = handle;
+  d->kind = kind;
+  d->serial = Engine().nextSerial++;
+  Access::bind(handle, d);
+  Engine().allItems.push_back(d);
+  return d;
+}
+
+}  // namespace
+
+ItemImpl* NewNode(NodeTypeDef const& def, ItemImpl* graph, bool withPins) {
+  ItemImpl* d = Register(new NodeHandle(), ItemKind::Node);
+  d->def = &def;
+  d->name = def.info.mDefaultName;
+  d->attrs.reserve(def.attrs.size());
+  for (ApiAttributeInfo const& a : def.attrs) d->attrs.push_back(AttributeValue{&a, DefaultStorageFor(a)});
+  if (withPins)
+    for (ApiPinInfo const& p : def.pins) AddPin(d, &p);
+  if (graph) AddOwned(graph, d);
+  return d;
+}
+
+ItemImpl* NewGraph(ItemKind kind, NodeGraphType type, ItemImpl* ownerGraph) {
+  ApiItem* handle = kind == ItemKind::RootGraph ? static_cast<ApiItem*>(new RootGraphHandle())
+                                                : static_cast<ApiItem*>(new GraphHandle());
+  ItemImpl* d = Register(handle, kind);
+  d->graphType = type;
+  d->name = kind == ItemKind::RootGraph ? "Scene" : "Node graph";
+  if (ownerGraph) AddOwned(ownerGraph, d);
+  return d;
+}
+
+// --- destroying items
+
+namespace {
+
+void DestroyRecursive(ItemImpl* item) {
+  if (!item || item->destroyed) return;
+  item->destroyed = true;  // first, so that nothing below reaches it again
+
+  // 1. Users of this node lose their link.
+  std::vector<Destination> users = std::move(item->destinations);
+  item->destinations.clear();
+  for (Destination const& u : users) {
+    if (u.pin->input != item) continue;
+    u.pin->input = nullptr;
+    u.pin->ownsInput = false;
+    if (!u.node->destroyed) QueueEvent(ApiChangeManager::ChangeEvent::CONNECTION_CHANGED, u.node, nullptr,
+                                        kInvalidIndex, u.node->pinIndex(u.pin));
+  }
+
+  // 2. Its own inputs: internal nodes die with it, linked ones lose a user.
+  for (auto& pin : item->pins) {
+    ItemImpl* in = pin->input;
+    if (!in) continue;
+    pin->input = nullptr;
+    if (pin->ownsInput) {
+      pin->ownsInput = false;
+      DestroyRecursive(in);
+    } else {
+      auto& ds = in->destinations;
+      ds.erase(std::remove_if(ds.begin(), ds.end(), [&](Destination const& x) { return x.pin == pin.get(); }),
+               ds.end());
+    }
+  }
+
+  // 3. A graph takes what it owns.
+  std::vector<ItemImpl*> owned = std::move(item->owned);
+  item->owned.clear();
+  for (ItemImpl* o : owned) {
+    o->ownerGraph = nullptr;
+    DestroyRecursive(o);
+  }
+
+  // 4. Leave the owner, tell observers, drop the heavy state. The name and
+  // kind stay readable for callers that still hold the pointer.
+  ItemImpl* owner = item->ownerGraph ? item->ownerGraph : item->ownerNode();
+  uint32_t ownerPinIx = item->ownerPin ? item->ownerPin->owner->pinIndex(item->ownerPin) : kInvalidIndex;
+  if (item->ownerGraph) RemoveOwned(item->ownerGraph, item);
+  QueueEvent(ApiChangeManager::ChangeEvent::ITEM_DELETE, item, owner, ownerPinIx);
+  item->ownerPin = nullptr;
+
+  EngineState& e = Engine();
+  if (e.renderTarget == item) e.renderTarget = nullptr;
+  if (e.projectRoot == item) e.projectRoot = nullptr;
+  item->attrs.clear();
+  item->attrs.shrink_to_fit();
+  item->dirtyAttrs.clear();
+  item->exportText.clear();
+  item->exportText.shrink_to_fit();
+  for (auto& p : item->pins) p->owner = nullptr;
+  item->pins.clear();
+}
+
+}  // namespace
+
+void DestroyItem(ItemImpl* item) {
+  if (!item || item->destroyed) return;
+  if (item->ownerPin) {
+    // A pin-owned node leaves its pin first, so the owner sees an empty pin.
+    Pin* pin = item->ownerPin;
+    DetachPinInput(pin);
+  }
+  DestroyRecursive(item);
+}
+
+}  // namespace detail
+
+using detail::Access;
+using detail::ItemImpl;
+using detail::Live;
+
+ApiItem::ApiItem() : mImpl(nullptr) {}
+ApiItem::~ApiItem() = default;
+ApiNode::ApiNode() = default;
+ApiNode::~ApiNode() = default;
+ApiNodeGraph::ApiNodeGraph() = default;
+ApiNodeGraph::~ApiNodeGraph() = default;
+ApiRootNodeGraph::ApiRootNodeGraph() = default;
+ApiRootNodeGraph::~ApiRootNodeGraph() = default;
+
+void ApiItem::destroy() {
+  ItemImpl* d = Live(this);
+  // The project's root graph and settings live as long as the engine.
+  if (!d || d == detail::Engine().projectSettings || d == detail::Engine().projectRoot) return;
+  detail::DestroyItem(d);
+}
+
+char const* ApiItem::name() const {
+  ItemImpl* d = Access::impl(this);
+  return d ? d->name.c_str() : "";  // still readable after destroy
+}
+
+void ApiItem::setName(char const* text) {
+  ItemImpl* d = Live(this);
+  if (!d || !text || d->name == text) return;
+  d->name = text;
+  detail::QueueEvent(ApiChangeManager::ChangeEvent::ITEM_NAME_CHANGED, d);
+}
+
+Vec2<float> ApiItem::position() const {
+  ItemImpl* d = Live(this);
+  return d ? d->position : Vec2<float>{0, 0};
+}
+
+void ApiItem::setPosition(Vec2<float> const& p) {
+  ItemImpl* d = Live(this);
+  if (!d || d->position == p) return;
+  d->position = p;
+  detail::QueueEvent(ApiChangeManager::ChangeEvent::ITEM_MOVED, d);
+}
+
+uint32_t ApiItem::uiOperationFlags() const {
+  ItemImpl* d = Live(this);
+  return d ? d->uiFlags : 0;
+}
+
+void ApiItem::setUIOperationFlags(uint32_t flags) {
+  ItemImpl* d = Live(this);
+  if (!d || d->uiFlags == flags) return;
+  d->uiFlags = flags;
+  detail::QueueEvent(ApiChangeManager::ChangeEvent::ITEM_UI_OPERATION_FLAG_CHANGED, d);
+}
+
+void ApiItem::select() {
+  ItemImpl* d = Live(this);
+  if (!d) return;
+  // One selection per engine, as in a single editor: selecting replaces it.
+  for (ItemImpl* other : detail::AllItems()) other->selected = false;
+  d->selected = true;
+}
+
+bool ApiItem::isSelected() const {
+  ItemImpl* d = Live(this);
+  return d && d->selected;
+}
+
+bool ApiItem::isNode() const {
+  ItemImpl* d = Access::impl(this);
+  return d && d->isNode();
+}
+
+bool ApiItem::isGraph() const {
+  ItemImpl* d = Access::impl(this);
+  return d && d->isGraph();
+}
+
+bool ApiItem::isRootGraph() const {
+  ItemImpl* d = Access::impl(this);
+  return d && d->kind == detail::ItemKind::RootGraph;
+}
+
+ApiNode* ApiItem::toNode() { return detail::LiveNode(this) ? static_cast<ApiNode*>(this) : nullptr; }
+ApiNode const* ApiItem::toNode() const {
+  return detail::LiveNode(this) ? static_cast<ApiNode const*>(this) : nullptr;
+}
+ApiNodeGraph* ApiItem::toGraph() { return detail::LiveGraph(this) ? static_cast<ApiNodeGraph*>(this) : nullptr; }
+ApiNodeGraph const* ApiItem::toGraph() const {
+  return detail::LiveGraph(this) ? static_cast<ApiNodeGraph const*>(this) : nullptr;
+}
+ApiRootNodeGraph* ApiItem::toRootGraph() {
+  ItemImpl* d = Live(this);
+  return d && d->kind == detail::ItemKind::RootGraph ? static_cast<ApiRootNodeGraph*>(this) : nullptr;
+}
+ApiRootNodeGraph const* ApiItem::toRootGraph() const {
+  ItemImpl* d = Live(this);
+  return d && d->kind == detail::ItemKind::RootGraph ? static_cast<ApiRootNodeGraph const*>(this) : nullptr;
+}
+
+ApiNodeGraph* ApiItem::graphOwner() const {
+  ItemImpl* d = Live(this);
+  return d && d->ownerGraph ? d->ownerGraph->graph() : nullptr;
+}
+
+ApiRootNodeGraph* ApiItem::rootGraph() const {
+  ItemImpl* d = Live(this);
+  ItemImpl* r = d ? d->root() : nullptr;
+  return r ? r->rootGraph() : nullptr;
+}
+
+bool ApiItem::pinOwned() const {
+  ItemImpl* d = Live(this);
+  return d && d->ownerPin;
+}
+
+ApiNode* ApiItem::pinOwnerNode() const {
+  ItemImpl* d = Live(this);
+  return d && d->ownerPin ? d->ownerPin->owner->node() : nullptr;
+}
+
+uint32_t ApiItem::pinOwnerIx() const {
+  ItemImpl* d = Live(this);
+  return d && d->ownerPin ? d->ownerPin->owner->pinIndex(d->ownerPin) : kInvalidIndex;
+}
+
+}  // namespace Vorlux

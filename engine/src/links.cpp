@@ -1,0 +1,161 @@
+// Pins and links: adding and removing pins, setting a pin's input (linked or
+// internal), value nodes behind value pins, default inputs, and the
+// look-through of linker nodes.
+#include <algorithm>
+
+#include "engine_state.h"
+#include "item_impl.h"
+#include "storage.h"
+
+namespace Vorlux {
+namespace detail {
+
+using Event = ApiChangeManager::ChangeEvent;
+
+namespace {
+
+bool IsValuePinType(PinType type) {
+  return type == PT_BOOL || type == PT_FLOAT || type == PT_INT || type == PT_ENUM || type == PT_STRING ||
+         type == PT_TRANSFORM;
+}
+
+void RemoveDestination(ItemImpl* source, Pin const* pin) {
+  auto& ds = source->destinations;
+  ds.erase(std::remove_if(ds.begin(), ds.end(), [&](Destination const& d) { return d.pin == pin; }), ds.end());
+}
+
+// Writes the pin's default into a fresh value node.
+void InitialiseValue(ItemImpl* valueNode, ApiPinInfo const& info) {
+  AttributeValue* a = valueNode->findAttr(kValueAttribute);
+  if (!a) return;
+  AttributeType t = a->info->mType;
+  switch (info.mType) {
+    case PT_BOOL: WriteNum(t, a->values, MakeNum(info.mBoolInfo.mDefaultValue ? 1.0 : 0.0)); break;
+    case PT_INT:
+    case PT_ENUM: WriteNum(t, a->values, MakeNum(info.mIntInfo.mDefaultValue)); break;
+    case PT_FLOAT:
+    case PT_TEXTURE: {
+      Num n = MakeNum(info.mFloatInfo.mDefaultValue);
+      n.n = std::max<int>(1, int(info.mFloatInfo.mDimCount));
+      if (n.n == 1) n.v[1] = n.v[2] = n.v[3] = n.v[0];
+      n.n = 4;
+      WriteNum(t, a->values, n);
+      break;
+    }
+    case PT_STRING:
+      WriteText(t, a->values, info.mStringInfo.mDefaultValue ? info.mStringInfo.mDefaultValue : "");
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+Pin* AddPin(ItemImpl* node, ApiPinInfo const* tableInfo) {
+  auto pin = std::make_unique<Pin>();
+  pin->info = tableInfo;
+  pin->owner = node;
+  Pin* raw = pin.get();
+  node->pins.push_back(std::move(pin));
+  // A value pin keeps its value in an internal node from the start.
+  if (IsValuePinType(tableInfo->mType)) CreateValueNodeFor(raw);
+  return raw;
+}
+
+Pin* AddDynamicPin(ItemImpl* node, ApiPinInfo const& info, std::string pinName, std::string label) {
+  auto pin = std::make_unique<Pin>();
+  pin->ownedName = std::move(pinName);
+  pin->ownedLabel = std::move(label);
+  pin->ownedInfo = std::make_unique<ApiPinInfo>(info);
+  pin->ownedInfo->mId = kPinUnknown;
+  pin->ownedInfo->mName = pin->ownedName.c_str();
+  pin->ownedInfo->mLabel = pin->ownedLabel.c_str();
+  pin->ownedInfo->mDescription = pin->ownedLabel.c_str();
+  pin->info = pin->ownedInfo.get();
+  pin->owner = node;
+  Pin* raw = pin.get();
+  node->pins.push_back(std::move(pin));
+  return raw;
+}
+
+void RemovePinAt(ItemImpl* node, uint32_t index) {
+  Pin* pin = node->pinAt(index);
+  if (!pin) return;
+  SetPinInput(pin, nullptr, false);
+  node->pins.erase(node->pins.begin() + index);
+}
+
+static ItemImpl* DetachPinInputQuiet(Pin* pin) {
+  ItemImpl* in = pin->input;
+  if (!in) return nullptr;
+  pin->input = nullptr;
+  pin->ownsInput = false;
+  RemoveDestination(in, pin);
+  return in;
+}
+
+void DetachPinInput(Pin* pin) {
+  if (!pin->input) return;
+  DetachPinInputQuiet(pin);
+  QueueEvent(Event::CONNECTION_CHANGED, pin->owner, nullptr, kInvalidIndex, pin->owner->pinIndex(pin));
+}
+
+void SetPinInput(Pin* pin, ItemImpl* input, bool ownsInput) {
+  if (pin->input == input && pin->ownsInput == ownsInput) return;
+  ItemImpl* old = pin->input;
+  bool oldOwned = pin->ownsInput;
+  DetachPinInputQuiet(pin);
+  if (old && oldOwned) DestroyItem(old);  // its ownerPin still names this pin
+
+  if (input) {
+    pin->input = input;
+    pin->ownsInput = ownsInput;
+    input->destinations.push_back(Destination{pin->owner, pin});
+    if (ownsInput) {
+      input->ownerPin = pin;
+      input->ownerGraph = nullptr;
+      QueueEvent(Event::ITEM_ADDED, input, pin->owner, pin->owner->pinIndex(pin));
+    } else {
+      QueueEvent(Event::DESTINATION_ADDED, input);
+    }
+  }
+  QueueEvent(Event::CONNECTION_CHANGED, pin->owner, nullptr, kInvalidIndex, pin->owner->pinIndex(pin));
+}
+
+ItemImpl* CreateValueNodeFor(Pin* pin) {
+  ApiPinInfo const& info = *pin->info;
+  NodeType type = info.mDefaultNodeType;
+  if (type == 0) {
+    int comps = info.mType == PT_TEXTURE ? int(std::max<uint32_t>(1, info.mFloatInfo.mDimCount)) : 1;
+    type = ValueNodeTypeFor(info.mType, true, comps);
+  }
+  NodeTypeDef const* def = FindNodeType(type);
+  if (!def) return nullptr;
+  ItemImpl* node = NewNode(*def, nullptr);
+  InitialiseValue(node, info);
+  if (def->dynamicPins != DynamicPins::None) RunTypeEvaluation(node, {});
+  if (!IsValueNodeType(type)) ConfigureEmptyPins(node);
+  SetPinInput(pin, node, true);
+  return node;
+}
+
+void ConfigureEmptyPins(ItemImpl* node) {
+  for (auto& pin : node->pins) {
+    if (pin->input) continue;
+    ApiPinInfo const& info = *pin->info;
+    bool hasDefault = info.mDefaultNodeType != 0 || IsValuePinType(info.mType);
+    if (hasDefault) CreateValueNodeFor(pin.get());
+  }
+}
+
+ItemImpl* LookThrough(ItemImpl* node) {
+  for (int guard = 0; node && node->isNode() && node->type() >= kFirstLinkerNodeType; ++guard) {
+    if (guard > 256) return nullptr;  // a chain of linkers that long is a loop
+    Pin* first = node->pinAt(0);
+    node = first ? first->input : nullptr;
+  }
+  return node;
+}
+
+}  // namespace detail
+}  // namespace Vorlux

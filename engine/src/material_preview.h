@@ -1,0 +1,22 @@
+#pragma once
+// The picture previewMaterial paints: a lit sphere (preview type 1, and any
+// type but 2) or a flat swatch (type 2) in the material's base colour over a
+// checkerboard that shows through where the material is not opaque. The
+// same material always gives the same bytes.
+#include <cstdint>
+
+namespace Vorlux {
+
+class ApiNode;
+
+namespace Preview {
+
+// Fills width x height RGBA pixels (first row = top). samples sets the
+// edge smoothing (100 gives 2 x 2 per pixel), zoom scales the sphere. False
+// (buffer untouched) for a null or destroyed node, a null buffer or a zero
+// size.
+bool RenderMaterial(ApiNode const* node, uint32_t width, uint32_t height, uint32_t samples, float zoom,
+                    int32_t previewType, unsigned char* rgba);
+
+}  // namespace Preview
+}  // namespace Vorlux

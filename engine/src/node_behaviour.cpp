@@ -1,0 +1,237 @@
+// What node types do when their attributes are committed: dynamic pin
+// lists (geometry group inputs, material map slots), geometry files of
+// meshes, consistent transform attributes, and the sun direction a
+// daylight's sun node computes.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_set>
+
+#include "engine_state.h"
+#include "item_impl.h"
+#include "obj_mesh_file.h"
+#include "storage.h"
+
+namespace Vorlux {
+namespace detail {
+namespace {
+
+using Event = ApiChangeManager::ChangeEvent;
+
+constexpr int32_t kMaxDynamicInputs = 1 << 20;
+
+bool Changed(std::vector<AttributeId> const& changed, AttributeId id) {
+  return std::find(changed.begin(), changed.end(), id) != changed.end();
+}
+
+int32_t IntAttr(ItemImpl const* node, AttributeId id) {
+  AttributeValue const* a = node->findAttr(id);
+  Num n;
+  return a && ReadNum(a->info->mType, a->values, 0, n) ? int32_t(n.v[0]) : 0;
+}
+
+ApiPinInfo DynamicPinInfo(PinType type) {
+  ApiPinInfo info{};
+  info.mId = kPinUnknown;
+  info.mType = type;
+  info.mStringInfo.mDefaultValue = "";
+  return info;
+}
+
+// Geometry group: exactly `count` inputs "input1" ... (links on the
+// surviving inputs stay).
+void UpdateInputCount(ItemImpl* node) {
+  int32_t count = std::clamp(IntAttr(node, kAttrInputCount), 0, kMaxDynamicInputs);
+  size_t have = node->pins.size();
+  if (size_t(count) == have) return;
+  while (node->pins.size() > size_t(count)) RemovePinAt(node, uint32_t(node->pins.size() - 1));
+  ApiPinInfo info = DynamicPinInfo(PT_GEOMETRY);
+  for (size_t i = have; i < size_t(count); ++i) {
+    std::string n = std::to_string(i + 1);
+    AddDynamicPin(node, info, "input" + n, "Input " + n);
+  }
+  QueueEvent(Event::PINS_CHANGED, node);
+}
+
+// Slot names of the geometry reached from a material map's geometry pin:
+// a mesh's own names, or those of every mesh below a group, in order.
+void SlotNames(ItemImpl const* geometry, std::vector<std::string>& names, std::set<std::string>& seen,
+               std::unordered_set<ItemImpl const*>& visited) {
+  geometry = LookThrough(const_cast<ItemImpl*>(geometry));
+  if (!geometry || !visited.insert(geometry).second) return;
+  if (AttributeValue const* a = geometry->findAttr(kAttrSlotNames)) {
+    if (auto const* v = std::get_if<std::vector<std::string>>(&a->values))
+      for (std::string const& s : *v)
+        if (seen.insert(s).second) names.push_back(s);
+    return;
+  }
+  for (auto const& p : geometry->pins)
+    if (p->info->mType == PT_GEOMETRY && p->input) SlotNames(p->input, names, seen, visited);
+}
+
+// Material map: after the static pins, one material input per slot name, in
+// slot order. Inputs whose name survives keep their link.
+void UpdateMaterialSlots(ItemImpl* node) {
+  size_t fixed = node->def->pins.size();
+  Pin* geometryPin = node->findPin(kPinGeometry);
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  std::unordered_set<ItemImpl const*> visited{node};
+  if (geometryPin && geometryPin->input) SlotNames(geometryPin->input, names, seen, visited);
+
+  bool same = node->pins.size() == fixed + names.size();
+  for (size_t i = 0; same && i < names.size(); ++i) same = node->pins[fixed + i]->ownedName == names[i];
+  if (same) return;
+
+  std::map<std::string, std::unique_ptr<Pin>> old;
+  while (node->pins.size() > fixed) {
+    std::unique_ptr<Pin> p = std::move(node->pins.back());
+    node->pins.pop_back();
+    old[p->ownedName] = std::move(p);
+  }
+  ApiPinInfo info = DynamicPinInfo(PT_MATERIAL);
+  for (std::string const& n : names) {
+    auto it = old.find(n);
+    if (it != old.end()) {
+      node->pins.push_back(std::move(it->second));
+      old.erase(it);
+    } else {
+      AddDynamicPin(node, info, n, n);
+    }
+  }
+  // Inputs of slots that went away are unlinked.
+  for (auto& entry : old) {
+    Pin* p = entry.second.get();
+    node->pins.push_back(std::move(entry.second));
+    SetPinInput(p, nullptr, false);
+    node->pins.pop_back();
+  }
+  QueueEvent(Event::PINS_CHANGED, node);
+}
+
+template <typename V>
+void Put(ItemImpl* node, AttributeId id, std::vector<V>&& values, std::vector<AttributeId>& changed) {
+  AttributeValue* a = node->findAttr(id);
+  if (!a || a->values.index() != EmptyStorageFor(a->info->mType).index()) return;
+  a->values = ValueStorage(std::move(values));
+  changed.push_back(id);
+}
+
+// Mesh: a new file path (or the reload flag) loads the file's geometry.
+void UpdateMesh(ItemImpl* node, std::vector<AttributeId>& changed) {
+  AttributeValue* reload = node->findAttr(kAttrReload);
+  bool reloadSet = false;
+  if (reload) {
+    Num n;
+    reloadSet = ReadNum(reload->info->mType, reload->values, 0, n) && n.v[0] != 0;
+  }
+  if (!Changed(changed, kAttrFilePath) && !reloadSet) return;
+  AttributeValue const* pathAttr = node->findAttr(kAttrFilePath);
+  std::string const* path = pathAttr ? ReadText(pathAttr->info->mType, pathAttr->values) : nullptr;
+  if (reloadSet) WriteNum(reload->info->mType, reload->values, MakeNum(0.0));
+  if (!path || path->empty() || !IsObjPath(*path)) return;
+  ObjMeshData data;
+  std::string error;
+  if (!LoadObjMeshFile(*path, data, error)) return;  // keeps what it had
+  Put(node, 189, std::move(data.vertices_per_polygon), changed);
+  Put(node, 190, std::move(data.positions), changed);
+  Put(node, 120, std::move(data.position_indices), changed);
+  Put(node, 80, std::move(data.normals), changed);
+  Put(node, 115, std::move(data.normal_indices), changed);
+  Put(node, 184, std::move(data.uvs), changed);
+  Put(node, 119, std::move(data.uv_indices), changed);
+  Put(node, 114, std::move(data.polygon_slots), changed);
+  Put(node, kAttrSlotNames, std::move(data.slot_names), changed);
+}
+
+float Length(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
+
+// Transform: the matrix (171) is the truth; scale (139) and translation
+// (172) are its column lengths and last column. Writing either side
+// updates the other; rotation is kept.
+void UpdateTransform(ItemImpl* node, std::vector<AttributeId> const& changed) {
+  AttributeValue* m = node->findAttr(kAttrMatrix);
+  AttributeValue* s = node->findAttr(kAttrScale);
+  AttributeValue* t = node->findAttr(kAttrTranslation);
+  if (!m || !s || !t) return;
+  Matrix<float> mat = gIdentityMatrixF;
+  ReadMatrix(m->info->mType, m->values, mat);
+  Num scale, trans;
+  ReadNum(s->info->mType, s->values, 0, scale);
+  ReadNum(t->info->mType, t->values, 0, trans);
+  if (Changed(changed, kAttrScale) || Changed(changed, kAttrTranslation)) {
+    for (int c = 0; c < 3; ++c) {
+      float len = Length(mat.m[0][c], mat.m[1][c], mat.m[2][c]);
+      for (int r = 0; r < 3; ++r) {
+        float unit = len > 0 ? mat.m[r][c] / len : (r == c ? 1.f : 0.f);
+        mat.m[r][c] = unit * float(scale.v[c]);
+      }
+    }
+    for (int r = 0; r < 3; ++r) mat.m[r][3] = float(trans.v[r]);
+    WriteMatrix(m->info->mType, m->values, mat);
+  } else if (Changed(changed, kAttrMatrix)) {
+    Num ns{{Length(mat.m[0][0], mat.m[1][0], mat.m[2][0]), Length(mat.m[0][1], mat.m[1][1], mat.m[2][1]),
+            Length(mat.m[0][2], mat.m[1][2], mat.m[2][2]), 0},
+           3};
+    Num nt{{mat.m[0][3], mat.m[1][3], mat.m[2][3], 0}, 3};
+    WriteNum(s->info->mType, s->values, ns);
+    WriteNum(t->info->mType, t->values, nt);
+  }
+}
+
+float PinFloat(ItemImpl const* node, PinId id) {
+  Pin* p = node->findPin(id);
+  ItemImpl* in = p ? p->input : nullptr;
+  AttributeValue const* a = in ? in->findAttr(kValueAttribute) : nullptr;
+  Num n;
+  if (a && ReadNum(a->info->mType, a->values, 0, n)) return float(n.v[0]);
+  if (p) return p->info->mType == PT_INT ? float(p->info->mIntInfo.mDefaultValue.x)
+                                         : p->info->mFloatInfo.mDefaultValue.x;
+  return 0;
+}
+
+}  // namespace
+
+void RunTypeEvaluation(ItemImpl* node, std::vector<AttributeId> const& changedIn) {
+  if (!node || node->destroyed || !node->def) return;
+  std::vector<AttributeId> changed = changedIn;
+  switch (node->def->behaviour) {
+    case Behaviour::Mesh: UpdateMesh(node, changed); break;
+    case Behaviour::Transform: UpdateTransform(node, changed); break;
+    default: break;
+  }
+  switch (node->def->dynamicPins) {
+    case DynamicPins::InputCountAttribute: UpdateInputCount(node); break;
+    case DynamicPins::MaterialSlots: UpdateMaterialSlots(node); break;
+    default: break;
+  }
+}
+
+// The direction towards the sun (Y up, -Z north, X east) for the node's
+// place and local time: declination from the day of the year, hour angle
+// from the solar time.
+bool ComputedValue(ItemImpl const* node, Vec4<float>& value, int& count) {
+  if (!node || node->destroyed || !node->def || node->def->behaviour != Behaviour::SunDirection) return false;
+  constexpr double kPi = 3.14159265358979323846;
+  double lat = PinFloat(node, 91) * kPi / 180;
+  double lon = PinFloat(node, 99);
+  int month = std::clamp(int(PinFloat(node, 115)), 1, 12);
+  int day = std::clamp(int(PinFloat(node, 27)), 1, 31);
+  double hour = PinFloat(node, 75);
+  double gmt = PinFloat(node, 67);
+  static int const kMonthStart[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  int dayOfYear = kMonthStart[month - 1] + day;
+  double decl = 23.44 * kPi / 180 * std::sin(2 * kPi * (284 + dayOfYear) / 365.0);
+  double solarHour = hour - gmt + lon / 15.0;
+  double hourAngle = (solarHour - 12) * 15 * kPi / 180;
+  double east = -std::cos(decl) * std::sin(hourAngle);
+  double north = std::sin(decl) * std::cos(lat) - std::cos(decl) * std::sin(lat) * std::cos(hourAngle);
+  double up = std::sin(decl) * std::sin(lat) + std::cos(decl) * std::cos(lat) * std::cos(hourAngle);
+  value = {float(east), float(up), float(-north), 0};
+  count = 3;
+  return true;
+}
+
+}  // namespace detail
+}  // namespace Vorlux

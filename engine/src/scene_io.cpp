@@ -1,0 +1,272 @@
+// Import and export of root graphs: scene text in memory, .vxs files (the
+// same text) and .vxpk packages (a zip of the text and the files it uses).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "item_impl.h"
+#include "scene_document.h"
+#include "scene_io.h"
+#include "scene_package.h"
+#include "vorlux/graph.h"
+#include "vorlux/testing.h"
+
+namespace Vorlux {
+namespace {
+
+std::string& LastError() {
+  static std::string error;
+  return error;
+}
+
+bool Fail(std::string what) {
+  LastError() = std::move(what);
+  return false;
+}
+
+bool IsAbsolute(std::string const& path) {
+  if (path.empty()) return false;
+  if (path[0] == '/' || path[0] == '\\') return true;
+  return path.size() > 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+         (path[2] == '/' || path[2] == '\\');
+}
+
+bool IsRegularFile(std::string const& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string Folder(std::string const& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string BaseName(std::string const& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinPath(std::string const& folder, std::string const& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool ReadWholeFile(std::string const& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail("cannot open " + path + ": " + std::strerror(errno));
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) return Fail("cannot read " + path);
+  out = buf.str();
+  return true;
+}
+
+// Writes beside the target and renames, so a failed write leaves any older
+// file in place.
+bool WriteWholeFile(std::string const& path, std::string const& data) {
+  std::string temp = path + ".part";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return Fail("cannot create " + temp + ": " + std::strerror(errno));
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.flush();
+    if (!out) {
+      std::remove(temp.c_str());
+      return Fail("cannot write " + temp);
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return Fail("cannot rename to " + path + ": " + std::strerror(errno));
+  }
+  return true;
+}
+
+bool HasExtension(std::string const& path, char const* ext) {
+  size_t dot = path.find_last_of('.');
+  size_t slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  std::string e = path.substr(dot + 1);
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e == ext;
+}
+
+// Relative paths resolve against `base`; a path that still names no file
+// is offered to the caller's callback, which may give a replacement.
+void ResolvePaths(Scene::Document& doc, char const* base, AssetMissingCallback callback, void* user) {
+  Scene::ForEachFilePath(doc, [&](std::string& path) {
+    if (path.empty()) return;
+    if (base && *base && !IsAbsolute(path)) path = JoinPath(base, path);
+    if (callback && !IsRegularFile(path)) {
+      if (char const* replacement = callback(path.c_str(), user)) path = replacement;
+    }
+  });
+}
+
+// Reads scene text and adds its items to `graph`; nothing changes on failure.
+bool ImportText(ApiRootNodeGraph* graph, char const* data, size_t size, char const* base, uint32_t& version,
+                AssetMissingCallback callback, void* user) {
+  Scene::Document doc;
+  std::string error;
+  if (!Scene::Read(data, size, doc, error)) return Fail(error);
+  ResolvePaths(doc, base, callback, user);
+  version = doc.version;
+  Scene::Build(doc, graph);
+  LastError().clear();
+  return true;
+}
+
+// A package's files go to a fresh folder of their own, which outlives the
+// import: the scene's nodes keep naming the files there.
+bool ImportPackage(ApiRootNodeGraph* graph, std::string const& path, AssetMissingCallback callback, void* user) {
+  std::vector<Package::Entry> entries;
+  std::string error;
+  if (!Package::ReadZip(path, entries, error)) return Fail(error);
+  Package::Entry const* scene = nullptr;
+  for (Package::Entry const& e : entries)
+    if (e.name == Package::kSceneEntry) scene = &e;
+  if (!scene) return Fail(std::string("no ") + Package::kSceneEntry + " in " + path);
+
+  Scene::Document doc;
+  if (!Scene::Read(scene->data.data(), scene->data.size(), doc, error)) return Fail(error);
+
+  std::map<std::string, std::string> extracted;  // entry name -> file on disk
+  bool wants_files = false;
+  for (Package::Entry const& e : entries)
+    if (e.name.compare(0, std::strlen(Package::kFilesFolder), Package::kFilesFolder) == 0) wants_files = true;
+  if (wants_files) {
+    char const* tmp = std::getenv("TMPDIR");
+    std::string pattern = JoinPath(tmp && *tmp ? tmp : "/tmp", "vorlux-package-XXXXXX");
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) return Fail("cannot make a folder for " + path + ": " + std::strerror(errno));
+    std::string folder = buf.data();
+    for (Package::Entry const& e : entries) {
+      if (e.name.compare(0, std::strlen(Package::kFilesFolder), Package::kFilesFolder) != 0) continue;
+      if (!Package::IsSafeEntryName(e.name)) continue;  // never write outside the folder
+      std::string target = JoinPath(folder, e.name);
+      // Make the entry's sub-folders.
+      for (size_t slash = folder.size() + 1; (slash = target.find('/', slash)) != std::string::npos; ++slash) {
+        std::string sub = target.substr(0, slash);
+        if (::mkdir(sub.c_str(), 0700) != 0 && errno != EEXIST) return Fail("cannot make " + sub);
+      }
+      if (!WriteWholeFile(target, e.data)) return false;
+      extracted[e.name] = target;
+    }
+  }
+  Scene::ForEachFilePath(doc, [&](std::string& p) {
+    auto found = extracted.find(p);
+    if (found != extracted.end()) p = found->second;
+  });
+  ResolvePaths(doc, Folder(path).c_str(), callback, user);
+  Scene::Build(doc, graph);
+  LastError().clear();
+  return true;
+}
+
+// Paths below `base` are written relative to it.
+void RelativisePaths(Scene::Document& doc, char const* base) {
+  if (!base || !*base) return;
+  std::string prefix = base;
+  if (prefix.back() != '/') prefix += '/';
+  Scene::ForEachFilePath(doc, [&](std::string& path) {
+    if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) path.erase(0, prefix.size());
+  });
+}
+
+// Without internal nodes, pins that hold one are left out altogether, so an
+// import keeps whatever the new node has there.
+void DropInternal(std::vector<std::unique_ptr<Scene::Item>>& items) {
+  for (std::unique_ptr<Scene::Item>& item : items) {
+    std::vector<Scene::Pin> kept;
+    for (Scene::Pin& pin : item->pins)
+      if (pin.kind != Scene::Pin::kInternal) kept.push_back(std::move(pin));
+    item->pins = std::move(kept);
+    DropInternal(item->items);
+  }
+}
+
+bool ExportPackage(Scene::Document& doc, std::string const& path) {
+  std::vector<Package::Entry> entries;
+  entries.push_back({Package::kSceneEntry, std::string()});
+  std::map<std::string, std::string> packed;  // file on disk -> entry name
+  bool ok = true;
+  Scene::ForEachFilePath(doc, [&](std::string& file) {
+    if (!ok || file.empty()) return;
+    auto found = packed.find(file);
+    if (found == packed.end()) {
+      if (!IsRegularFile(file)) return;  // a missing file stays a plain reference
+      std::string data;
+      if (!ReadWholeFile(file, data)) {
+        ok = false;
+        return;
+      }
+      // A numbered folder per file keeps equal base names apart.
+      std::string name = std::string(Package::kFilesFolder) + std::to_string(packed.size()) + "/" + BaseName(file);
+      if (!Package::IsSafeEntryName(name)) name = std::string(Package::kFilesFolder) + std::to_string(packed.size()) + "/file";
+      found = packed.emplace(file, name).first;
+      entries.push_back({name, std::move(data)});
+    }
+    file = found->second;
+  });
+  if (!ok) return false;
+  entries[0].data = Scene::Write(doc);
+  std::string error;
+  if (!Package::WriteZip(path, entries, error)) return Fail(error);
+  return true;
+}
+
+}  // namespace
+
+namespace SceneIo {
+std::string const& LastError() { return Vorlux::LastError(); }
+}  // namespace SceneIo
+
+bool ApiRootNodeGraph::import(char const* path, AssetMissingCallback assetCallback, void* assetUserData) {
+  if (testing::importFails()) return Fail("import switched off by the test switch");
+  if (!detail::LiveGraph(this) || !path) return Fail("no graph or no path");
+  std::string text;
+  if (!ReadWholeFile(path, text)) return false;
+  if (text.compare(0, 4, "PK\x03\x04") == 0 || HasExtension(path, "vxpk")) {
+    text.clear();
+    return ImportPackage(this, path, assetCallback, assetUserData);
+  }
+  uint32_t version = 0;
+  return ImportText(this, text.data(), text.size(), Folder(path).c_str(), version, assetCallback, assetUserData);
+}
+
+bool ApiRootNodeGraph::import(char const* data, size_t size, char const* assetBasePath, uint32_t& version,
+                              AssetMissingCallback assetCallback, void* assetUserData) {
+  if (testing::importFails()) return Fail("import switched off by the test switch");
+  if (!detail::LiveGraph(this) || !data) return Fail("no graph or no text");
+  return ImportText(this, data, size, assetBasePath, version, assetCallback, assetUserData);
+}
+
+char const* ApiRootNodeGraph::exportToString(char const* assetBasePath, bool includeInternal) {
+  detail::ItemImpl* self = detail::LiveGraph(this);
+  if (!self) return "";
+  Scene::Document doc;
+  Scene::Capture(this, doc);
+  if (!includeInternal) DropInternal(doc.items);
+  RelativisePaths(doc, assetBasePath);
+  self->exportText = Scene::Write(doc);
+  return self->exportText.c_str();
+}
+
+bool ApiRootNodeGraph::exportToFile(char const* path) {
+  if (!detail::LiveGraph(this) || !path || !*path) return Fail("no graph or no path");
+  Scene::Document doc;
+  Scene::Capture(this, doc);
+  if (HasExtension(path, "vxpk")) return ExportPackage(doc, path);
+  return WriteWholeFile(path, Scene::Write(doc));
+}
+
+}  // namespace Vorlux

@@ -1,0 +1,122 @@
+# The main job: drives a model through the plug-in exactly as the SketchUp
+# front end would (materials aside), applies it, and prints what the engine
+# received and how long each phase took.
+#
+#   ruby -I BUILD/bundle examples/drive_model.rb [model.obj]
+#
+# Without an argument it uses the spider of Debian's assimp-testmodels. The
+# OBJ's groups become component definitions, nested three levels deep and
+# placed many times (see examples/model/scene.rb). After the first
+# application it changes the model as a user would (moves a ring, hides and
+# deletes creatures, edits a part) and applies again.
+require_relative 'model/scene'
+
+DEFAULT_OBJ = '/usr/share/assimp/models/OBJ/spider.obj'.freeze
+
+module VorluxExample
+  class Driver
+    def initialize(obj_path)
+      @obj_path = obj_path
+      @timings = []
+    end
+
+    def run
+      phase('load the bundle') do
+        require 'vorluxsu16'
+        require 'vorlux_probe'
+        raise 'the plug-in did not start (see its log under ~/Documents/Vorlux)' unless defined?(ExtStream)
+      end
+      scene = phase("read #{File.basename(@obj_path)}") { Scene.new(@obj_path) }
+      puts "Model: #{@obj_path}: #{scene.obj.parts.size} parts, #{scene.obj.triangle_count} triangles; " \
+           "#{scene.definitions.size} definitions, #{scene.instances.size} instances, " \
+           "#{scene.top_level.size} top-level"
+
+      phase('ExtDefinition.add') do
+        scene.definitions.each { |d| ExtDefinition.add(d.id, [], d.child_ids) }
+      end
+      built = phase('stream definitions') do
+        meshes = scene.definitions.select(&:faces)
+        ok = meshes.count { |d| FrontEnd.stream_definition(d.id, d.name, d.faces, '{"smoothing": true}') }
+        ok += 1 if FrontEnd.stream_definition(-2, 'ground', scene.ground)
+        ok
+      end
+      phase('ExtInstance.add') do
+        scene.instances.each { |i| ExtInstance.add(i.id, i.definition_id, i.material_id, i.transform, nil, false) }
+      end
+      phase('list top-level entities') { list_top_level(scene.top_level) }
+      phase('apply_geometry') { VorluxExt.apply_geometry }
+      puts "Streams evaluated into meshes: #{built}"
+      summary('after the first application', scene)
+
+      changed = phase('change the model') { change(scene) }
+      phase('apply_geometry again') { VorluxExt.apply_geometry }
+      summary("after the changes (#{changed})", scene)
+
+      puts
+      puts 'Phase timings:'
+      @timings.each { |name, ms| printf("  %-28s %9.2f ms\n", name, ms) }
+      VorluxExt.shutdown
+    end
+
+    private
+
+    def phase(name)
+      t = Process.clock_gettime(Process::CLOCK_MONOTONIC)
+      result = yield
+      @timings << [name, (Process.clock_gettime(Process::CLOCK_MONOTONIC) - t) * 1000]
+      result
+    end
+
+    def list_top_level(ids)
+      VorluxExt.flush_model_entities
+      ids.each { |id| VorluxExt.define_model_entity(id) }
+    end
+
+    # What a user might do between two renders: move a ring, hide one lone
+    # creature, delete another, and edit a part (its geometry re-streamed).
+    def change(scene)
+      ring, lone_hidden, lone_deleted = scene.top_level.values_at(1, -1, -2)
+      moved = scene.instances.find { |i| i.id == ring }
+      ExtInstance.update(moved.id, moved.definition_id, moved.material_id,
+                         FrontEnd.transform(translate: [300, 400, 50]), nil, true)
+      ExtInstance.set_visibility(lone_hidden, false)
+      ExtEntity.delete(lone_deleted)
+      scene.top_level.delete(lone_deleted)
+      list_top_level(scene.top_level)
+      part = scene.definitions.find(&:faces)
+      half = part.faces.first((part.faces.size + 1) / 2)
+      FrontEnd.stream_definition(part.id, part.name, half)
+      "ring #{ring} moved, creature #{lone_hidden} hidden, creature #{lone_deleted} deleted, " \
+        "part '#{part.name}' cut to #{half.size} faces"
+    end
+
+    def nodes(type)
+      VorluxProbe.nodes(type)
+    end
+
+    def count(handles, attribute)
+      handles.sum { |h| Array(VorluxProbe.attribute(h, attribute)).size }
+    end
+
+    def summary(title, scene)
+      meshes = nodes(1)
+      scatters = nodes(5)
+      groups = nodes(3)
+      live = scene.instances.count { |i| ExtEntity.present?(i.id) }
+      placements = count(scatters, 170)
+      puts
+      puts "What the engine holds #{title}:"
+      printf("  %-34s %d\n", 'mesh nodes (one per definition)', meshes.size)
+      printf("  %-34s %d\n", 'triangles in the meshes', count(meshes, 189))
+      printf("  %-34s %d\n", 'mesh vertices (welded)', count(meshes, 190))
+      printf("  %-34s %d of %d\n", 'mirrored instances', live, scene.instances.size)
+      printf("  %-34s %d\n", 'scatter nodes (definition x material)', scatters.size)
+      printf("  %-34s %d\n", 'placements (scatter matrices)', placements)
+      groups.each do |g|
+        printf("  %-34s %s\n", 'geometry group inputs', VorluxProbe.attribute(g, 113).inspect)
+      end
+    end
+  end
+end
+
+VorluxExample::Driver.new(ARGV[0] || DEFAULT_OBJ).run if $PROGRAM_NAME == __FILE__

@@ -1,0 +1,80 @@
+// The scene settings document: one JSON object whose members are the
+// setters' own documents, applied in a fixed order.
+#include <glog/logging.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <json/json.h>
+
+#include "utils/message.h"
+#include "vorlux/setters/camera.h"
+#include "vorlux/setters/environment.h"
+#include "vorlux/setters/imager.h"
+#include "vorlux/setters/kernel.h"
+#include "vorlux/setters/postproc.h"
+#include "vorlux/setters/quality.h"
+#include "vorlux/vor_manager.h"
+
+namespace Vorlux {
+namespace {
+
+bool ParseSettings(char const* text, Json::Value& root) {
+  if (!text) return false;
+  Json::CharReaderBuilder builder;  // comments allowed by default
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  std::string source(text);
+  try {
+    if (!reader->parse(source.data(), source.data() + source.size(), &root, &errors)) return false;
+  } catch (const std::exception&) {
+    return false;  // nested past the reader's limit
+  }
+  // Members are looked up by name: anything but an object (or null, which
+  // has none) is not a settings document.
+  return root.isObject() || root.isNull();
+}
+
+// One setter's document. A setter that still trips over a value of the
+// wrong kind costs only its own document: the others are applied.
+void Apply(char const* key, std::function<void(std::string const&)> const& setter, std::string const& document) {
+  try {
+    setter(document);
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "Skipped scene setting \"" << key << "\": " << e.what();
+  }
+}
+
+}  // namespace
+
+void VorluxManager::SetSceneSettings(char const* text) {
+  Json::Value root;
+  if (!ParseSettings(text, root)) {
+    LOG(ERROR) << "Failed to read scene setting from .skp file";
+    return;
+  }
+  // A missing member reaches its setter as the text of a JSON null.
+  Json::Value const& settings = root;
+  std::string quality = Message::JsonToString(settings["quality"]);
+  std::string kernel = Message::JsonToString(settings["kernel"]);
+  std::string camera = Message::JsonToString(settings["camera"]);
+  std::string imager = Message::JsonToString(settings["imager"]);
+  std::string postproc = Message::JsonToString(settings["postproc"]);
+  std::string environment = Message::JsonToString(settings["environment"]);
+
+  // Only the environment starts from its defaults; the other setters build
+  // on what their nodes hold.
+  EnvironmentSetter::SetDefaults();
+  Apply("environment", [](std::string const& d) { EnvironmentSetter::Set(d); }, environment);
+  Apply("camera", &CameraSetter::Set, camera);
+  Apply("imager", &ImagerSetter::Set, imager);
+  Apply("postproc", &PostprocSetter::Set, postproc);
+  Apply("kernel", &KernelSetter::Set, kernel);
+  Apply("quality", &QualitySetter::Set, quality);
+
+  UpdateAndRestart();
+}
+
+}  // namespace Vorlux

@@ -1,0 +1,19 @@
+#include "vorlux/setters/imager.h"
+
+#include "vorlux/setters/node_record_setter.h"
+
+namespace Vorlux {
+namespace {
+
+ApiNode* imager_ = nullptr;
+const NodeRecordTarget kImager{78, 15, "No Imager Node found. Quitting."};
+
+}  // namespace
+
+void ImagerSetter::Init() {}
+
+void ImagerSetter::Set(std::string const& json) { ApplyNodeRecord(json, kImager, imager_); }
+
+void ImagerSetter::SetNode(ApiNode* node) { imager_ = node; }
+
+}  // namespace Vorlux

@@ -1,0 +1,19 @@
+#pragma once
+// Applies the imager settings, a node record from the front end, to the
+// render target's imager node (pin 78), making a type-15 node when the pin
+// is empty.
+#include <string>
+
+#include <vorlux/item.h>
+
+namespace Vorlux {
+
+class ImagerSetter {
+ public:
+  static void Init();
+  static void Set(std::string const& json);
+  // Re-points the imager in use (after a page switch).
+  static void SetNode(ApiNode* node);
+};
+
+}  // namespace Vorlux

@@ -1,0 +1,239 @@
+#include "vorlux/setters/kernel.h"
+
+#include <glog/logging.h>
+
+#include <vector>
+
+#include "utils/message.h"
+#include "vorlux/setters/camera.h"
+#include "vorlux/setters/document_reader.h"
+#include "vorlux/vor_manager.h"
+
+namespace Vorlux {
+namespace {
+
+constexpr PinId kKernelPin = 89;
+constexpr PinId kRayEpsilonPin = 144;
+
+ApiNode* kernel_ = nullptr;
+bool auto_dl_epsilon_ = true;
+bool auto_pt_epsilon_ = true;
+bool auto_pmc_epsilon_ = true;
+bool auto_info_epsilon_ = true;
+
+enum class PinKind { Int, Float, Bool, RayEpsilon };
+
+struct KernelPin {
+  const char* key;
+  PinKind kind;
+  double fallback;
+  PinId pin;
+};
+
+// One kernel: its node type, its auto-epsilon key and flag, and its pins in
+// the order they are written. The ray epsilon is written only when the
+// automatic epsilon is off.
+struct KernelTable {
+  NodeType type;
+  const char* auto_epsilon_key;
+  bool* auto_epsilon;
+  std::vector<KernelPin> pins;
+};
+
+const KernelTable& DirectLight() {
+  static const KernelTable table{24, "dlAutoEpsilon", &auto_dl_epsilon_,
+                                 {{"dlSpecularDepth", PinKind::Int, 5, 221},
+                                  {"dlGlossyDepth", PinKind::Int, 2, 66},
+                                  {"dlDiffuseDepth", PinKind::Int, 2, 29},
+                                  {"dlAODist", PinKind::Float, 3, 7},
+                                  {"dlGIMode", PinKind::Int, 3, 61},
+                                  {"dlFilterSize", PinKind::Float, 1.2, 50},
+                                  {"dlCoherentRatio", PinKind::Float, 0, 25},
+                                  {"dlPathTermPower", PinKind::Float, 0.3, 129},
+                                  {"dlRayEpsilon", PinKind::RayEpsilon, 0.0001, kRayEpsilonPin},
+                                  {"dlAlphaShadows", PinKind::Bool, 1, 3},
+                                  {"dlAlphaChannel", PinKind::Bool, 0, 2},
+                                  {"dlStaticNoise", PinKind::Bool, 0, 223}}};
+  return table;
+}
+
+const KernelTable& PathTracing() {
+  static const KernelTable table{25, "ptAutoEpsilon", &auto_pt_epsilon_,
+                                 {{"ptDiffuseDepth", PinKind::Int, 8, 104},
+                                  {"ptSpecularDepth", PinKind::Int, 24, 105},
+                                  {"ptCausticBlur", PinKind::Float, 0, 22},
+                                  {"ptFilterSize", PinKind::Float, 1.2, 50},
+                                  {"ptGIClamp", PinKind::Float, 1000000, 60},
+                                  {"ptCoherentRatio", PinKind::Float, 0, 25},
+                                  {"ptPathTermPower", PinKind::Float, 0.3, 129},
+                                  {"ptRayEpsilon", PinKind::RayEpsilon, 0.0001, kRayEpsilonPin},
+                                  {"ptAlphaShadows", PinKind::Bool, 1, 3},
+                                  {"ptAlphaChannel", PinKind::Bool, 0, 2},
+                                  {"ptStaticNoise", PinKind::Bool, 0, 223}}};
+  return table;
+}
+
+const KernelTable& Pmc() {
+  // The pmc kernel has no static-noise key.
+  static const KernelTable table{23, "pmcAutoEpsilon", &auto_pmc_epsilon_,
+                                 {{"pmcDiffuseDepth", PinKind::Int, 8, 104},
+                                  {"pmcSpecularDepth", PinKind::Int, 24, 105},
+                                  {"pmcExplorationStrength", PinKind::Float, 0.7, 44},
+                                  {"pmcCausticBlur", PinKind::Float, 0, 22},
+                                  {"pmcDirectLightImportance", PinKind::Float, 0.1, 32},
+                                  {"pmcMaxRejects", PinKind::Int, 500, 107},
+                                  {"pmcParallelism", PinKind::Int, 4, 128},
+                                  {"pmcFilterSize", PinKind::Float, 1.2, 50},
+                                  {"pmcGIClamp", PinKind::Float, 1000000, 60},
+                                  {"pmcPathTermPower", PinKind::Float, 0.3, 129},
+                                  {"pmcRayEpsilon", PinKind::RayEpsilon, 0.0001, kRayEpsilonPin},
+                                  {"pmcAlphaShadows", PinKind::Bool, 1, 3},
+                                  {"pmcAlphaChannel", PinKind::Bool, 0, 2}}};
+  return table;
+}
+
+const KernelTable& InfoChannel() {
+  // Here the ray epsilon comes before the other floats.
+  static const KernelTable table{26, "infoAutoEpsilon", &auto_info_epsilon_,
+                                 {{"infoChannelType", PinKind::Int, 0, 81},
+                                  {"infoDistributedTracing", PinKind::Bool, 1, 36},
+                                  {"infoRayEpsilon", PinKind::RayEpsilon, 0.0001, kRayEpsilonPin},
+                                  {"infoFilterSize", PinKind::Float, 1.2, 50},
+                                  {"infoAlphaChannel", PinKind::Bool, 0, 2},
+                                  {"infoZDepthMax", PinKind::Float, 5, 257},
+                                  {"infoUvMax", PinKind::Float, 1, 250},
+                                  {"infoUvSet", PinKind::Int, 1, 249},
+                                  {"infoMaxSpeed", PinKind::Float, 1, 109},
+                                  {"infoBump", PinKind::Bool, 0, 18},
+                                  {"infoHightlightBackfaces", PinKind::Bool, 0, 72},
+                                  {"infoAoDistance", PinKind::Float, 3, 7},
+                                  {"infoAlphaShadows", PinKind::Bool, 1, 3}}};
+  return table;
+}
+
+// The kernel table of a "kernelType", or null for an unknown one.
+const KernelTable* TableOf(int kernel_type) {
+  switch (kernel_type) {
+    case 0: return &DirectLight();
+    case 1: return &PathTracing();
+    case 2: return &Pmc();
+    case 3: return &InfoChannel();
+    default: return nullptr;
+  }
+}
+
+struct PinValue {
+  int32_t i = 0;
+  float f = 0.0f;
+  bool b = false;
+};
+
+// Makes or reuses the kernel node and writes every pin of the table, defaults
+// included. Every key is read before anything changes, so a document with a
+// member of the wrong kind changes nothing. False when nothing was applied.
+bool ApplyKernel(const KernelTable& table, Json::Value const& document) {
+  DocumentReader reader(document);
+  const bool auto_epsilon = reader.Bool(table.auto_epsilon_key, true);
+  std::vector<PinValue> values(table.pins.size());
+  for (size_t i = 0; i < table.pins.size(); ++i) {
+    const KernelPin& pin = table.pins[i];
+    switch (pin.kind) {
+      case PinKind::Int: values[i].i = reader.Int(pin.key, static_cast<int>(pin.fallback)); break;
+      case PinKind::Float:
+      case PinKind::RayEpsilon: values[i].f = reader.Float(pin.key, static_cast<float>(pin.fallback)); break;
+      case PinKind::Bool: values[i].b = reader.Bool(pin.key, pin.fallback != 0); break;
+    }
+  }
+  if (!reader.ok()) {
+    LOG(ERROR) << "Skipped kernel document: " << reader.error();
+    return false;
+  }
+
+  ApiNode* render_target = VorluxManager::RenderTarget();
+  if (!render_target) return false;
+  kernel_ = render_target->inputNode(kKernelPin);
+  if (!kernel_ || kernel_->type() != table.type) {
+    kernel_ = render_target->createInternal(kKernelPin, table.type, true, true);
+  }
+  if (!kernel_) return false;
+
+  *table.auto_epsilon = auto_epsilon;
+  for (size_t i = 0; i < table.pins.size(); ++i) {
+    const KernelPin& pin = table.pins[i];
+    switch (pin.kind) {
+      case PinKind::Int: kernel_->setPinValue(pin.pin, values[i].i, true); break;
+      case PinKind::Float: kernel_->setPinValue(pin.pin, values[i].f, true); break;
+      case PinKind::RayEpsilon:
+        if (!auto_epsilon) kernel_->setPinValue(pin.pin, values[i].f, true);
+        break;
+      case PinKind::Bool: kernel_->setPinValue(pin.pin, values[i].b, true); break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void KernelSetter::Init() { Set(Message::JsonToString(GetDirectLightDefaults())); }
+
+Json::Value KernelSetter::GetDirectLightDefaults() {
+  Json::Value defaults(Json::objectValue);
+  defaults["kernelType"] = 0;
+  defaults["dlGIMode"] = 3;
+  defaults["dlSpecularDepth"] = 5;
+  defaults["dlGlossyDepth"] = 2;
+  defaults["dlDiffuseDepth"] = 2;
+  defaults["dlAODist"] = 3;
+  defaults["dlPathTermPower"] = 0.3;
+  defaults["dlRayEpsilon"] = 0.0001;
+  defaults["dlFilterSize"] = 1.2;
+  defaults["dlAlphaShadows"] = true;
+  defaults["dlAlphaChannel"] = false;
+  defaults["dlCoherentRatio"] = 0;
+  defaults["dlStaticNoise"] = false;
+  defaults["dlAutoEpsilon"] = true;
+  return defaults;
+}
+
+void KernelSetter::Set(std::string const& json) {
+  Json::Value document;
+  if (!ParseSetterDocument(json, document)) return;
+
+  DocumentReader reader(document);
+  const int kernel_type = reader.Int("kernelType", 0);
+  if (!reader.ok()) {
+    LOG(ERROR) << "Skipped kernel document: " << reader.error();
+    return;
+  }
+  const KernelTable* table = TableOf(kernel_type);
+  if (!table) {
+    LOG(ERROR) << "Error: Undefined Kernel Type";
+    return;
+  }
+  if (!ApplyKernel(*table, document) || !*table->auto_epsilon) return;
+
+  ApiNode* render_target = VorluxManager::RenderTarget();
+  const float epsilon = CameraSetter::GetRayEpsilon(render_target);
+  ApiNode* kernel = render_target ? render_target->inputNode(kKernelPin) : nullptr;
+  if (epsilon > 0 && kernel) kernel->setPinValue(kRayEpsilonPin, epsilon, true);
+}
+
+void KernelSetter::SetDirectLight(Json::Value const& document) { ApplyKernel(DirectLight(), document); }
+void KernelSetter::SetPathTracing(Json::Value const& document) { ApplyKernel(PathTracing(), document); }
+void KernelSetter::SetPmc(Json::Value const& document) { ApplyKernel(Pmc(), document); }
+void KernelSetter::SetInfoChannel(Json::Value const& document) { ApplyKernel(InfoChannel(), document); }
+
+void KernelSetter::SetNode(ApiNode* node) { kernel_ = node; }
+
+bool KernelSetter::AutoRayEpsilon() {
+  if (!kernel_) return false;
+  switch (kernel_->type()) {
+    case 24: return auto_dl_epsilon_;
+    case 25: return auto_pt_epsilon_;
+    case 23: return auto_pmc_epsilon_;
+    case 26: return auto_info_epsilon_;
+    default: return false;
+  }
+}
+
+}  // namespace Vorlux

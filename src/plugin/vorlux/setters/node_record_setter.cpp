@@ -1,0 +1,25 @@
+#include "vorlux/setters/node_record_setter.h"
+
+#include <glog/logging.h>
+
+#include "nodegraph/node_json.h"
+#include "vorlux/setters/document_reader.h"
+#include "vorlux/vor_manager.h"
+
+namespace Vorlux {
+
+void ApplyNodeRecord(std::string const& json, NodeRecordTarget const& target, ApiNode*& node) {
+  Json::Value document;
+  if (!ParseSetterDocument(json, document)) return;
+
+  ApiNode* render_target = VorluxManager::RenderTarget();
+  node = render_target ? render_target->inputNode(target.pin) : nullptr;
+  if (!node && render_target) node = render_target->createInternal(target.pin, target.type, true, true);
+  if (!node) {
+    LOG(ERROR) << target.missing;
+    return;
+  }
+  NodeUtils::UpdateNode(document, node, 0, nullptr, false);
+}
+
+}  // namespace Vorlux

@@ -1,0 +1,21 @@
+#pragma once
+// What the imager and post-processing setters share: a node record from the
+// front end applied in place to the node on one render-target pin.
+#include <string>
+
+#include <vorlux/item.h>
+
+namespace Vorlux {
+
+struct NodeRecordTarget {
+  PinId pin;               // the render-target pin that holds the node
+  NodeType type;           // the type made when the pin is empty
+  const char* missing;     // the ERROR line when no node can be had
+};
+
+// Parses `json`, finds or makes the node on the current render target's pin
+// (kept in `node`) and updates it from the record. Records whose top "type"
+// differs from the node's change nothing.
+void ApplyNodeRecord(std::string const& json, NodeRecordTarget const& target, ApiNode*& node);
+
+}  // namespace Vorlux

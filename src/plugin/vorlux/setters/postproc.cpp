@@ -1,0 +1,19 @@
+#include "vorlux/setters/postproc.h"
+
+#include "vorlux/setters/node_record_setter.h"
+
+namespace Vorlux {
+namespace {
+
+ApiNode* postproc_ = nullptr;
+const NodeRecordTarget kPostproc{136, 61, "No Postproc Node found. Quitting."};
+
+}  // namespace
+
+void PostprocSetter::Init() {}
+
+void PostprocSetter::Set(std::string const& json) { ApplyNodeRecord(json, kPostproc, postproc_); }
+
+void PostprocSetter::SetNode(ApiNode* node) { postproc_ = node; }
+
+}  // namespace Vorlux

@@ -1,0 +1,19 @@
+#pragma once
+// The render resolution (film node on render-target pin 311) and the maximum
+// samples (kernel pin 108), from the settings document or, with "sizeType"
+// 2, from the SketchUp viewport. Every resolution is limited to 1000 x 600.
+#include <string>
+
+namespace Vorlux {
+
+class QualitySetter {
+ public:
+  // Resets every quality value and applies the default document.
+  static void Init();
+  static void Set(std::string const& json);
+  // Records the viewport size and applies it when following the viewport.
+  // True when the engine's resolution changed.
+  static bool SetSketchupExtents(int width, int height);
+};
+
+}  // namespace Vorlux

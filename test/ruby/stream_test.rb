@@ -1,0 +1,192 @@
+# ExtStream as the front end drives it: the weld of positions and normals,
+# texture coordinates, evaluation into a definition's mesh (read back through
+# the engine probe), and bad input (types, corner numbers out of range).
+require 'test_helper'
+
+VorluxTest.load_plugin
+VorluxTest.load_probe
+
+class StreamTest < Minitest::Test
+  INCH = 39.3701 # inches per metre, as the plug-in converts
+
+  def setup
+    @id = (@@next_id = (defined?(@@next_id) ? @@next_id : 100) + 1)
+    assert ExtDefinition.add(@id, [], [])
+    @name = "mesh #{@id}"
+    ExtStream.set_geometry_stream(@id, @name)
+  end
+
+  def mesh
+    VorluxProbe.nodes(1).find { |h| VorluxProbe.describe(h)['name'] == @name }
+  end
+
+  def attr(id)
+    VorluxProbe.attribute(mesh, id)
+  end
+
+  # One corner: a position in metres (host axes) and its normal.
+  def corner(x, y, z, normal = [0, 0, 1], surface = 1)
+    ExtStream.add_vertex(x * INCH, y * INCH, z * INCH)
+    ExtStream.add_normal(*normal, surface)
+  end
+
+  def triangles(*corners)
+    corners.each do |k|
+      ExtStream.add_vertex_index(k)
+      ExtStream.add_normal_index(k)
+    end
+  end
+
+  def test_positions_that_print_alike_share_a_vertex
+    corner(5, 2, 3)
+    ExtStream.add_vertex(39.3701, 2 * INCH, 3 * INCH)
+    ExtStream.add_normal(0, 0, 1, 1)
+    ExtStream.add_vertex(39.370101, 2 * INCH, 3 * INCH) # 2.5e-8 m further: same six decimals
+    ExtStream.add_normal(0, 0, 1, 1)
+    corner(0, 0, 0)
+    corner(0, 1, 0)
+    triangles(2, 4, 5, 3, 4, 5)
+    assert ExtStream.evaluate_stream('')
+    assert_equal 4, attr(190).size
+    assert_equal [1, 2, 3, 1, 2, 3], attr(120)
+  end
+
+  def test_signs_of_zero_stay_apart
+    # Host y maps to engine -z: y = 0 gives -0.0, which prints "-0.000000";
+    # a tiny positive y prints the same; a tiny negative y prints "0.000000".
+    ExtStream.add_vertex(0, 0, 0)
+    ExtStream.add_normal(0, 0, 1, 1)
+    ExtStream.add_vertex(0, 0.000001, 0)
+    ExtStream.add_normal(0, 0, 1, 1)
+    ExtStream.add_vertex(0, -0.000001, 0)
+    ExtStream.add_normal(0, 0, 1, 1)
+    triangles(1, 2, 3)
+    assert ExtStream.evaluate_stream('')
+    assert_equal [0, 0, 1], attr(120)
+    assert_equal 2, attr(190).size
+  end
+
+  def test_perpendicular_normals_split_and_opposite_ones_share
+    corner(1, 1, 1, [0, 0, 1], 7)
+    corner(1, 1, 1, [0, 0, 1], 7)
+    corner(1, 1, 1, [1, 0, 0], 7)
+    corner(2, 2, 2, [0, 0, 1], 7)
+    corner(2, 2, 2, [0, 0, -1], 7)
+    corner(3, 3, 3, [0, 1, 0], 7)
+    triangles(1, 2, 3, 4, 5, 6)
+    assert ExtStream.evaluate_stream('')
+    assert_equal 4, attr(80).size
+    assert_equal [0, 0, 1, 2, 2, 3], attr(115)
+  end
+
+  def test_texture_coordinates
+    corner(0, 0, 0)
+    corner(1, 0, 0)
+    corner(0, 1, 0)
+    ExtStream.add_uvw(2, 4, 2)
+    ExtStream.add_uvw(1, 1, 4)
+    triangles(1, 2, 3)
+    [1, 2, 1].each { |j| ExtStream.add_uvw_index(j) }
+    assert ExtStream.evaluate_stream('')
+    assert_equal [[1.0, 2.0, 1.0], [0.25, 0.25, 1.0]], attr(184)
+    assert_equal [0, 1, 0], attr(119)
+  end
+
+  def test_evaluation_consumes_the_stream
+    corner(0, 0, 0)
+    corner(1, 0, 0)
+    corner(0, 1, 0)
+    triangles(1, 2, 3)
+    ExtStream.add_face(77, -1, 0, 1)
+    assert ExtStream.evaluate_stream(''), 'an empty settings text still builds the mesh'
+    built = mesh
+    refute_nil built
+    # Nothing is left: a second evaluation finds no vertex, drops the mesh
+    # just built and answers false.
+    refute ExtStream.evaluate_stream('')
+    assert VorluxProbe.destroyed?(built)
+    assert_nil mesh
+    # Corner numbers restart with the next stream.
+    assert_raises(IndexError) { ExtStream.add_vertex_index(1) }
+  end
+
+  def test_unknown_definition_builds_nothing_and_clears_the_stream
+    ExtStream.set_geometry_stream(987_654, 'nowhere')
+    corner(0, 0, 0)
+    triangles(1)
+    refute ExtStream.evaluate_stream('')
+    assert_raises(IndexError) { ExtStream.add_vertex_index(1) }
+  end
+
+  def test_root_definition_is_registered_by_its_stream
+    assert ExtEntity.present?(-2)
+    ExtStream.set_geometry_stream(-2, 'loose')
+    assert ExtEntity.present?(-2)
+  end
+
+  def test_corner_numbers_out_of_range_raise_index_error
+    corner(0, 0, 0)
+    corner(1, 0, 0)
+    ExtStream.add_vertex(0, 1, 0) # third corner, normal not sent yet
+    ExtStream.add_uvw(0, 0, 1)
+    calls = {
+      'vertex 0' => -> { ExtStream.add_vertex_index(0) },
+      'vertex past the corners' => -> { ExtStream.add_vertex_index(4) },
+      'vertex far out' => -> { ExtStream.add_vertex_index(2**32 - 1) },
+      'normal 0' => -> { ExtStream.add_normal_index(0) },
+      'normal not sent' => -> { ExtStream.add_normal_index(3) },
+      'uvw 0' => -> { ExtStream.add_uvw_index(0) },
+      'uvw negative' => -> { ExtStream.add_uvw_index(-5) },
+      'uvw past the calls' => -> { ExtStream.add_uvw_index(2) },
+    }
+    calls.each do |what, call|
+      assert_raises(IndexError, what) { call.call }
+    end
+    ExtStream.add_normal(0, 0, 1, 1)
+    triangles(1, 2, 3)
+    3.times { ExtStream.add_uvw_index(1) }
+    assert ExtStream.evaluate_stream('')
+    assert_equal [0, 1, 2], attr(120), 'the rejected calls stored nothing'
+    assert_equal [0, 0, 0], attr(119)
+  end
+
+  def test_wrong_argument_types_raise_before_anything_is_stored
+    corner(0, 0, 0)
+    calls = {
+      'add_vertex nil' => [TypeError, -> { ExtStream.add_vertex(nil, 0, 0) }],
+      'add_vertex text' => [TypeError, -> { ExtStream.add_vertex(0, 0, '1') }],
+      'add_normal text surface' => [TypeError, -> { ExtStream.add_normal(0, 0, 1, '1') }],
+      'add_normal big surface' => [RangeError, -> { ExtStream.add_normal(0, 0, 1, 2**40) }],
+      'add_uvw object' => [TypeError, -> { ExtStream.add_uvw(0, Object.new, 1) }],
+      'add_vertex_index nil' => [TypeError, -> { ExtStream.add_vertex_index(nil) }],
+      'add_normal_index text' => [TypeError, -> { ExtStream.add_normal_index('1') }],
+      'add_uvw_index nil' => [TypeError, -> { ExtStream.add_uvw_index(nil) }],
+      'add_face text' => [TypeError, -> { ExtStream.add_face(1, 2, 3, '4') }],
+      'set_geometry_stream name' => [TypeError, -> { ExtStream.set_geometry_stream(@id, nil) }],
+      'set_geometry_stream NUL' => [ArgumentError, -> { ExtStream.set_geometry_stream(@id, "a\0b") }],
+      'warmup_stream text' => [TypeError, -> { ExtStream.warmup_stream(1, 'x') }],
+      'evaluate_stream nil' => [TypeError, -> { ExtStream.evaluate_stream(nil) }],
+    }
+    calls.each do |what, (error, call)|
+      assert_raises(error, what) { call.call }
+    end
+    # Still one corner; the mesh keeps the name of the last valid call.
+    assert_raises(IndexError) { ExtStream.add_vertex_index(2) }
+    corner(1, 0, 0)
+    corner(0, 1, 0)
+    triangles(1, 2, 3)
+    ExtStream.add_face(5, -1, 0, 1)
+    assert ExtStream.evaluate_stream('')
+    assert_equal 3, attr(190).size
+  end
+
+  def test_warmup_is_only_a_hint
+    assert ExtStream.warmup_stream(2**32 - 1, 2**32 - 1)
+    corner(0, 0, 0)
+    corner(1, 0, 0)
+    corner(0, 1, 0)
+    triangles(1, 2, 3)
+    assert ExtStream.evaluate_stream('')
+    assert_equal [0, 1, 2], attr(120)
+  end
+end

@@ -1,0 +1,131 @@
+// Change events: queued by changes, delivered by update(), filtered by the
+// observation's mask, and ended by every form of stopObserving.
+#include "engine_fixture.h"
+
+using namespace Vorlux;
+
+namespace {
+
+struct Recorder {
+  std::vector<ApiChangeManager::ChangeEvent> events;
+  static void OnChange(ApiChangeManager::ChangeEvent const& e, void* user) {
+    static_cast<Recorder*>(user)->events.push_back(e);
+  }
+};
+
+}  // namespace
+
+class ChangeEventsTest : public EngineTest {
+ protected:
+  Recorder recorder;
+  ApiChangeManager::Observer observer{&Recorder::OnChange, &recorder};
+
+  std::vector<uint32_t> types() const {
+    std::vector<uint32_t> t;
+    for (auto const& e : recorder.events) t.push_back(e.mType);
+    return t;
+  }
+};
+
+TEST_F(ChangeEventsTest, EventsWaitForUpdateAndFollowTheMask) {
+  ApiNode* colour = make(33);
+  ASSERT_TRUE(ApiChangeManager::observeApiItem(colour, observer, ApiChangeManager::ChangeEvent::ITEM_VALUE_CHANGED));
+  colour->set(185, Vec3<float>{1, 0, 0}, true);
+  colour->setName("red");  // not in the mask
+  EXPECT_TRUE(recorder.events.empty());
+  ApiChangeManager::update();
+  ASSERT_EQ(types(), (std::vector<uint32_t>{32}));
+  EXPECT_EQ(recorder.events[0].mChangedItem, colour);
+  EXPECT_EQ(recorder.events[0].mChangedAttribute, 185);
+}
+
+TEST_F(ChangeEventsTest, PendingWritesRaiseTheirEventAtEvaluate) {
+  ApiNode* colour = make(33);
+  ApiChangeManager::observeApiItem(colour, observer, 32);
+  colour->set(185, Vec3<float>{1, 0, 0}, false);
+  ApiChangeManager::update();
+  EXPECT_TRUE(recorder.events.empty());
+  colour->evaluate();
+  ApiChangeManager::update();
+  EXPECT_EQ(types(), (std::vector<uint32_t>{32}));
+}
+
+TEST_F(ChangeEventsTest, UserEditOfADaylightValueReachesTheValueNodeObserver) {
+  ApiNode* rt = make(56);
+  ApiNode* daylight = rt->createInternal(43, 14, true, true);
+  ApiChangeManager::observeApiItem(daylight->inputNode(120), observer, 32);
+  ASSERT_TRUE(vt::simulateUserSetPinValue(daylight, 120, 0.25f));
+  vt::deliverPendingEvents();
+  EXPECT_EQ(types(), (std::vector<uint32_t>{32}));
+  EXPECT_EQ(daylight->getPinFloat(120), 0.25f);
+}
+
+TEST_F(ChangeEventsTest, DeletionIsDeliveredOnceAndEndsTheObservation) {
+  ApiNode* material = make(17);
+  ApiChangeManager::observeApiItem(material, observer, ApiChangeManager::ChangeEvent::ITEM_DELETE);
+  ASSERT_TRUE(vt::simulateUserDelete(material));
+  ApiChangeManager::update();
+  ASSERT_EQ(types(), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(recorder.events[0].mOwner, root());
+  EXPECT_FALSE(ApiChangeManager::isObserving(material, observer));
+  ApiChangeManager::update();
+  EXPECT_EQ(recorder.events.size(), 1u);
+}
+
+TEST_F(ChangeEventsTest, StopObservingEndsItemObserverOrEverything) {
+  ApiNode* a = make(33);
+  ApiNode* b = make(33);
+  Recorder other;
+  ApiChangeManager::Observer second{&Recorder::OnChange, &other};
+  auto observeAll = [&] {
+    for (ApiNode* n : {a, b}) {
+      ApiChangeManager::observeApiItem(n, observer, 32);
+      ApiChangeManager::observeApiItem(n, second, 32);
+    }
+  };
+  auto change = [&] {
+    recorder.events.clear();
+    other.events.clear();
+    a->set(185, 0.5f, true);
+    b->set(185, 0.25f, true);
+    ApiChangeManager::update();
+  };
+
+  observeAll();
+  ApiChangeManager::stopObserving(a, observer);
+  change();
+  EXPECT_EQ(recorder.events.size(), 1u);
+  EXPECT_EQ(other.events.size(), 2u);
+
+  ApiChangeManager::stopObserving(second);
+  change();
+  EXPECT_EQ(recorder.events.size(), 1u);
+  EXPECT_EQ(other.events.size(), 0u);
+
+  observeAll();
+  ApiChangeManager::stopObserving();
+  change();
+  EXPECT_TRUE(recorder.events.empty());
+  EXPECT_TRUE(other.events.empty());
+}
+
+namespace {
+ApiChangeManager::Observer* gSelfStopping = nullptr;
+int gCalls = 0;
+void StopInsideCallback(ApiChangeManager::ChangeEvent const&, void*) {
+  ++gCalls;
+  ApiChangeManager::stopObserving(*gSelfStopping);
+}
+}  // namespace
+
+TEST_F(ChangeEventsTest, ACallbackMayStopObservingDuringDelivery) {
+  ApiChangeManager::Observer stopper{&StopInsideCallback, nullptr};
+  gSelfStopping = &stopper;
+  gCalls = 0;
+  ApiNode* n = make(33);
+  ApiChangeManager::observeApiItem(n, stopper, 32 | 64);
+  n->set(185, 0.5f, true);
+  n->setName("x");
+  ApiChangeManager::update();
+  EXPECT_EQ(gCalls, 1);
+}

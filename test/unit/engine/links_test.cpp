@@ -1,0 +1,171 @@
+// Links, look-through of linker nodes, destinations, default inputs and the
+// dynamic pins that follow attributes and linked geometry.
+#include "engine_fixture.h"
+
+using namespace Vorlux;
+
+TEST_F(EngineTest, ConnectedNodeIsDirectInputNodeLooksThroughLinkers) {
+  ApiNode* material = make(17);
+  ApiNode* link = make(30007);
+  ApiNode* link2 = make(30007);
+  ApiNode* map = make(2);
+  ASSERT_TRUE(link->connectTo(82, material, true, false));
+  ASSERT_TRUE(link2->connectTo(82, link, true, false));
+  ASSERT_TRUE(map->connectTo(59, link2, true, false));
+  EXPECT_EQ(map->connectedNode(59), link2);
+  EXPECT_EQ(map->inputNode(59), material);
+  EXPECT_EQ(map->inputNodeIx(0), material);
+  EXPECT_EQ(link->pinIdIx(0), 82);
+}
+
+TEST_F(EngineTest, ConnectByIdNameAndIndexReplacesAndUnlinks) {
+  ApiNode* rt = make(56);
+  ApiNode* group = make(3);
+  ApiNode* other = make(3);
+  ASSERT_TRUE(rt->connectTo(111, group, true, false));
+  EXPECT_EQ(rt->connectedNode("mesh"), group);
+  ASSERT_TRUE(rt->connectTo("mesh", other, true, false));
+  EXPECT_EQ(rt->connectedNodeIx(rt->pinIx(111)), other);
+  ApiNodeArray users;
+  group->destinationNodes(users);
+  EXPECT_TRUE(users.empty());
+  ASSERT_TRUE(rt->connectToIx(rt->pinIx(111), nullptr, true, false));
+  EXPECT_EQ(rt->connectedNode(111), nullptr);
+  EXPECT_FALSE(rt->connectTo("no such pin", group, true, false));
+  EXPECT_FALSE(rt->connectTo(kPinUnknown, group, true, false));
+}
+
+TEST_F(EngineTest, ConnectRefusesWhatWouldBreakTheGraph) {
+  ApiNode* a = make(30007);
+  ApiNode* b = make(30007);
+  ASSERT_TRUE(b->connectTo(82, a, true, false));
+  EXPECT_FALSE(a->connectTo(82, b, true, false)) << "cycle";
+  EXPECT_FALSE(a->connectTo(82, a, true, false)) << "self";
+  ApiNode* material = make(16);
+  ApiNode* internal = material->createInternal(30, 33, true, true);
+  EXPECT_FALSE(a->connectTo(82, internal, true, false)) << "pin-owned source";
+  ApiRootNodeGraph* other = ApiRootNodeGraph::create(3080100);
+  ApiNode* foreign = ApiNode::create(17, other, true);
+  EXPECT_FALSE(a->connectTo(82, foreign, true, false)) << "another root graph";
+  other->destroy();
+}
+
+TEST_F(EngineTest, DestinationNodesListEveryLinkWithItsPinName) {
+  ApiNode* mesh = make(1);
+  ASSERT_TRUE(mesh->setArray(63, std::vector<std::string>{"mat_1", "mat_2"}, true));
+  ApiNode* map = make(2);
+  map->connectTo(59, mesh, true, false);
+  map->evaluate();
+  ApiNode* material = make(17);
+  ApiNode* link = make(30007);
+  map->connectToIx(2, material, true, false);
+  link->connectTo(82, material, true, false);
+  map->connectToIx(1, material, true, false);
+
+  ApiNodeArray nodes;
+  ApiArray<std::string> pins;
+  material->destinationNodes(nodes, pins);
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_EQ(nodes[0], map);
+  EXPECT_EQ(pins[0], "mat_2");
+  EXPECT_EQ(nodes[1], link);
+  EXPECT_EQ(pins[1], "input");
+  EXPECT_EQ(pins[2], "mat_1");
+  // Re-linking by the reported name reaches the same pin.
+  ApiNode* replacement = make(16);
+  ASSERT_TRUE(map->connectTo(pins[0].c_str(), replacement, true, false));
+  EXPECT_EQ(map->connectedNodeIx(2), replacement);
+}
+
+TEST_F(EngineTest, ConfigureEmptyPinsLeavesGeometryEmpty) {
+  ApiNode* rt = ApiNode::create(56, root(), false);
+  EXPECT_EQ(rt->connectedNode(19), nullptr);
+  rt->configureEmptyPins();
+  EXPECT_EQ(rt->connectedNode(111), nullptr);
+  for (PinId pin : {19, 43, 78, 89, 136, 311}) {
+    ASSERT_NE(rt->connectedNode(pin), nullptr) << pin;
+    EXPECT_TRUE(rt->connectedNode(pin)->pinOwned());
+  }
+  EXPECT_EQ(rt->inputNode(19)->type(), 13);
+  EXPECT_EQ(rt->getPinInt2(198), (Vec2<int32_t>{1024, 512}));
+}
+
+TEST_F(EngineTest, RenderTargetsShareOnePinOrder) {
+  ApiNode* a = make(56);
+  ApiNode* b = ApiNode::create(56, root(), false);
+  ASSERT_EQ(a->pinCount(), b->pinCount());
+  for (uint32_t i = 0; i < a->pinCount(); ++i) EXPECT_EQ(a->pinIdIx(i), b->pinIdIx(i));
+}
+
+TEST_F(EngineTest, GroupInputsFollowTheInputCount) {
+  ApiNode* group = make(3);
+  EXPECT_EQ(group->pinCount(), 1u);
+  ASSERT_TRUE(group->set(113, 4, true));
+  ASSERT_EQ(group->pinCount(), 4u);
+  ApiNode* scatter = make(5);
+  EXPECT_TRUE(group->connectToIx(3, scatter, true, false));
+  EXPECT_TRUE(group->set(113, 2, false));
+  EXPECT_EQ(group->pinCount(), 4u) << "pending until evaluate";
+  group->evaluate();
+  EXPECT_EQ(group->pinCount(), 2u);
+  ApiNodeArray users;
+  scatter->destinationNodes(users);
+  EXPECT_TRUE(users.empty());
+}
+
+TEST_F(EngineTest, MaterialMapSlotsFollowTheMeshAndKeepLinksByName) {
+  ApiNode* mesh = make(1);
+  mesh->setArray(63, std::vector<std::string>{"mat_1", "mat_2"}, false);
+  mesh->evaluate();
+  ApiNode* map = make(2);
+  EXPECT_EQ(map->pinCount(), 1u);
+  map->connectTo(59, mesh, true, false);
+  map->evaluate();
+  ASSERT_EQ(map->pinCount(), 3u);
+  EXPECT_STREQ(map->pinNameIx(1), "mat_1");
+  EXPECT_EQ(map->pinTypeIx(2), PT_MATERIAL);
+  ApiNode* second = make(17);
+  map->connectToIx(2, second, true, false);
+
+  mesh->setArray(63, std::vector<std::string>{"mat_1", "mat_2", "mat_3"}, true);
+  map->evaluate();
+  ASSERT_EQ(map->pinCount(), 4u);
+  EXPECT_EQ(map->connectedNodeIx(2), second);
+  EXPECT_EQ(map->connectedNodeIx(3), nullptr);
+}
+
+TEST_F(EngineTest, ValuePinsAreBackedByObservableValueNodes) {
+  ApiNode* rt = make(56);
+  ApiNode* daylight = rt->createInternal(43, 14, true, true);
+  for (PinId pin : {231, 120, 217, 232, 331}) EXPECT_NE(daylight->inputNode(pin), nullptr) << pin;
+  ApiNode* sky = daylight->inputNode(217);
+  ASSERT_TRUE(daylight->setPinValue(217, Vec3<float>{0.1f, 0.2f, 0.3f}, true));
+  EXPECT_EQ(daylight->inputNode(217), sky) << "the value node stays";
+  EXPECT_EQ(daylight->getPinFloat3(217), (Vec3<float>{0.1f, 0.2f, 0.3f}));
+  EXPECT_EQ(daylight->getPinFloat3(331), (Vec3<float>{0.3f, 0.3f, 0.3f})) << "default";
+
+  ApiNode* sun = daylight->inputNode(231);
+  ASSERT_TRUE(sun->setPinValue(75, 12.0f, true));
+  Vec3<float> noon = daylight->getPinFloat3(231);
+  EXPECT_GT(noon.y, 0.5f) << "the sun is up at noon";
+
+  ApiNode* film = rt->inputNode(311);
+  film->setPinValue(198, Vec2<int32_t>{640, 480}, true);
+  EXPECT_EQ(film->getPinInt2(198), (Vec2<int32_t>{640, 480}));
+}
+
+TEST_F(EngineTest, TextureTransformValueFillsTheTransformNode) {
+  ApiNode* image = make(34);
+  Matrix<float> scale = gIdentityMatrixF;
+  scale.m[0][0] = 2;
+  scale.m[1][1] = 4;
+  scale.m[0][3] = 0.5f;
+  ASSERT_TRUE(image->setPinValue(243, scale, true));
+  ApiNode* transform = image->inputNode(243);
+  ASSERT_NE(transform, nullptr);
+  EXPECT_EQ(transform->getFloat3(139), (Vec3<float>{2, 4, 1}));
+  EXPECT_EQ(transform->getFloat3(172), (Vec3<float>{0.5f, 0, 0}));
+  ASSERT_TRUE(transform->set(139, Vec3<float>{3, 3, 1}, true));
+  EXPECT_EQ(image->getPinMatrix(243).m[0][0], 3);
+  EXPECT_EQ(image->getPinMatrix(243).m[0][3], 0.5f);
+}

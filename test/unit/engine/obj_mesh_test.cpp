@@ -1,0 +1,104 @@
+// A mesh node whose file path names an OBJ file loads its geometry when
+// evaluated.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "obj_mesh_file.h"
+#include "vorlux/graph.h"
+#include "vorlux/item.h"
+
+namespace Vorlux {
+namespace {
+
+std::string const kAssimp = "/usr/share/assimp/models/OBJ/";
+std::string const kOwn = std::string(VORLUX_TEST_DATA) + "/engine/";
+
+class ObjMeshTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = ApiRootNodeGraph::create(3080100);
+    ASSERT_NE(root_, nullptr);
+    mesh_ = ApiNode::create(1, root_, true);
+    ASSERT_NE(mesh_, nullptr);
+  }
+  void TearDown() override { root_->destroy(); }
+  // As a host sets a proxy file: the path without evaluation, then the
+  // reload flag with it.
+  void Load(std::string const& path) {
+    mesh_->set(34, path.c_str(), false);
+    mesh_->set(124, false, true);
+  }
+  ApiRootNodeGraph* root_ = nullptr;
+  ApiNode* mesh_ = nullptr;
+};
+
+TEST_F(ObjMeshTest, QuadBoxBecomesTriangles) {
+  Load(kAssimp + "box.obj");
+  EXPECT_EQ(mesh_->getFloat3Array(190).size(), 8u);
+  EXPECT_EQ(mesh_->getIntArray(189).size(), 12u) << "six quads, two triangles each";
+  EXPECT_EQ(mesh_->getIntArray(120).size(), 36u);
+  for (int count : mesh_->getIntArray(189)) EXPECT_EQ(count, 3);
+  EXPECT_EQ(mesh_->getFloat3Array(190)[0], (Vec3<float>{-0.5f, -0.5f, 0.5f}));
+  // "usemtl Default" without a material library: one slot for every face.
+  ApiArray<std::string> slots = mesh_->getStringArray(63);
+  ASSERT_EQ(slots.size(), 1u);
+  for (int slot : mesh_->getIntArray(114)) EXPECT_EQ(slot, 0);
+  EXPECT_EQ(mesh_->getFloat3Array(80).size(), 0u) << "the file has no normals";
+}
+
+TEST_F(ObjMeshTest, SlotsNormalsAndTextureCoordinates) {
+  Load(kOwn + "two_slots.obj");
+  ApiArray<std::string> slots = mesh_->getStringArray(63);
+  ASSERT_EQ(slots.size(), 2u);
+  EXPECT_EQ(slots[0], "red");
+  EXPECT_EQ(slots[1], "blue");
+  ApiArray<int32_t> faces = mesh_->getIntArray(114);
+  ASSERT_EQ(faces.size(), 2u);
+  EXPECT_EQ(faces[0], 0);
+  EXPECT_EQ(faces[1], 1);
+  EXPECT_EQ(mesh_->getFloat3Array(80).size(), 1u);
+  EXPECT_EQ(mesh_->getIntArray(115).size(), 6u);
+  ApiArray<Vec3<float>> uvs = mesh_->getFloat3Array(184);
+  ASSERT_EQ(uvs.size(), 4u);
+  EXPECT_EQ(uvs[2], (Vec3<float>{1, 1, 1})) << "(u, v, 1)";
+  EXPECT_EQ(mesh_->getIntArray(119).size(), 6u);
+}
+
+TEST_F(ObjMeshTest, UnreadableFileKeepsTheGeometryItHad) {
+  Load(kOwn + "two_slots.obj");
+  ASSERT_EQ(mesh_->getFloat3Array(190).size(), 4u);
+  for (std::string bad : {kOwn + "missing.obj", std::string("/usr/share/assimp/models/invalid/empty.obj")}) {
+    SCOPED_TRACE(bad);
+    Load(bad);
+    EXPECT_EQ(mesh_->getFloat3Array(190).size(), 4u);
+  }
+  EXPECT_STREQ(mesh_->getString(34), "/usr/share/assimp/models/invalid/empty.obj");
+}
+
+TEST_F(ObjMeshTest, OtherExtensionsAreNotLoaded) {
+  Load(kOwn + "two_slots.mtl");
+  EXPECT_EQ(mesh_->getFloat3Array(190).size(), 0u);
+}
+
+TEST(ObjMeshFile, ExtensionAndDirectReads) {
+  EXPECT_TRUE(IsObjPath("a/b.OBJ"));
+  EXPECT_TRUE(IsObjPath("b.obj"));
+  EXPECT_FALSE(IsObjPath("obj"));
+  EXPECT_FALSE(IsObjPath("a.obj/b"));
+  EXPECT_FALSE(IsObjPath("a.vxs"));
+
+  ObjMeshData data;
+  std::string error;
+  EXPECT_FALSE(LoadObjMeshFile(kOwn + "missing.obj", data, error));
+  EXPECT_FALSE(error.empty());
+  // Faces of every shape, triangles only, every index in range.
+  ASSERT_TRUE(LoadObjMeshFile(kAssimp + "spider.obj", data, error)) << error;
+  EXPECT_EQ(data.position_indices.size(), 3 * data.vertices_per_polygon.size());
+  EXPECT_EQ(data.polygon_slots.size(), data.vertices_per_polygon.size());
+  for (int slot : data.polygon_slots) ASSERT_LT(static_cast<size_t>(slot), data.slot_names.size());
+  for (int index : data.position_indices) ASSERT_LT(static_cast<size_t>(index), data.positions.size());
+}
+
+}  // namespace
+}  // namespace Vorlux

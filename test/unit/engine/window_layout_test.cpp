@@ -1,0 +1,180 @@
+// The headless main window: close callback versus hide, the layout XML
+// round trip and the panes and editors derived from it.
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "vorlux/graph.h"
+#include "vorlux/testing.h"
+#include "vorlux/window.h"
+
+namespace Vorlux {
+namespace {
+
+std::string ReadFixture(char const* name) {
+  std::ifstream in(std::string(VORLUX_TEST_DATA) + "/engine/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int closes = 0;
+void* close_datum = nullptr;
+void OnClose(void* datum) {
+  ++closes;
+  close_datum = datum;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    closes = 0;
+    close_datum = nullptr;
+    window_ = ApiMainWindow::fetchOrCreateInstance(&OnClose, &closes);
+    ASSERT_NE(window_, nullptr);
+    layout_ = ReadFixture("default_layout.xml");
+    ASSERT_EQ(layout_.size(), 1695u) << "fixture must be the built-in layout";
+    ASSERT_TRUE(window_->projectWorkspace()->loadLayout(layout_));
+  }
+  ApiMainWindow* window_ = nullptr;
+  std::string layout_;
+};
+
+TEST_F(WindowTest, OneWindowPerProcessCreatedHidden) {
+  EXPECT_EQ(ApiMainWindow::fetchOrCreateInstance(&OnClose, &closes), window_);
+  EXPECT_EQ(ApiMainWindow::instance(), window_);
+  window_->hide();
+  EXPECT_FALSE(window_->visible());
+  window_->show();
+  EXPECT_TRUE(window_->visible());
+}
+
+TEST_F(WindowTest, UserCloseHidesThenCallsBackWithTheDatum) {
+  window_->show();
+  ASSERT_TRUE(testing::simulateUserCloseWindow());
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(close_datum, &closes);
+  EXPECT_FALSE(window_->visible());
+
+  // Fetching again re-registers the callback and gives a usable window.
+  ApiMainWindow* again = ApiMainWindow::fetchOrCreateInstance(&OnClose, nullptr);
+  again->show();
+  EXPECT_TRUE(again->visible());
+  ASSERT_TRUE(testing::simulateUserCloseWindow());
+  EXPECT_EQ(closes, 2);
+  EXPECT_EQ(close_datum, nullptr);
+}
+
+TEST_F(WindowTest, HideCallsNothing) {
+  window_->show();
+  ASSERT_TRUE(testing::simulateHideWindow());
+  EXPECT_FALSE(window_->visible());
+  EXPECT_EQ(closes, 0);
+}
+
+TEST_F(WindowTest, BuiltInLayoutRoundTripsByteForByte) {
+  EXPECT_EQ(window_->projectWorkspace()->serializeLayout(), layout_);
+}
+
+TEST_F(WindowTest, LayoutIsWrittenInTheCanonicalForm) {
+  ASSERT_TRUE(window_->projectWorkspace()->loadLayout(
+      "<?xml version=\"1.0\"?><workspace><a x=\"1&amp;2\">t&lt;</a><b></b>\n<c><d>1</d></c></workspace>"));
+  EXPECT_EQ(window_->projectWorkspace()->serializeLayout(),
+            "<?xml version =\"1.0\" encoding=\"utf-8\"?>\n"
+            "<workspace>\n"
+            " <a x=\"1&amp;2\">t&lt;</a>\n"
+            " <b/>\n"
+            " <c>\n"
+            "  <d>1</d>\n"
+            " </c>\n"
+            "</workspace>\n");
+}
+
+TEST_F(WindowTest, PanesFollowTheGridSizes) {
+  // 1600 x 1000 window: columns 0.2 / 0.5 / 0.3; the middle one split
+  // 0.6 / 0.4 from the top. The node graph editor (pane kind 80) is the
+  // middle top pane.
+  std::vector<ApiGuiComponent*> panes = window_->projectWorkspace()->panes();
+  ASSERT_EQ(panes.size(), 4u);
+  struct Expected {
+    int plugin, x, y, w, h;
+  } expected[] = {{79, 0, 0, 320, 1000}, {80, 320, 0, 800, 600}, {77, 320, 600, 800, 400}, {78, 1120, 0, 480, 1000}};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(panes[i]->pluginId(), expected[i].plugin);
+    EXPECT_EQ(panes[i]->xPosition(), expected[i].x);
+    EXPECT_EQ(panes[i]->yPosition(), expected[i].y);
+    EXPECT_EQ(panes[i]->width(), expected[i].w);
+    EXPECT_EQ(panes[i]->height(), expected[i].h);
+  }
+  std::vector<ApiNodeGraphEditor*> editors = window_->projectWorkspace()->getNodeGraphEditors();
+  ASSERT_EQ(editors.size(), 1u);
+  EXPECT_EQ(static_cast<ApiGuiComponent*>(editors[0]), panes[1]);
+}
+
+TEST_F(WindowTest, EditorKeepsItsGraphAcrossReloadsAndGoesWithItsPane) {
+  ApiNodeGraph* graph = ApiNodeGraph::create(GT_STANDARD, ApiProjectManager::rootNodeGraph());
+  ASSERT_NE(graph, nullptr);
+  ApiNodeGraphEditor* editor = window_->projectWorkspace()->getNodeGraphEditors().at(0);
+  editor->setContentGraph(graph);
+
+  ASSERT_TRUE(window_->projectWorkspace()->loadLayout(layout_));
+  ASSERT_EQ(window_->projectWorkspace()->getNodeGraphEditors().at(0), editor);
+  EXPECT_EQ(editor->contentGraph(), graph);
+
+  ASSERT_TRUE(testing::simulateEditorPaneClosed());
+  EXPECT_TRUE(window_->projectWorkspace()->getNodeGraphEditors().empty());
+  EXPECT_EQ(window_->projectWorkspace()->panes().size(), 3u);
+  EXPECT_EQ(editor->contentGraph(), graph) << "a closed editor stays readable";
+  EXPECT_EQ(window_->projectWorkspace()->serializeLayout().find("<pluginId>80</pluginId>"), std::string::npos);
+  EXPECT_FALSE(testing::simulateEditorPaneClosed());
+  graph->destroy();
+}
+
+TEST_F(WindowTest, NewEditorsShowTheDefaultGraph) {
+  ApiNodeGraph* graph = ApiNodeGraph::create(GT_STANDARD, ApiProjectManager::rootNodeGraph());
+  window_->setDefaultGraph(graph);
+  EXPECT_EQ(window_->defaultGraph(), graph);
+  ASSERT_TRUE(testing::simulateEditorPaneClosed());
+  ASSERT_TRUE(testing::simulateUserLayoutChange(layout_.c_str()));
+  ASSERT_EQ(window_->projectWorkspace()->getNodeGraphEditors().size(), 1u);
+  EXPECT_EQ(window_->projectWorkspace()->getNodeGraphEditors()[0]->contentGraph(), graph);
+  window_->setDefaultGraph(nullptr);
+  graph->destroy();
+}
+
+TEST_F(WindowTest, TextThatIsNoLayoutKeepsThePresentOne) {
+  for (char const* bad : {"", "not xml", "<other/>", "<workspace><unclosed></workspace>"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(window_->projectWorkspace()->loadLayout(bad));
+    EXPECT_EQ(window_->projectWorkspace()->serializeLayout(), layout_);
+  }
+  EXPECT_FALSE(window_->projectWorkspace()->loadLayout(static_cast<char const*>(nullptr)));
+}
+
+TEST_F(WindowTest, UserRearrangedLayoutIsWhatSerialisesNext) {
+  std::string changed = layout_;
+  changed.replace(changed.find("0.2"), 3, "0.4");
+  ASSERT_TRUE(testing::simulateUserLayoutChange(changed.c_str()));
+  EXPECT_EQ(window_->projectWorkspace()->serializeLayout(), changed);
+  // Column widths renormalise: 0.4 / 0.5 / 0.3 of 1600.
+  EXPECT_EQ(window_->projectWorkspace()->getNodeGraphEditors().at(0)->xPosition(), 533);
+}
+
+TEST_F(WindowTest, OddGridSizesStillTileTheWindow) {
+  ASSERT_TRUE(window_->projectWorkspace()->loadLayout(
+      "<workspace><layoutGrid><gridType>3</gridType><isHorizontal>true</isHorizontal><children>"
+      "<child><relativeSize>-1</relativeSize><childData><gridType>1</gridType><workPane><pluginId>80</pluginId></workPane></childData></child>"
+      "<child><relativeSize>nan</relativeSize><childData><gridType>1</gridType><workPane><pluginId>77</pluginId></workPane></childData></child>"
+      "</children></layoutGrid><undockedPanes><workPane><pluginId>80</pluginId></workPane></undockedPanes></workspace>"));
+  std::vector<ApiGuiComponent*> panes = window_->projectWorkspace()->panes();
+  ASSERT_EQ(panes.size(), 3u);
+  EXPECT_EQ(panes[0]->width() + panes[1]->width(), 1600);
+  EXPECT_EQ(panes[1]->xPosition(), panes[0]->width());
+  EXPECT_EQ(window_->projectWorkspace()->getNodeGraphEditors().size(), 2u) << "an undocked editor counts";
+}
+
+}  // namespace
+}  // namespace Vorlux

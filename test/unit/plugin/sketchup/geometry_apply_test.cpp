@@ -1,0 +1,171 @@
+// Applying the mirror: the evaluation pass, the geometry group's inputs,
+// garbage collection of unreached instances, and the flush.
+#include <gtest/gtest.h>
+
+#include "mirror_fixture.h"
+
+namespace Vorlux {
+namespace {
+
+using GeometryApplyTest = MirrorTest;
+
+std::vector<Matrix<float>> Matrices(ApiNode* scatter) { return scatter->getMatrixArray(170).values(); }
+
+TEST_F(GeometryApplyTest, OneScatterPerDefinitionAndMaterialInIdOrder) {
+  ASSERT_EQ(Stream(-2, 1), 1);
+  auto d = AddDefinition(20);
+  ASSERT_EQ(Stream(20, 1), 1);
+  AddDefinition(10);  // sorts before 20, has no mesh: no input
+  AddInstance(1, 20, 3, Translation(1, 0, 0));
+  AddInstance(2, 20, -1);
+  AddInstance(3, 10, -1);
+  TopLevel({1, 2, 3});
+
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  ApiNode* group = Group();
+  EXPECT_EQ(group->getInt(113), 3);
+  ASSERT_EQ(d->material_maps.size(), 2u);
+  EXPECT_EQ(group->connectedNodeIx(0), SketchupManager::GetRoot()->material_maps.at(-1)->scatter);
+  EXPECT_EQ(group->connectedNodeIx(1), d->material_maps.at(-1)->scatter);
+  EXPECT_EQ(group->connectedNodeIx(2), d->material_maps.at(3)->scatter);
+  EXPECT_EQ(Matrices(group->connectedNodeIx(0)).size(), 1u) << "the root's one identity placement";
+  EXPECT_EQ(Matrices(group->connectedNodeIx(2))[0][0][3], 1.0f);
+  // The records are emptied after use; the engine keeps what it received.
+  EXPECT_TRUE(d->material_maps.at(3)->matrices.empty());
+
+  // A second application gives the same scene, not twice the placements.
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  EXPECT_EQ(Matrices(group->connectedNodeIx(1)).size(), 1u);
+  EXPECT_EQ(Matrices(SketchupManager::GetRoot()->material_maps.at(-1)->scatter).size(), 1u);
+}
+
+TEST_F(GeometryApplyTest, NestedPlacementsComposeAndInheritTheMaterial) {
+  auto leaf = AddDefinition(30);
+  ASSERT_EQ(Stream(30, 1), 1);
+  AddDefinition(20, {5});                       // no mesh of its own
+  AddInstance(5, 30, -1, Translation(0, 0, 2)); // inherits
+  auto outer = AddInstance(1, 20, 3, Translation(1, 0, 0));
+  outer->placements = {Translation(1, 0, 0), Translation(0, 1, 0)};
+  TopLevel({1});
+
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  ASSERT_EQ(leaf->material_maps.count(3), 1u) << "placed under the parent's material";
+  EXPECT_EQ(leaf->material_maps.count(-1), 0u);
+  const auto m = Matrices(leaf->material_maps.at(3)->scatter);
+  ASSERT_EQ(m.size(), 2u) << "once per placement of the parent";
+  // Local first, then the parent: host (1, 0, 2) and (0, 1, 2).
+  EXPECT_EQ(m[0], Spaces::PlacementToEngine(Translation(1, 0, 2)));
+  EXPECT_EQ(m[1], Spaces::PlacementToEngine(Translation(0, 1, 2)));
+}
+
+TEST_F(GeometryApplyTest, HiddenInstanceIsReachedButPlacesNothing) {
+  auto leaf = AddDefinition(30);
+  ASSERT_EQ(Stream(30, 1), 1);
+  auto box = AddDefinition(20, {5});
+  ASSERT_EQ(Stream(20, 1), 1);
+  AddInstance(5, 30);
+  auto hidden = AddInstance(1, 20);
+  hidden->visible = false;
+  TopLevel({1});
+
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  EXPECT_TRUE(SketchupManager::IsEntityValid(1));
+  EXPECT_EQ(hidden->eval_count, 1);
+  EXPECT_TRUE(box->material_maps.empty());
+  EXPECT_TRUE(leaf->material_maps.empty()) << "children of a hidden instance are not visited";
+  EXPECT_TRUE(SketchupManager::IsEntityValid(5)) << "still listed by its definition";
+
+  // Hidden with placements of its own: placed after all.
+  hidden->placements = {Translation(1, 0, 0)};
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  ASSERT_EQ(box->material_maps.count(-1), 1u);
+  EXPECT_EQ(Matrices(box->material_maps.at(-1)->scatter).size(), 1u);
+}
+
+TEST_F(GeometryApplyTest, UnreachedInstancesAreCollected) {
+  AddDefinition(20);
+  ASSERT_EQ(Stream(20, 1), 1);
+  AddDefinition(40, {7});
+  AddInstance(7, 20);  // listed by a definition nobody places
+  std::weak_ptr<Instance> orphan = AddInstance(8, 20);
+  auto top = AddInstance(1, 20);
+  top->edit_mode = true;
+  SketchupManager::AddEditInstance(top);
+  TopLevel({1});
+  orphan.lock()->edit_mode = true;
+  SketchupManager::AddEditInstance(orphan.lock());
+
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  EXPECT_TRUE(SketchupManager::IsEntityValid(1));
+  EXPECT_TRUE(SketchupManager::IsEntityValid(7));
+  EXPECT_FALSE(SketchupManager::IsEntityValid(8));
+  EXPECT_TRUE(orphan.expired()) << "gone from the edit list too";
+  EXPECT_TRUE(SketchupManager::IsEntityValid(20)) << "definitions are never collected";
+
+  TopLevel({});
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  EXPECT_FALSE(SketchupManager::IsEntityValid(1));
+}
+
+TEST_F(GeometryApplyTest, ChildListContainingItsOwnDefinitionTerminates) {
+  auto d = AddDefinition(20, {2});
+  ASSERT_EQ(Stream(20, 1), 1);
+  AddInstance(1, 20);
+  AddInstance(2, 20, -1, Translation(1, 0, 0));  // D inside D
+  AddDefinition(30, {4});
+  AddInstance(3, 30);
+  AddInstance(4, 31);
+  AddDefinition(31, {3});  // E -> F -> E
+  TopLevel({1, 3});
+
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  EXPECT_EQ(Matrices(d->material_maps.at(-1)->scatter).size(), 1u);
+  EXPECT_TRUE(SketchupManager::IsEntityValid(2)) << "reached, so not collected";
+}
+
+TEST_F(GeometryApplyTest, RootWithoutMeshDisconnectsInputZero) {
+  ASSERT_EQ(Stream(-2, 1), 1);
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  ASSERT_NE(Group()->connectedNodeIx(0), nullptr);
+
+  // An empty stream removes the root's mesh.
+  ASSERT_EQ(Stream(-2, 0), 0);
+  EXPECT_TRUE(SketchupManager::ApplyRootGeometryLocal());
+  EXPECT_EQ(Group()->connectedNodeIx(0), nullptr);
+}
+
+TEST_F(GeometryApplyTest, FlushEmptiesTheMirror) {
+  ASSERT_EQ(Stream(-2, 1), 1);
+  auto d = AddDefinition(20);
+  ASSERT_EQ(Stream(20, 1), 1);
+  ApiNode* mesh = d->mesh;
+  auto i = AddInstance(1, 20);
+  i->edit_mode = true;
+  i->edit_matrix = Translation(1, 0, 0);
+  SketchupManager::AddEditInstance(i);
+  SketchupManager::SetEditTransform(Translation(0, 1, 0));
+  TopLevel({1});
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  ApiNode* old_group = Group();
+  d.reset();
+
+  SketchupManager::FlushGeometryLocal();
+  EXPECT_FALSE(SketchupManager::IsEntityValid(-2));
+  EXPECT_FALSE(SketchupManager::IsEntityValid(1));
+  EXPECT_TRUE(SketchupManager::Definitions().empty());
+  EXPECT_TRUE(testing::isDestroyed(mesh));
+  EXPECT_EQ(SketchupManager::GetRoot()->mesh, nullptr);
+  EXPECT_FALSE(i->edit_mode);
+  EXPECT_TRUE(i->edit_matrix.IsIdentity());
+  EXPECT_TRUE(SketchupManager::GetEditTransform().IsIdentity());
+  EXPECT_EQ(SketchupManager::GetActiveEntityId(), -1);
+  EXPECT_EQ(Group(), nullptr);
+
+  SketchupManager::SetGeometryStream(-2, "");
+  EXPECT_TRUE(SketchupManager::IsEntityValid(-2));
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  EXPECT_NE(Group(), old_group) << "the next application makes a new group";
+}
+
+}  // namespace
+}  // namespace Vorlux

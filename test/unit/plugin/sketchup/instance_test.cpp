@@ -1,0 +1,96 @@
+// Instances' edit transform folding, and the placement records: material
+// map wiring per slot, scatter matrices and placement ids.
+#include <gtest/gtest.h>
+
+#include "mirror_fixture.h"
+
+namespace Vorlux {
+namespace {
+
+using InstanceTest = MirrorTest;
+
+TEST_F(InstanceTest, EditTransformIsFoldedInOnce) {
+  Instance i(1);
+  i.transform = Translation(0, 2, 0);
+  i.edit_mode = true;
+  i.edit_matrix = Translation(1, 0, 0);  // 1 m along host X
+  i.UpdateTransform();
+  EXPECT_EQ(i.transform, Translation(1, 2, 0)) << "own transform first, then the edit transform";
+  EXPECT_TRUE(i.edit_matrix.IsIdentity());
+  i.UpdateTransform();
+  EXPECT_EQ(i.transform, Translation(1, 2, 0)) << "folded in once only";
+
+  // Out of edit mode a pending edit matrix is dropped, not applied.
+  Instance j(2);
+  j.edit_matrix = Translation(5, 0, 0);
+  j.UpdateTransform();
+  EXPECT_TRUE(j.transform.IsIdentity());
+  EXPECT_TRUE(j.edit_matrix.IsIdentity());
+}
+
+TEST_F(InstanceTest, MaterialMapConnectsEverySlot) {
+  struct Case {
+    const char* what;
+    bool slot_nodes;      // the two slot materials have engine nodes
+    bool fallback_node;   // the record's material for unpainted faces
+  };
+  const Case cases[] = {
+      {"slot nodes, no fallback", true, false},
+      {"no slot nodes, no fallback", false, false},
+      {"no slot nodes, a fallback", false, true},
+  };
+  for (const Case& c : cases) {
+    auto a = AddMaterial(3, c.slot_nodes);
+    auto b = AddMaterial(4, c.slot_nodes);
+    auto fallback = AddMaterial(8, c.fallback_node);
+    auto d = AddDefinition(10);
+    ASSERT_EQ(Stream(10, 2, {{1, 3, 0, 1}, {2, 4, 1, 2}}), 1);
+    d->AddInstance(Float4x4(), 8);
+    MeshMaterialMap& record = *d->material_maps.at(8);
+    EXPECT_EQ(record.material, fallback->GetNode()) << c.what;
+    record.GetGeometry();
+    ApiNode* map = record.material_map;
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->connectedNode(59), d->mesh) << c.what;
+    EXPECT_EQ(map->connectedNodeIx(1), c.slot_nodes ? a->GetNode() : fallback->GetNode()) << c.what;
+    EXPECT_EQ(map->connectedNodeIx(2), c.slot_nodes ? b->GetNode() : fallback->GetNode()) << c.what;
+  }
+}
+
+TEST_F(InstanceTest, MapMaterialBeforeTheNodesExistDoesNothing) {
+  auto d = AddDefinition(10);
+  ASSERT_EQ(Stream(10, 1), 1);
+  d->AddInstance(Float4x4(), -1);
+  d->material_maps.at(-1)->MapMaterial();
+  EXPECT_EQ(d->material_maps.at(-1)->material_map, nullptr);
+}
+
+TEST_F(InstanceTest, ScatterCarriesEveryPlacementAndItsId) {
+  auto d = AddDefinition(10);
+  ASSERT_EQ(Stream(10, 1), 1);
+  const Float4x4 placements[] = {Float4x4(), Translation(1, 2, 3), Translation(-4, 0, 0.5f)};
+  for (const Float4x4& p : placements) d->AddInstance(p, 5);
+  MeshMaterialMap& record = *d->material_maps.at(5);
+  EXPECT_EQ(record.count, 3);
+  record.Evaluate();
+  record.material_map->set(280, int32_t{40}, true);
+  ApiNode* scatter = record.GetGeometry();
+  ASSERT_NE(scatter, nullptr);
+  EXPECT_EQ(scatter->connectedNode(59), record.material_map);
+  const auto matrices = scatter->getMatrixArray(170);
+  ASSERT_EQ(matrices.size(), 3u);
+  EXPECT_EQ(matrices[0], gIdentityMatrixF);
+  // Host translation (tx, ty, tz) is engine column 3 = (tx, tz, -ty).
+  EXPECT_EQ(matrices[1][0][3], 1.0f);
+  EXPECT_EQ(matrices[1][1][3], 3.0f);
+  EXPECT_EQ(matrices[1][2][3], -2.0f);
+  EXPECT_EQ(matrices[2][1][3], 0.5f);
+  EXPECT_EQ(Ints(scatter, 279), (std::vector<int32_t>{41, 42, 43}));
+
+  record.ClearMatrices();
+  EXPECT_EQ(record.count, 0);
+  EXPECT_EQ(record.GetGeometry()->attrSize(170), 0u);
+}
+
+}  // namespace
+}  // namespace Vorlux

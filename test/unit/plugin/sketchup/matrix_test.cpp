@@ -1,0 +1,153 @@
+// Float4x4 and the host-to-engine conversions: the exact single-precision
+// constants, the axis map, and the placement matrix the engine receives.
+#include "sketchup/matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sketchup/spaces.h"
+
+namespace Vorlux {
+namespace {
+
+using V = Vec3<float>;
+
+Float4x4 Translation(float x, float y, float z) {
+  Float4x4 m;
+  m[12] = x;
+  m[13] = y;
+  m[14] = z;
+  return m;
+}
+
+void ExpectNear(const Float4x4& a, const Float4x4& b, float eps = 1e-6f) {
+  for (int k = 0; k < 16; ++k) EXPECT_NEAR(a[k], b[k], eps) << "element " << k;
+}
+
+TEST(Spaces, PointsNormalsAndTextureCoordinates) {
+  struct Case {
+    double x, y, z;
+    V engine;
+  };
+  const Case points[] = {
+      {39.3701, 0, 0, {1, 0, 0}},
+      {0, 39.3701, 0, {0, 0, -1}},
+      {0, 0, 39.3701, {0, 1, 0}},
+  };
+  for (const Case& c : points) EXPECT_EQ(Spaces::PointToEngine(c.x, c.y, c.z), c.engine);
+  // Single precision throughout: the float factor, not 39.3700787.
+  EXPECT_EQ(Spaces::PointToEngine(1, 0, 0).x, 1.0f / 39.3701f);
+  EXPECT_EQ(Spaces::PointToEngine(0.1, 0, 0).x, static_cast<float>(0.1) / 39.3701f);
+  EXPECT_EQ(Spaces::NormalToEngine(1, 2, 3), (V{1, 3, -2}));
+  EXPECT_EQ(Spaces::UvwToEngine(2, 4, 2), (V{1, 2, 1}));
+  const V at_infinity = Spaces::UvwToEngine(1, 1, 0);
+  EXPECT_TRUE(std::isinf(at_infinity.x));
+}
+
+TEST(Float4x4, DefaultIsIdentityAndProductAppliesLeftFirst) {
+  EXPECT_TRUE(Float4x4().IsIdentity());
+  // Row vectors: translate then scale doubles the translation.
+  Float4x4 scale;
+  scale.Scale(2);
+  const Float4x4 product = Translation(1, 2, 3) * scale;
+  EXPECT_EQ(product[12], 2);
+  EXPECT_EQ(product[13], 4);
+  EXPECT_EQ(product[14], 6);
+}
+
+TEST(Float4x4, SwapYZ) {
+  Float4x4 identity;
+  EXPECT_EQ(identity.SwapYZ(), Float4x4());
+  Float4x4 t = Translation(1, 2, 3);
+  t.SwapYZ();
+  ExpectNear(t, Translation(1, 3, -2));
+  // A host rotation about Z (up) becomes one about engine Y.
+  Float4x4 host, engine;
+  host.RotateZ(30);
+  engine.RotateY(30);
+  host.SwapYZ();
+  ExpectNear(host, engine);
+}
+
+TEST(Float4x4, InchesToMetersTouchesOnlyTheTranslation) {
+  Float4x4 m;
+  m.Rotate(40, 0, 0, 1).Scale(3);
+  Float4x4 expected = m;
+  m[12] = 39.3701f;
+  m[13] = -78.7402f;
+  m[14] = 0;
+  m.InchesToMeters();
+  expected[12] = 1;
+  expected[13] = -78.7402f / 39.3701f;
+  expected[14] = 0;
+  EXPECT_EQ(m, expected);
+  m.MetersToInches();
+  EXPECT_NEAR(m[12], 39.3701f, 1e-5f);
+}
+
+TEST(Float4x4, Invert) {
+  Float4x4 singular;
+  singular.Scale(0.01f, 0.01f, 0.05f);  // determinant 0.000005
+  EXPECT_TRUE(singular.Invert().IsIdentity());
+  Float4x4 twice;
+  twice.Scale(2);
+  twice.Invert();
+  Float4x4 half;
+  half.Scale(0.5f);
+  EXPECT_EQ(twice, half);
+  Float4x4 m;
+  m.Rotate(33, 1, 2, 3).Translate(4, 5, 6);
+  Float4x4 inverse = m;
+  inverse.Invert();
+  ExpectNear(m * inverse, Float4x4(), 1e-5f);
+  EXPECT_NEAR(Float4x4().GetDeterminant(), 1.0f, 0);
+}
+
+TEST(Float4x4, RotateAboutZEqualsRotateZ) {
+  Float4x4 a, b;
+  a.Rotate(90, 0, 0, 1);
+  b.RotateZ(90);
+  ExpectNear(a, b);
+  Float4x4 x, rx;
+  x.Rotate(25, 1, 0, 0);
+  rx.RotateX(25);
+  ExpectNear(x, rx);
+}
+
+TEST(Spaces, EnginePlacement) {
+  EXPECT_EQ(Spaces::PlacementToEngine(Float4x4()), gIdentityMatrixF);
+  Matrix<float> moved = gIdentityMatrixF;
+  moved[0][3] = 1;
+  moved[1][3] = 3;
+  moved[2][3] = -2;
+  EXPECT_EQ(Spaces::PlacementToEngine(Translation(1, 2, 3)), moved);
+  // Placement of M applied to an engine point equals the point converted,
+  // transformed in host space and converted back: P * M^T * P^-1.
+  Float4x4 m;
+  m.Rotate(70, 0.3f, 0.5f, 0.8f).Scale(1.5f, 0.5f, 2).Translate(1, -2, 3);
+  const Matrix<float> p = Spaces::PlacementToEngine(m);
+  const float hx = 0.25f, hy = -1.5f, hz = 2;  // host point
+  const float h[3] = {hx * m[0] + hy * m[4] + hz * m[8] + m[12],
+                      hx * m[1] + hy * m[5] + hz * m[9] + m[13],
+                      hx * m[2] + hy * m[6] + hz * m[10] + m[14]};
+  const V e{hx, hz, -hy};
+  const V out{p[0][0] * e.x + p[0][1] * e.y + p[0][2] * e.z + p[0][3],
+              p[1][0] * e.x + p[1][1] * e.y + p[1][2] * e.z + p[1][3],
+              p[2][0] * e.x + p[2][1] * e.y + p[2][2] * e.z + p[2][3]};
+  EXPECT_NEAR(out.x, h[0], 1e-5f);
+  EXPECT_NEAR(out.y, h[2], 1e-5f);
+  EXPECT_NEAR(out.z, -h[1], 1e-5f);
+}
+
+TEST(Spaces, TransformFromHostAndEditTransformOfPoints) {
+  const float host[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 39.3701f, 1};
+  Float4x4 m = Spaces::TransformFromHost(host);
+  EXPECT_EQ(m, Translation(0, 0, 1));
+  // 1 m along host Z moves an engine point 1 m along engine Y.
+  m.SwapYZ();
+  EXPECT_EQ(Spaces::TransformPoint({1, 2, 3}, m), (V{1, 3, 3}));
+}
+
+}  // namespace
+}  // namespace Vorlux
