@@ -119,6 +119,13 @@ VALUE ImportScene(VALUE, VALUE text) {
   return Bool(ApiProjectManager::rootNodeGraph()->import(data.data(), data.size(), nullptr, version, nullptr, nullptr));
 }
 
+// Empties the project root graph. Only for tests that run the engine
+// without the plug-in: the plug-in's pointers into the scene would go stale.
+VALUE ResetProject(VALUE) {
+  ApiProjectManager::resetProject();
+  return Qtrue;
+}
+
 VALUE Root(VALUE) { return HandleOf(ApiProjectManager::rootNodeGraph()); }
 
 VALUE ProjectSettings(VALUE) { return HandleOf(ApiProjectManager::projectSettings()); }
@@ -440,6 +447,7 @@ void Init() {
   Define<&SceneText>(klass, "scene_text");
   Define<&SceneData>(klass, "scene");
   Define<&ImportScene>(klass, "import_scene");
+  Define<&ResetProject>(klass, "reset_project");
   Define<&Root>(klass, "root");
   Define<&ProjectSettings>(klass, "project_settings");
   Define<&Nodes>(klass, "nodes");

@@ -163,6 +163,21 @@ bool SetVector(ApiItem* item, AttributeId id, std::vector<V>&& values, bool eval
   return detail::SetStorage(d, id, detail::ValueStorage(std::move(values)), evaluate);
 }
 
+// Copies `count` elements into the attribute's array, reusing its storage
+// (so a same-sized rewrite touches no new memory).
+template <typename V>
+bool AssignArray(ApiItem* item, AttributeId id, V const* values, size_t count, bool evaluate, AttributeType t1,
+                 AttributeType t2 = AT_UNKNOWN) {
+  ItemImpl* d = Live(item);
+  AttributeValue* a = d ? d->findAttr(id) : nullptr;
+  if (!a || (a->info->mType != t1 && a->info->mType != t2)) return false;
+  auto* existing = std::get_if<std::vector<V>>(&a->values);
+  if (!existing) return false;
+  existing->assign(values, values + count);
+  detail::AttributeWritten(d, id, evaluate);
+  return true;
+}
+
 }  // namespace
 
 // --- by index
@@ -368,7 +383,7 @@ bool ApiItem::setIx(uint32_t index, Matrix<float> const& value, bool evaluate) {
 #define VORLUX_ARRAY_SETTERS(T, TYPE1, TYPE2)                                                      \
   bool ApiItem::setArray(AttributeId id, T const* values, size_t count, bool evaluate) {          \
     if (!values && count) return false;                                                            \
-    return SetVector(this, id, std::vector<T>(values, values + count), evaluate, TYPE1, TYPE2);    \
+    return AssignArray(this, id, values, count, evaluate, TYPE1, TYPE2);                           \
   }                                                                                                \
   bool ApiItem::setArray(AttributeId id, std::vector<T>&& values, bool evaluate) {                \
     return SetVector(this, id, std::move(values), evaluate, TYPE1, TYPE2);                         \

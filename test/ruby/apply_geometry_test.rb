@@ -1,0 +1,137 @@
+# VorluxExt.apply_geometry, apply_root_geometry and flush_geometry, checked
+# in the engine's geometry group through the probe. Tests keep to their own
+# definition ids and look only at the group inputs that place their meshes.
+require 'test_helper'
+require 'model_helpers'
+
+VorluxTest.load_plugin
+VorluxTest.load_probe
+
+class ApplyGeometryTest < Minitest::Test
+  include ModelHelpers
+
+  def teardown
+    top_level
+  end
+
+  def translations(scatter)
+    scatter.matrices.map { |m| translation_of(m).map { |c| c.round(5) } }
+  end
+
+  def test_group_inputs_follow_definitions_and_materials
+    define(301)
+    ExtInstance.add(302, 301, 3, translation(1, 0, 0), nil, false)
+    ExtInstance.add(303, 301, -1, translation(2, 0, 0), nil, false)
+    top_level(302, 303)
+    VorluxProbe.clear_render_calls
+    assert_equal true, VorluxExt.apply_geometry
+
+    inputs = group_inputs
+    assert_equal VorluxProbe.attribute(geometry_group, 113), inputs.size
+    records = scatters_of(301)
+    assert_equal 2, records.size, 'one scatter per material'
+    assert_equal [[[2.0, 0.0, 0.0]], [[1.0, 0.0, 0.0]]], records.map { |s| translations(s) },
+                 'material -1 before material 3'
+    positions = records.map { |s| inputs.index(s.handle) }
+    assert_equal positions.first + 1, positions.last, 'adjacent inputs'
+    assert_includes VorluxProbe.render_calls, 'update'
+  end
+
+  def test_nested_instance_inherits_the_material
+    define(311)
+    ExtInstance.add(312, 311, -1, translation(0, 0, 1), nil, false)
+    ExtDefinition.add(313, [], [312]) # no mesh of its own
+    ExtInstance.add(314, 313, 5, translation(1, 0, 0), nil, false)
+    ExtInstance.add(315, 311, -1, identity, nil, false)
+    top_level(314, 315)
+    VorluxExt.apply_geometry
+    records = scatters_of(311)
+    assert_equal [[[0.0, 0.0, 0.0]], [[1.0, 1.0, 0.0]]], records.map { |s| translations(s) },
+                 'top level under -1, nested under the parent material 5'
+    assert_empty scatters_of(313), 'no mesh, no input'
+  end
+
+  def test_hidden_top_level_instance
+    define(321)
+    define(322, children: [323])
+    ExtInstance.add(323, 321, -1, identity, nil, false)
+    ExtInstance.add(324, 322, -1, identity, nil, false)
+    ExtInstance.set_visibility(324, false)
+    top_level(324)
+    VorluxExt.apply_geometry
+    assert ExtEntity.present?(324), 'reached, so kept'
+    assert_empty scatters_of(322).flat_map(&:matrices)
+    assert_empty scatters_of(321).flat_map(&:matrices), 'its children are not visited'
+
+    ExtInstance.set_visibility(324, true)
+    VorluxExt.apply_geometry
+    assert_equal 1, scatters_of(321).flat_map(&:matrices).size
+  end
+
+  def test_unreached_instances_are_collected
+    define(331)
+    ExtInstance.add(332, 331, -1, identity, nil, false)
+    ExtInstance.add(333, 331, -1, identity, nil, false) # listed nowhere
+    ExtDefinition.add(334, [], [335])                  # placed nowhere
+    ExtInstance.add(335, 331, -1, identity, nil, false)
+    top_level(332)
+    VorluxExt.apply_geometry
+    assert ExtEntity.present?(332)
+    assert_equal false, ExtEntity.present?(333)
+    assert ExtEntity.present?(335), 'listed by a definition'
+
+    top_level
+    VorluxExt.apply_geometry
+    assert_equal false, ExtEntity.present?(332)
+  end
+
+  def test_scatter_ids_continue_the_geometry_numbering
+    define(341)
+    ExtInstance.add(342, 341, 8, identity, [translation(1, 0, 0), translation(2, 0, 0), translation(3, 0, 0)], false)
+    top_level(342)
+    VorluxExt.apply_geometry
+    scatter = scatters_of(341).first
+    assert_equal [[1.0, 0.0, 0.0], [2.0, 0.0, 0.0], [3.0, 0.0, 0.0]], translations(scatter)
+    base = VorluxProbe.attribute(scatter.material_map, 280)
+    assert_equal [base + 1, base + 2, base + 3], scatter.ids
+    assert_equal 12, scatter.matrices.first.size
+  end
+
+  def test_component_inside_itself_is_placed_once
+    define(351, children: [352])
+    ExtInstance.add(352, 351, -1, translation(1, 0, 0), nil, false)
+    ExtInstance.add(353, 351, -1, identity, nil, false)
+    top_level(353)
+    assert_equal true, VorluxExt.apply_geometry
+    assert_equal [[[0.0, 0.0, 0.0]]], scatters_of(351).map { |s| translations(s) }
+    assert_includes main_log_text, 'Component 351 contains itself'
+  end
+
+  def test_root_geometry
+    assert stream_mesh(-2, triangles(2))
+    VorluxExt.apply_geometry
+    root = scatter_data(group_inputs.first)
+    assert_equal 'mesh -2', root.mesh
+    assert_equal [[0.0, 0.0, 0.0]], translations(root), 'the loose geometry in place'
+    assert_equal true, VorluxExt.apply_root_geometry
+    assert_equal root.handle, group_inputs.first
+
+    # An empty stream takes the root's mesh away; input 0 is disconnected.
+    assert_equal false, stream_mesh(-2, [])
+    VorluxProbe.clear_render_calls
+    assert_equal true, VorluxExt.apply_root_geometry
+    assert_nil group_inputs.first
+    assert_empty VorluxProbe.render_calls, 'no restart'
+  end
+
+  def test_flush_geometry_keeps_the_mirror
+    define(361)
+    assert_equal true, VorluxExt.flush_geometry
+    assert ExtEntity.present?(361)
+    assert ExtEntity.present?(-2)
+  end
+
+  def main_log_text
+    VorluxTest.main_log_text
+  end
+end

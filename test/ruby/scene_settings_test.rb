@@ -1,0 +1,123 @@
+# The scene settings document as the front end hands it over: split into the
+# setters' documents, applied in order, then rendering restarts. Bad input
+# costs only the document that holds it.
+require_relative 'support/render_scene_helpers'
+
+class SceneSettingsTest < Minitest::Test
+  include RenderScene
+
+  # A state that every setter's document changes away from its default.
+  CHANGED = {
+    'environment' => { 'type' => 2, 'color' => { 'x' => 0.5 } },
+    'camera' => { 'type' => 0, 'aperture' => 0.5 },
+    'kernel' => { 'kernelType' => 1, 'ptDiffuseDepth' => 3 },
+    'quality' => { 'width' => 800, 'height' => 450, 'maxSamples' => 99 },
+  }.freeze
+
+  # What a test can see of each setter's node.
+  def snapshot
+    {
+      environment: [type_of(environment), environment && pin(environment, 79)],
+      camera: [camera, pin(camera, 8), pin(camera, 35)],
+      kernel: [kernel, type_of(kernel), pin(kernel, 108)],
+      quality: resolution,
+      imager: input(IMAGER),
+      postproc: input(POSTPROC),
+    }
+  end
+
+  def test_an_empty_document_resets_the_environment_and_gives_the_others_null
+    VorluxExt.set_scene_params(settings(CHANGED))
+    lens = camera
+    calls = render_calls_during { assert_equal true, VorluxExt.set_scene_params('{}') }
+
+    assert_equal 14, type_of(environment), 'the environment is back to the daylight'
+    assert_nil input(240, environment)
+    assert_equal lens, camera, 'a null camera document changes nothing'
+    assert_in_delta 0.5, pin(camera, 8), 1e-6
+    assert_equal 24, type_of(kernel), 'a null kernel document is the direct-light defaults'
+    assert_equal 5, pin(kernel, 221)
+    assert_equal [1000, 600], resolution, 'a null quality document is the defaults'
+    assert_equal 16_000, pin(kernel, 108)
+    assert_equal %w[setRenderTargetNode update], calls.last(2), calls.inspect
+    assert_equal false, VorluxExt.block_updates?, 'rendering runs afterwards'
+  end
+
+  def test_text_that_is_not_a_settings_object_changes_nothing
+    VorluxExt.set_scene_params(settings(CHANGED))
+    before = snapshot
+    ['not json', '{', '', '{"camera": {"type": 1}', '[{"camera": {"type": 1}}]', '5', '"camera"'].each do |text|
+      calls = nil
+      errors = errors_during { calls = render_calls_during { assert_equal true, VorluxExt.set_scene_params(text) } }
+      assert_equal [], calls, text
+      assert_equal before, snapshot, text
+      assert(errors.any? { |e| e.end_with?('Failed to read scene setting from .skp file') }, "#{text}: #{errors}")
+    end
+  end
+
+  def test_comments_are_allowed
+    VorluxExt.set_scene_params("// saved by the front end\n{\"camera\": {\"type\": 0, /* wide */ \"aperture\": 0.75}}")
+    assert_in_delta 0.75, pin(camera, 8), 1e-6
+  end
+
+  # [member, a document with a value of the wrong kind, its ERROR line's start]
+  BAD_DOCUMENTS = [
+    ['camera', { 'type' => 0, 'aperture' => 'wide' }, 'Skipped camera document'],
+    ['camera', { 'type' => 'thin' }, 'Skipped camera document'],
+    ['camera', { 'type' => 0, 'leftFilter' => [1, 0, 0] }, 'Skipped camera document'],
+    ['camera', { 'type' => 0, 'rightFilter' => { 'z' => 'blue' } }, 'Skipped camera document'],
+    ['camera', { 'type' => 1, 'fovx' => {} }, 'Skipped camera document'],
+    ['camera', { 'type' => 0, 'stereoMode' => 1e10 }, 'Skipped camera document'],
+    ['camera', [1, 2], 'Skipped camera document'],
+    ['environment', { 'type' => 0, 'sundir' => {}, 'latitude' => 'north' }, 'Skipped environment document'],
+    ['environment', { 'type' => 0, 'sundir' => {}, 'sky_color' => 0.5 }, 'Skipped environment document'],
+    ['environment', { 'type' => 1, 'texPath' => ['a.hdr'] }, 'Skipped environment document'],
+    ['environment', { 'type' => 1, 'texPath' => 'a.hdr', 'useSun' => 'yes' }, 'Skipped environment document'],
+    ['environment', { 'type' => 2, 'color' => { 'x' => 'red' } }, 'Skipped environment document'],
+    ['environment', { 'type' => 2, 'useSun' => true, 'sundir' => {}, 'month' => 'may' }, 'Skipped environment document'],
+    ['environment', { 'type' => 1e10 }, 'Skipped environment document'],
+    ['environment', 'daylight', 'Skipped environment document'],
+    ['kernel', { 'kernelType' => 0, 'dlSpecularDepth' => 'deep' }, 'Skipped kernel document'],
+    ['kernel', { 'kernelType' => 'pt' }, 'Skipped kernel document'],
+    ['kernel', { 'kernelType' => 1, 'ptGIClamp' => [1] }, 'Skipped kernel document'],
+    ['kernel', 7, 'Skipped kernel document'],
+    ['quality', { 'width' => 'wide' }, 'Skipped quality document'],
+    ['quality', { 'maxSamples' => 1e12 }, 'Skipped quality document'],
+    ['quality', { 'update' => 'yes' }, 'Skipped quality document'],
+    ['imager', { 'type' => 15, 'params' => 5 }, 'Skipped node record'],
+    ['imager', { 'type' => '15' }, 'Skipped node record'],
+    ['postproc', { 'type' => 61, 'nodes' => 'x' }, 'Skipped node record'],
+    ['postproc', [61], 'Skipped node record'],
+  ].freeze
+
+  def test_a_value_of_the_wrong_kind_skips_only_its_own_document
+    BAD_DOCUMENTS.each do |member, document, message|
+      VorluxExt.set_scene_params(settings(CHANGED))
+      before = snapshot
+      # The other documents of the same settings still apply.
+      good = member == 'camera' ? { 'quality' => { 'width' => 640, 'height' => 480 } }
+                                : { 'camera' => { 'type' => 0, 'aperture' => 0.125 } }
+      calls = nil
+      errors = errors_during do
+        calls = render_calls_during do
+          assert_equal true, VorluxExt.set_scene_params(settings(CHANGED.merge(member => document).merge(good)))
+        end
+      end
+      what = "#{member}: #{document.inspect}"
+      assert(errors.any? { |e| e.include?("] #{message}") }, "#{what}: #{errors.inspect}")
+      after = snapshot
+      if member == 'environment'
+        # Reset to the daylight first, as every document is; the bad one then adds nothing.
+        assert_equal [14, true], after[:environment], what
+      else
+        assert_equal before[member.to_sym], after[member.to_sym], what
+      end
+      if member == 'camera'
+        assert_equal [640, 480], resolution, what
+      else
+        assert_in_delta 0.125, pin(camera, 8), 1e-6, what
+      end
+      assert_equal %w[setRenderTargetNode update], calls.last(2), what
+    end
+  end
+end
