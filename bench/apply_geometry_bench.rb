@@ -105,8 +105,14 @@ repeat = Array.new(ROUNDS) do
   VorluxExt.apply_geometry
   clock - t
 end.min
-# Records: one per (definition, material) pair that occurs.
-scatters = ASSEMBLIES * [MATERIALS, top_count].min + PARTS * MATERIALS
+# Records: one scatter per (definition, material) pair, read from the
+# engine when the probe is beside the bundle.
+scatters = begin
+  require 'vorlux_probe'
+  VorluxProbe.attribute(VorluxProbe.input(VorluxProbe.render_target, 111), 113) - 1
+rescue LoadError
+  '?'
+end
 puts format('%12d %12d %10s %14.1f %14.1f %14.1f', placements, top_count + ASSEMBLIES * CHILDREN,
-            "~#{scatters}", first / 1e6, repeat / 1e6, repeat.to_f / placements)
+            scatters.to_s, first / 1e6, repeat / 1e6, repeat.to_f / placements)
 VorluxExt.shutdown if VorluxExt.respond_to?(:shutdown)

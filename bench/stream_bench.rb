@@ -21,25 +21,29 @@ ROUNDS = 5      # best of, per measurement
 # surface, a texture coordinate; per triangle corner the one-based numbers.
 Definition = Struct.new(:xs, :ys, :zs, :nx, :ny, :nz, :surfaces, :us, :vs, :qs, :corners)
 
+# Corners take their positions from a sliding window, so that the four uses
+# of a position are neighbouring faces, as in a real mesh; faces have four
+# triangles (12 corners) and a smoothing surface spans eight faces, so most
+# positions lie on one surface and some on two.
 def make_definition(rng, count)
-  positions = Array.new((count / REUSE).clamp(1, count)) do
+  distinct = (count / REUSE).clamp(1, count)
+  positions = Array.new(distinct) do
     # Sixteenths of an inch, as modelled geometry usually is.
     [rng.rand(-800..800) / 16.0, rng.rand(-800..800) / 16.0, rng.rand(0..1600) / 16.0]
   end
-  faces = 1 + count / 12
-  face_normals = Array.new(faces) do
+  surface_normals = Array.new(1 + count / 96) do
     v = [rng.rand - 0.5, rng.rand - 0.5, rng.rand - 0.5]
     len = Math.sqrt(v.sum { |c| c * c })
     v.map { |c| c / len }
   end
   d = Definition.new(*Array.new(10) { [] }, count)
   count.times do |i|
-    x, y, z = positions[rng.rand(positions.size)]
-    face = i / 12
-    n = face_normals[face]
+    x, y, z = positions[(i / REUSE + rng.rand(-6..6)).clamp(0, distinct - 1)]
+    surface = i / 96
+    n = surface_normals[surface]
     d.xs << x; d.ys << y; d.zs << z
     d.nx << n[0]; d.ny << n[1]; d.nz << n[2]
-    d.surfaces << face
+    d.surfaces << surface
     d.us << x; d.vs << y; d.qs << 1.0
   end
   d
@@ -170,20 +174,25 @@ if have_definitions
   definitions.each_index { |i| ExtDefinition.add(base_id + i, [], []) }
 end
 
-# One full pass over the model. The vertex-only stream goes to an id that is
-# no definition, so its evaluation only clears the stream.
+# One full pass over the model. Each plug-in loop runs right after its
+# empty twin over the same data, so both find the arrays equally warm. The
+# vertex-only stream goes to an id that is no definition, so its evaluation
+# only clears the stream.
 def pass(definitions, base_id)
   t = Hash.new(0)
   definitions.each_with_index do |d, i|
+    t[:empty3] += Loops.empty3(d)
     ExtStream.set_geometry_stream(-1000, 'vertices only')
     ExtStream.warmup_stream(d.corners, d.corners)
     t[:vertex] += Loops.vertices(d)
     ExtStream.evaluate_stream('')
 
+    t[:empty3_and_4] += Loops.empty3_and_4(d)
     ExtStream.set_geometry_stream(base_id + i, "definition #{i}")
     ExtStream.warmup_stream(d.corners, d.corners)
     t[:pair] += Loops.vertices_and_normals(d)
     t[:uvw] += Loops.uvws(d)
+    t[:empty1] += Loops.empty1(d)
     t[:vertex_index] += Loops.vertex_indices(d)
     t[:normal_index] += Loops.normal_indices(d)
     t[:uvw_index] += Loops.uvw_indices(d)
@@ -191,10 +200,6 @@ def pass(definitions, base_id)
     e = clock
     ExtStream.evaluate_stream('')
     t[:evaluate] += clock - e
-
-    t[:empty3] += Loops.empty3(d)
-    t[:empty3_and_4] += Loops.empty3_and_4(d)
-    t[:empty1] += Loops.empty1(d)
   end
   t
 end

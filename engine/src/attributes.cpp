@@ -19,6 +19,12 @@ void Evaluate(ItemImpl* item) {
   if (item->isNode()) RunTypeEvaluation(item, changed);
   for (AttributeId id : changed)
     QueueEvent(ApiChangeManager::ChangeEvent::ITEM_VALUE_CHANGED, item, nullptr, kInvalidIndex, kInvalidIndex, id);
+  // An internal node is part of its owner: a value change in it is a value
+  // change of every node up the chain of pin owners (the sun's place and
+  // time are values of the sun-direction node that holds them).
+  if (changed.empty()) return;
+  for (ItemImpl* owner = item->ownerNode(); owner; owner = owner->ownerNode())
+    QueueEvent(ApiChangeManager::ChangeEvent::ITEM_VALUE_CHANGED, owner);
 }
 
 void AttributeWritten(ItemImpl* item, AttributeId id, bool evaluate) {

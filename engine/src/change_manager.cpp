@@ -52,6 +52,8 @@ bool Wants(Observation const& o, PendingEvent const& e) {
 
 }  // namespace
 
+bool AnyObservers() { return !Observations().empty(); }
+
 void QueueEvent(uint32_t type, ItemImpl* item, ItemImpl* owner, uint32_t ownerPinIx, uint32_t connectionPinIx,
                 AttributeId attr) {
   if (!item) return;

@@ -23,9 +23,10 @@ void AddOwned(ItemImpl* graph, ItemImpl* item) {
 }
 
 void RemoveOwned(ItemImpl* graph, ItemImpl* item) {
+  // From the back: clearing a graph removes its newest items first.
   auto& o = graph->owned;
-  auto it = std::find(o.begin(), o.end(), item);
-  if (it != o.end()) o.erase(it);
+  auto it = std::find(o.rbegin(), o.rend(), item);
+  if (it != o.rend()) o.erase(std::next(it).base());
   if (item->ownerGraph == graph) item->ownerGraph = nullptr;
 }
 
@@ -248,7 +249,7 @@ void ApiNodeGraph::clear() {
   ItemImpl* d = LiveGraph(this);
   if (!d) return;
   std::vector<ItemImpl*> owned = d->owned;
-  for (ItemImpl* o : owned) detail::DestroyItem(o);
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it) detail::DestroyItem(*it);
 }
 
 void ApiNodeGraph::recenter(Vec2<float> const& center) {

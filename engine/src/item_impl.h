@@ -149,6 +149,8 @@ std::vector<ItemImpl*> const& AllItems();
 // node (it must be unowned). The previous input is unlinked, or destroyed
 // if it was pin-owned. Queues CONNECTION_CHANGED.
 void SetPinInput(Pin* pin, ItemImpl* input, bool ownsInput);
+// Drops the record that `pin` uses `source`.
+void RemoveDestination(ItemImpl* source, Pin const* pin);
 // Detaches the pin's input without destroying it.
 void DetachPinInput(Pin* pin);
 // Adds a pin to a node from a table row or a dynamic description.
@@ -188,6 +190,8 @@ ItemImpl* CopyIntoPin(ItemImpl* source, Pin* pin);
 void QueueEvent(uint32_t type, ItemImpl* item, ItemImpl* owner = nullptr, uint32_t ownerPinIx = kInvalidIndex,
                 uint32_t connectionPinIx = kInvalidIndex, AttributeId attr = kAttrUnknown);
 void ForgetObservationsOf(ItemImpl* item);
+// False when nothing is observed: callers skip working out event details.
+bool AnyObservers();
 void ResetChangeManager();
 void DeliverPending();
 

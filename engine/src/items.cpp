@@ -133,8 +133,9 @@ void DestroyRecursive(ItemImpl* item) {
     if (u.pin->input != item) continue;
     u.pin->input = nullptr;
     u.pin->ownsInput = false;
-    if (!u.node->destroyed) QueueEvent(ApiChangeManager::ChangeEvent::CONNECTION_CHANGED, u.node, nullptr,
-                                        kInvalidIndex, u.node->pinIndex(u.pin));
+    if (!u.node->destroyed && AnyObservers())
+      QueueEvent(ApiChangeManager::ChangeEvent::CONNECTION_CHANGED, u.node, nullptr, kInvalidIndex,
+                 u.node->pinIndex(u.pin));
   }
 
   // 2. Its own inputs: internal nodes die with it, linked ones lose a user.
@@ -146,9 +147,7 @@ void DestroyRecursive(ItemImpl* item) {
       pin->ownsInput = false;
       DestroyRecursive(in);
     } else {
-      auto& ds = in->destinations;
-      ds.erase(std::remove_if(ds.begin(), ds.end(), [&](Destination const& x) { return x.pin == pin.get(); }),
-               ds.end());
+      RemoveDestination(in, pin.get());
     }
   }
 
@@ -163,7 +162,8 @@ void DestroyRecursive(ItemImpl* item) {
   // 4. Leave the owner, tell observers, drop the heavy state. The name and
   // kind stay readable for callers that still hold the pointer.
   ItemImpl* owner = item->ownerGraph ? item->ownerGraph : item->ownerNode();
-  uint32_t ownerPinIx = item->ownerPin ? item->ownerPin->owner->pinIndex(item->ownerPin) : kInvalidIndex;
+  uint32_t ownerPinIx =
+      item->ownerPin && AnyObservers() ? item->ownerPin->owner->pinIndex(item->ownerPin) : kInvalidIndex;
   if (item->ownerGraph) RemoveOwned(item->ownerGraph, item);
   QueueEvent(ApiChangeManager::ChangeEvent::ITEM_DELETE, item, owner, ownerPinIx);
   item->ownerPin = nullptr;

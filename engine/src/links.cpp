@@ -10,6 +10,14 @@
 namespace Vorlux {
 namespace detail {
 
+void RemoveDestination(ItemImpl* source, Pin const* pin) {
+  // A pin uses a source once; search from the back, where the newest uses
+  // are (graphs are cleared newest first).
+  auto& ds = source->destinations;
+  auto it = std::find_if(ds.rbegin(), ds.rend(), [&](Destination const& d) { return d.pin == pin; });
+  if (it != ds.rend()) ds.erase(std::next(it).base());
+}
+
 using Event = ApiChangeManager::ChangeEvent;
 
 namespace {
@@ -17,11 +25,6 @@ namespace {
 bool IsValuePinType(PinType type) {
   return type == PT_BOOL || type == PT_FLOAT || type == PT_INT || type == PT_ENUM || type == PT_STRING ||
          type == PT_TRANSFORM;
-}
-
-void RemoveDestination(ItemImpl* source, Pin const* pin) {
-  auto& ds = source->destinations;
-  ds.erase(std::remove_if(ds.begin(), ds.end(), [&](Destination const& d) { return d.pin == pin; }), ds.end());
 }
 
 // Writes the pin's default into a fresh value node.
@@ -97,7 +100,8 @@ static ItemImpl* DetachPinInputQuiet(Pin* pin) {
 void DetachPinInput(Pin* pin) {
   if (!pin->input) return;
   DetachPinInputQuiet(pin);
-  QueueEvent(Event::CONNECTION_CHANGED, pin->owner, nullptr, kInvalidIndex, pin->owner->pinIndex(pin));
+  if (AnyObservers())
+    QueueEvent(Event::CONNECTION_CHANGED, pin->owner, nullptr, kInvalidIndex, pin->owner->pinIndex(pin));
 }
 
 void SetPinInput(Pin* pin, ItemImpl* input, bool ownsInput) {
@@ -107,6 +111,9 @@ void SetPinInput(Pin* pin, ItemImpl* input, bool ownsInput) {
   DetachPinInputQuiet(pin);
   if (old && oldOwned) DestroyItem(old);  // its ownerPin still names this pin
 
+  // Pin indices are only worked out when somebody may hear of them: big
+  // groups link thousands of inputs.
+  bool observed = AnyObservers();
   if (input) {
     pin->input = input;
     pin->ownsInput = ownsInput;
@@ -114,12 +121,12 @@ void SetPinInput(Pin* pin, ItemImpl* input, bool ownsInput) {
     if (ownsInput) {
       input->ownerPin = pin;
       input->ownerGraph = nullptr;
-      QueueEvent(Event::ITEM_ADDED, input, pin->owner, pin->owner->pinIndex(pin));
-    } else {
+      if (observed) QueueEvent(Event::ITEM_ADDED, input, pin->owner, pin->owner->pinIndex(pin));
+    } else if (observed) {
       QueueEvent(Event::DESTINATION_ADDED, input);
     }
   }
-  QueueEvent(Event::CONNECTION_CHANGED, pin->owner, nullptr, kInvalidIndex, pin->owner->pinIndex(pin));
+  if (observed) QueueEvent(Event::CONNECTION_CHANGED, pin->owner, nullptr, kInvalidIndex, pin->owner->pinIndex(pin));
 }
 
 ItemImpl* CreateValueNodeFor(Pin* pin) {

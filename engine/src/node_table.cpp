@@ -515,9 +515,12 @@ std::string UpperSnake(char const* name) {
   return out;
 }
 
+// Built on first use and never destroyed: items made from it live until the
+// process ends, and callers may still ask about them from static destructors.
 Table const& TheTable() {
-  static Table const table = [] {
-    Table t;
+  static Table const* const table = [] {
+    Table* tp = new Table();
+    Table& t = *tp;
     t.defs = BuildTable();
     for (NodeTypeDef const& d : t.defs) {
       t.byType[d.info.mType] = &d;
@@ -532,9 +535,9 @@ Table const& TheTable() {
       if (d.info.mOutType != PT_UNKNOWN) t.compatible[d.info.mOutType].push_back(d.info.mType);
       for (PinType also : d.alsoFeeds) t.compatible[also].push_back(d.info.mType);
     }
-    return t;
+    return tp;
   }();
-  return table;
+  return *table;
 }
 
 }  // namespace

@@ -73,6 +73,16 @@ class CameraTest < Minitest::Test
     assert_in_delta 6.0, pin(camera, 209), 1e-5
   end
 
+  def test_an_empty_film_counts_as_square_instead_of_giving_nan
+    P.set_pin(input(FILM), 198, [0, 0])
+    VorluxExt.set_camera_view(35, false)
+    assert_in_delta 35.0, pin(camera, 53), 1e-3
+    VorluxExt.set_camera_view(2 * INCH, true)
+    assert_in_delta 2.0, pin(camera, 209), 1e-5
+  ensure
+    P.set_pin(input(FILM), 198, [1000, 600])
+  end
+
   def test_thin_lens_documents_keep_the_node_and_a_panoramic_one_replaces_it
     lens = camera
     camera_settings('type' => 0, 'aperture' => 0.5)

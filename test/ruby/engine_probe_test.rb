@@ -76,6 +76,9 @@ class EngineProbeTest < Minitest::Test
     assert_equal 3.25, VorluxProbe.attribute(mesh, 41)
     assert VorluxProbe.rename(mesh, 'Renamed')
     assert_equal 'Renamed', VorluxProbe.describe(mesh)['name']
+    red = VorluxProbe.nodes(17).first
+    assert VorluxProbe.set_pin(red, 'diffuse', [0.25, 0.5, 0.75])
+    assert_equal [0.25, 0.5, 0.75], VorluxProbe.pin(red, 30)
     link = VorluxProbe.nodes(30007).first
     assert VorluxProbe.delete(link)
     assert VorluxProbe.destroyed?(link)

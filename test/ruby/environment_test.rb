@@ -93,7 +93,7 @@ class EnvironmentTest < Minitest::Test
 
   def test_a_missing_or_zero_scale_keeps_the_image_at_its_own_size
     path = image_file('scale')
-    [{ 'texScale' => 0 }, {}].each do |scale|
+    [{ 'texScale' => 0 }, {}, { 'texScale' => 1e-39 }, { 'texScale' => 1e39 }].each do |scale|
       apply({ 'type' => 1, 'texPath' => path, 'texRotX' => 0.5, 'texRotY' => 0.25 }.merge(scale))
       assert_vec [1, 0, 0, 0.5, 0, 1, 0, 0.25, 0, 0, 1, 0], pin(input(240, environment), 243), scale.inspect
     end

@@ -151,8 +151,9 @@ class ApiArray {
   size_t size() const { return mValues.size(); }
   bool empty() const { return mValues.empty(); }
   T const* data() const { return mValues.data(); }
-  T const& operator[](size_t i) const { return mValues[i]; }
-  T& operator[](size_t i) { return mValues[i]; }
+  // (Through the vector's own reference types, so that ApiArray<bool> works.)
+  typename std::vector<T>::const_reference operator[](size_t i) const { return mValues[i]; }
+  typename std::vector<T>::reference operator[](size_t i) { return mValues[i]; }
   typename std::vector<T>::const_iterator begin() const { return mValues.begin(); }
   typename std::vector<T>::const_iterator end() const { return mValues.end(); }
 

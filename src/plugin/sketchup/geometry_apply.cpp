@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -30,9 +31,24 @@ constexpr AttributeId kGroupInputCountAttr = 113;
 // than this; a malformed child list must still not overflow the stack.
 constexpr size_t kMaxNesting = 256;
 
-// Definitions whose placements the pass is expanding, outermost first.
-std::vector<const Definition*> definition_path;
-bool nesting_reported = false;
+// State of one evaluation pass. The registry does not change during a pass,
+// so lookups are resolved once per pass: a definition's children once per
+// definition (not once per placement of it), a definition id once per id.
+struct Pass {
+  // Definitions whose placements the pass is expanding, outermost first.
+  std::vector<const Definition*> path;
+  std::unordered_map<const Definition*, std::vector<Entity*>> children;
+  std::unordered_map<int, Definition*> definitions;
+  bool nesting_reported = false;
+
+  void Clear() {
+    path.clear();
+    children.clear();
+    definitions.clear();
+    nesting_reported = false;
+  }
+};
+Pass pass;
 
 Entity* FindEntity(int id) {
   const SketchupManager::EntityMap& entities = SketchupManager::Entities();
@@ -41,20 +57,35 @@ Entity* FindEntity(int id) {
 }
 
 Definition* FindDefinition(int id) {
+  auto cached = pass.definitions.find(id);
+  if (cached != pass.definitions.end()) return cached->second;
   Entity* entity = FindEntity(id);
-  return entity && entity->IsDefinition() ? static_cast<Definition*>(entity) : nullptr;
+  Definition* definition = entity && entity->IsDefinition() ? static_cast<Definition*>(entity) : nullptr;
+  pass.definitions.emplace(id, definition);
+  return definition;
+}
+
+// The registered entities of a definition's child list, in order; ids that
+// name nothing are left out.
+const std::vector<Entity*>& Children(const Definition& definition) {
+  auto cached = pass.children.find(&definition);
+  if (cached != pass.children.end()) return cached->second;
+  std::vector<Entity*>& resolved = pass.children[&definition];
+  resolved.reserve(definition.child_ids.size());
+  for (int id : definition.child_ids)
+    if (Entity* child = FindEntity(id)) resolved.push_back(child);
+  return resolved;
 }
 
 // True when placing `definition` once more would recurse into itself (or
 // nest beyond any real model); reported once per pass.
 bool RefuseNesting(const Definition& definition) {
-  const bool cycle = std::find(definition_path.begin(), definition_path.end(), &definition) !=
-                     definition_path.end();
-  if (!cycle && definition_path.size() < kMaxNesting) return false;
-  if (!nesting_reported) {
+  const bool cycle = std::find(pass.path.begin(), pass.path.end(), &definition) != pass.path.end();
+  if (!cycle && pass.path.size() < kMaxNesting) return false;
+  if (!pass.nesting_reported) {
     LOG(ERROR) << "Component " << definition.id
                << (cycle ? " contains itself" : " is nested too deeply") << "; its placement is skipped";
-    nesting_reported = true;
+    pass.nesting_reported = true;
   }
   return true;
 }
@@ -84,24 +115,22 @@ void EvaluateEntity(Entity& entity, const Float4x4& parent, int material_id) {
 
   // 8. One placement per local transform; the children follow every one of
   // them. A proxy hides the definition's children.
-  definition_path.push_back(definition);
+  const std::vector<Entity*>& children = Children(*definition);
+  pass.path.push_back(definition);
   for (size_t k = 0; k < local_count; ++k) {
     const Float4x4 world = locals[k] * parent;
     definition->AddInstance(world, material_id);
     if (definition->proxy) continue;
-    for (size_t c = 0; c < definition->child_ids.size(); ++c) {
-      if (Entity* child = FindEntity(definition->child_ids[c])) EvaluateEntity(*child, world, material_id);
-    }
+    for (Entity* child : children) EvaluateEntity(*child, world, material_id);
   }
-  definition_path.pop_back();
+  pass.path.pop_back();
 }
 
 void EvaluateEntities() {
   for (auto& entry : SketchupManager::Entities()) {
     if (entry.second && entry.second->IsInstance()) static_cast<Instance&>(*entry.second).eval_count = 0;
   }
-  definition_path.clear();
-  nesting_reported = false;
+  pass.Clear();
   std::shared_ptr<Definition> root = SketchupManager::GetRoot();
   if (!root) return;
   const Float4x4 identity;
@@ -110,6 +139,7 @@ void EvaluateEntities() {
     if (entity && entity->IsInstance())
       EvaluateEntity(*entity, identity, static_cast<Instance*>(entity)->material_id);
   }
+  pass.Clear();
 }
 
 // Drops the instances that the last pass did not reach and that no

@@ -32,24 +32,51 @@ void StreamBuilder::Reserve(size_t vertex_count, size_t index_count) {
 }
 
 int32_t StreamBuilder::KeyId(const Vec3<float>& position) {
-  const int32_t next = static_cast<int32_t>(key_vertex_.size());
-  bool inserted = false;
-  int32_t id;
   WeldKey::Position key;
-  if (WeldKey::OfPosition(position, &key)) {
-    id = position_keys_.FindOrInsert(key, next, &inserted);
-  } else {
-    auto result = text_keys_.emplace(WeldKey::Text(position), next);
-    inserted = result.second;
-    id = result.first->second;
+  if (!WeldKey::OfPosition(position, &key)) return TextKeyId(position);
+  const uint64_t hash = WeldKey::Hash(key);
+  const uint32_t tag = static_cast<uint32_t>(hash >> 16);
+  size_t i = static_cast<size_t>(hash >> slot_shift_);
+  for (;; i = (i + 1) & slot_mask_) {
+    const Slot slot = slots_[i];
+    if (slot.id < 0) break;
+    if (slot.tag == tag && keys_[static_cast<size_t>(slot.id)].key == key) return slot.id;
   }
-  if (inserted) key_vertex_.push_back(-1);
+  const int32_t id = static_cast<int32_t>(keys_.size());
+  keys_.emplace_back();
+  keys_.back().key = key;
+  slots_[i] = Slot{tag, id};
+  if (++integer_keys_ * 2 > slots_.size()) ResizeSlots(slots_.size() * 2);
   return id;
+}
+
+int32_t StreamBuilder::TextKeyId(const Vec3<float>& position) {
+  const int32_t next = static_cast<int32_t>(keys_.size());
+  auto result = text_keys_.emplace(WeldKey::Text(position), next);
+  if (result.second) keys_.emplace_back();
+  return result.first->second;
+}
+
+void StreamBuilder::ResizeSlots(size_t capacity) {
+  slots_.assign(capacity, Slot{0, -1});
+  slot_mask_ = capacity - 1;
+  slot_shift_ = 64;
+  for (size_t c = capacity; c > 1; c >>= 1) --slot_shift_;
+  // Re-file every integer key (text keys are not in the table).
+  std::vector<bool> is_text(keys_.size(), false);
+  for (const auto& text : text_keys_) is_text[static_cast<size_t>(text.second)] = true;
+  for (size_t id = 0; id < keys_.size(); ++id) {
+    if (is_text[id]) continue;
+    const uint64_t hash = WeldKey::Hash(keys_[id].key);
+    size_t i = static_cast<size_t>(hash >> slot_shift_);
+    while (slots_[i].id >= 0) i = (i + 1) & slot_mask_;
+    slots_[i] = Slot{static_cast<uint32_t>(hash >> 16), static_cast<int32_t>(id)};
+  }
 }
 
 void StreamBuilder::AddVertex(const Vec3<float>& position) {
   const int32_t id = KeyId(position);
-  int32_t& vertex = key_vertex_[static_cast<size_t>(id)];
+  int32_t& vertex = keys_[static_cast<size_t>(id)].vertex;
   if (vertex < 0) {
     vertex = static_cast<int32_t>(record_.mesh_vertices.size());
     record_.mesh_vertices.push_back(position);
@@ -59,21 +86,51 @@ void StreamBuilder::AddVertex(const Vec3<float>& position) {
   last_key_ = id;
 }
 
+int32_t* StreamBuilder::FindNormal(int32_t key, int32_t surface) {
+  KeyInfo& info = keys_[static_cast<size_t>(key)];
+  if (info.normal >= 0 && info.surface == surface) return &info.normal;
+  if (info.normal < 0 || normal_keys_.size() == 0) return nullptr;
+  return const_cast<int32_t*>(normal_keys_.Find({key, surface}));
+}
+
+void StreamBuilder::FileNormal(int32_t key, int32_t surface, int32_t normal) {
+  KeyInfo& info = keys_[static_cast<size_t>(key)];
+  if (info.normal < 0 || info.surface == surface) {
+    info.surface = surface;
+    info.normal = normal;
+    return;
+  }
+  bool inserted = false;
+  normal_keys_.FindOrInsert({key, surface}, normal, &inserted) = normal;
+}
+
 void StreamBuilder::AddNormal(const Vec3<float>& normal, int32_t surface) {
   // A normal sent before any vertex of this stream is filed under the last
   // vertex of the previous one, as the text rule keys it.
   if (last_key_ < 0) last_key_ = KeyId(last_vertex_);
 
+  // One lookup that files the normal when the key is new: beside the vertex
+  // for its first surface, in the table for further ones.
   const int32_t next = static_cast<int32_t>(record_.normals.size());
+  KeyInfo& info = keys_[static_cast<size_t>(last_key_)];
   bool inserted = false;
-  const int32_t existing = normal_keys_.FindOrInsert({last_key_, surface}, next, &inserted);
+  const int32_t* existing = nullptr;
+  if (info.normal < 0) {
+    info.surface = surface;
+    info.normal = next;
+    inserted = true;
+  } else if (info.surface == surface) {
+    existing = &info.normal;
+  } else {
+    existing = &normal_keys_.FindOrInsert({last_key_, surface}, next, &inserted);
+  }
   if (inserted) {
     record_.normals.push_back(normal);
     surface_ids_.push_back(surface);
     return;
   }
 
-  const Vec3<float>& e = record_.normals[static_cast<size_t>(existing)];
+  const Vec3<float>& e = record_.normals[static_cast<size_t>(*existing)];
   const float d = e.x * normal.x + e.y * normal.y + e.z * normal.z;
   if (std::fabs(d) <= 0.01f) {
     // Nearly perpendicular: a crease. File it apart, replacing whatever an
@@ -81,7 +138,7 @@ void StreamBuilder::AddNormal(const Vec3<float>& normal, int32_t surface) {
     // 32-bit arithmetic instead of overflowing.
     const int32_t crease = static_cast<int32_t>(static_cast<uint32_t>(surface) +
                                                 static_cast<uint32_t>(kPerpendicularSurfaceOffset));
-    normal_keys_.FindOrInsert({last_key_, crease}, next, &inserted) = next;
+    FileNormal(last_key_, crease, next);
     record_.normals.push_back(normal);
     surface_ids_.push_back(crease);
   } else {
@@ -94,16 +151,15 @@ void StreamBuilder::AddVertexIndex(uint32_t corner) {
   if (corner == 0 || corner > corner_keys_.size())
     ThrowIndex("vertex index", corner, corner_keys_.size());
   const int32_t id = corner_keys_[corner - 1];
-  record_.vertex_indices.push_back(key_vertex_[static_cast<size_t>(id)]);
+  record_.vertex_indices.push_back(keys_[static_cast<size_t>(id)].vertex);
 }
 
 void StreamBuilder::AddNormalIndex(uint32_t corner) {
   const size_t count = std::min(corner_keys_.size(), surface_ids_.size());
   if (corner == 0 || corner > count) ThrowIndex("normal index", corner, count);
-  const NormalKey key{corner_keys_[corner - 1], surface_ids_[corner - 1]};
   // Only calls that break the vertex/normal pairing can miss; they get the
   // first normal, and nothing is filed under the missing key.
-  const int32_t* normal = normal_keys_.Find(key);
+  const int32_t* normal = FindNormal(corner_keys_[corner - 1], surface_ids_[corner - 1]);
   record_.normal_indices.push_back(normal ? *normal : 0);
 }
 
@@ -122,9 +178,10 @@ void StreamBuilder::Clear() {
   record_.normal_indices.clear();
   record_.uvw_indices.clear();
   record_.vertex_indices.clear();
-  position_keys_.Clear();
+  if (integer_keys_ > 0) std::fill(slots_.begin(), slots_.end(), Slot{0, -1});
+  integer_keys_ = 0;
   text_keys_.clear();
-  key_vertex_.clear();
+  keys_.clear();
   corner_keys_.clear();
   normal_keys_.Clear();
   surface_ids_.clear();

@@ -6,7 +6,9 @@
 // Corners and keys. Every add_vertex is a corner; every distinct vertex key
 // (WeldKey) gets a dense key id, and the corner keeps only that id. A normal
 // is filed under (key id of the corner's vertex, surface), which is the text
-// rule's "vertex key followed by the surface id" without building text.
+// rule's "vertex key followed by the surface id" without building text. The
+// first surface filed at a vertex sits beside the vertex itself (most
+// vertices lie on one surface), further ones in a hash table.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +26,9 @@ class StreamBuilder {
   // Normals at one vertex and surface that are this close to perpendicular
   // are kept apart, under the surface id plus this offset.
   static constexpr int32_t kPerpendicularSurfaceOffset = 100000;
+  static constexpr size_t kMinSlots = 64;
+
+  StreamBuilder() { ResizeSlots(kMinSlots); }
 
   GeometryStream& Record() { return record_; }
   const GeometryStream& Record() const { return record_; }
@@ -68,19 +73,40 @@ class StreamBuilder {
       return packed * 0x9E3779B97F4A7C15ull;
     }
   };
-  struct PositionHash {
-    uint64_t operator()(const WeldKey::Position& k) const { return WeldKey::Hash(k); }
+  // What a key id stands for: its key, its mesh vertex and its first filed
+  // normal.
+  struct KeyInfo {
+    WeldKey::Position key{};  // the integer key (unused for text keys)
+    int32_t vertex = -1;      // index into mesh_vertices, -1 for none yet
+    int32_t surface = 0;      // the first surface filed at this vertex
+    int32_t normal = -1;      // its normal index, -1 for none yet
+  };
+  // A slot of the integer-key table: eight bytes, so that a definition's
+  // table stays in the first-level cache; the full key is checked in keys_.
+  struct Slot {
+    uint32_t tag;  // hash bits the slot index does not use
+    int32_t id;    // key id, -1 for an empty slot
   };
 
   // The key id of a position, created (without a mesh vertex) when new.
   int32_t KeyId(const Vec3<float>& position);
+  int32_t TextKeyId(const Vec3<float>& position);
+  void ResizeSlots(size_t capacity);
+  // The normal index filed under (key, surface), or null.
+  int32_t* FindNormal(int32_t key, int32_t surface);
+  // Files `normal` under (key, surface), replacing an earlier one.
+  void FileNormal(int32_t key, int32_t surface, int32_t normal);
 
   GeometryStream record_;
-  FlatIndexMap<WeldKey::Position, PositionHash> position_keys_;  // integer key -> key id
-  std::unordered_map<std::string, int32_t> text_keys_;          // text key -> key id
-  std::vector<int32_t> key_vertex_;   // key id -> index into mesh_vertices, -1 for none yet
+  std::vector<Slot> slots_;        // integer key -> key id, open addressing
+  size_t slot_mask_ = 0;
+  unsigned slot_shift_ = 64;       // slot index = hash >> slot_shift_
+  size_t integer_keys_ = 0;        // slots in use
+  std::unordered_map<std::string, int32_t> text_keys_;  // text key -> key id
+  std::vector<KeyInfo> keys_;         // by key id
   std::vector<int32_t> corner_keys_;  // one per add_vertex: its key id
-  FlatIndexMap<NormalKey, NormalKeyHash> normal_keys_;  // (key id, surface) -> normal index
+  // (key id, surface) -> normal index, for all but each key's first surface
+  FlatIndexMap<NormalKey, NormalKeyHash> normal_keys_;
   std::vector<int32_t> surface_ids_;
   Vec3<float> last_vertex_{0.0f, 0.0f, 0.0f};
   int32_t last_key_ = -1;  // key id of last_vertex_, -1 after a clear

@@ -46,7 +46,7 @@ void ApplySetterDefaults() {
   PostprocSetter::Init();
   KernelSetter::Init();
   EnvironmentSetter::Init();
-  // The resolution is known only now.
+  // The camera went first, before the resolution it depends on.
   CameraSetter::UpdateFov();
 }
 

@@ -60,6 +60,17 @@ TEST_F(ChangeEventsTest, UserEditOfADaylightValueReachesTheValueNodeObserver) {
   EXPECT_EQ(daylight->getPinFloat(120), 0.25f);
 }
 
+TEST_F(ChangeEventsTest, EditsOfInternalValuesReachObserversOfTheirOwners) {
+  ApiNode* daylight = make(14);
+  ApiNode* sun = daylight->inputNode(231);
+  ApiChangeManager::observeApiItem(sun, observer, 32);
+  ASSERT_TRUE(vt::simulateUserSetPinValue(sun, 91, 51.5f));
+  ApiChangeManager::update();
+  ASSERT_EQ(recorder.events.size(), 1u);
+  EXPECT_EQ(recorder.events[0].mChangedItem, sun);
+  EXPECT_EQ(sun->getPinFloat(91), 51.5f);
+}
+
 TEST_F(ChangeEventsTest, DeletionIsDeliveredOnceAndEndsTheObservation) {
   ApiNode* material = make(17);
   ApiChangeManager::observeApiItem(material, observer, ApiChangeManager::ChangeEvent::ITEM_DELETE);

@@ -137,14 +137,20 @@ ApiNode* LitEnvironment(bool use_sun, bool has_daylight, Daylight const& day, Ap
 
 // Scale then offset, as the front end's texture controls mean them. A scale
 // of 0 (also what a missing "texScale" reads as) would make the matrix
-// infinite; the image then keeps its natural size.
+// infinite; the image then keeps its natural size. So it does for any scale
+// whose matrix would not be finite (1e-39, 1e39).
 Matrix<float> TextureTransform(Texture const& tex) {
   float s = static_cast<float>(1.0 / static_cast<double>(tex.scale));
-  if (tex.scale == 0 || !std::isfinite(s)) s = 1.0f;
+  float dx = tex.rot_x / s, dy = tex.rot_y / s;
+  if (tex.scale == 0 || !std::isfinite(s) || !std::isfinite(dx) || !std::isfinite(dy)) {
+    s = 1.0f;
+    dx = tex.rot_x;
+    dy = tex.rot_y;
+  }
   Matrix<float> scale{{{s, 0, 0, 0}, {0, s, 0, 0}, {0, 0, 1, 0}}};
   Matrix<float> m = gIdentityMatrixF * scale;
-  m[0][3] += tex.rot_x / s;
-  m[1][3] += tex.rot_y / s;
+  m[0][3] += dx;
+  m[1][3] += dy;
   return m;
 }
 

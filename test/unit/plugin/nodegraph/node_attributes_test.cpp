@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
+
 #include <vorlux/info.h>
 
 #include "engine_fixture.h"
@@ -38,29 +41,124 @@ Json::Value CompatibleIds(PinType pin_type) {
   return ids;
 }
 
-struct RoundTrip {
-  NodeType node_type;
-  AttributeId id;
-  const char* record;  // what reading gives and writing takes
+// A node type of the engine's table with a single-value attribute of
+// `type` (or named `name`), found by looking through the table, so that
+// every value form is tried on a real attribute.
+struct Found {
+  NodeType node_type = 0;
+  ApiAttributeInfo const* attribute = nullptr;
 };
 
-// Each record, written into a fresh node, reads back as itself.
+Found FindAttribute(std::function<bool(ApiAttributeInfo const&)> const& wanted) {
+  NodeType const* types = nullptr;
+  size_t count = 0;
+  ApiInfo::getNodeTypes(types, count);
+  for (size_t t = 0; t < count; ++t) {
+    for (size_t a = 0; a < ApiInfo::attributeCount(types[t]); ++a) {
+      ApiAttributeInfo const* info = ApiInfo::attributeInfoIx(types[t], a);
+      if (info && !info->mIsArray && wanted(*info)) return {types[t], info};
+    }
+  }
+  return {};
+}
+
+// Types the engine's table has no attribute of cannot be tried: say so, and
+// skip only when none could be.
+void ReportMissing(std::vector<AttributeType> const& missing, size_t tried) {
+  if (missing.empty()) return;
+  std::string list;
+  for (AttributeType type : missing) list += " " + std::to_string(type);
+  if (missing.size() == tried) GTEST_SKIP() << "no single-value attribute of type" << list << " in the engine";
+  std::cout << "[   NOTE   ] no single-value attribute of type" << list << " in the engine's table\n";
+}
+
+// A value of each form that no attribute has as its default.
+Json::Value ValueOfType(AttributeType type) {
+  switch (type) {
+    case AT_BOOL: return Json::Value(true);
+    case AT_INT: return Json::Value(-3);
+    case AT_INT2: return Message::StringToJson(R"({"x": 3, "y": -4})");
+    case AT_INT3: return Message::StringToJson(R"({"x": 1, "y": -2, "z": 3})");
+    case AT_FLOAT: return Json::Value(12.5);
+    case AT_FLOAT2: return Message::StringToJson(R"({"x": 0.25, "y": 0.5})");
+    case AT_FLOAT3: return Message::StringToJson(R"({"x": 0.25, "y": 0.5, "z": 1.5})");
+    case AT_FLOAT4: return Message::StringToJson(R"({"x": 0.25, "y": 0.5, "z": 1.5, "w": -2.0})");
+    case AT_STRING: return Json::Value("/tmp/wood.png");
+    default: return Json::Value();
+  }
+}
+
+// Each value form, written into a fresh node, reads back as the same record.
 TEST_F(AttributeRecordTest, EveryValueFormRoundTrips) {
-  const RoundTrip cases[] = {
-      {11, 185, R"({"type": 1, "name": "value", "value": true})"},
-      {1, 161, R"({"type": 2, "name": "subdLevel", "subdLevel": -3})"},
-      {9, 185, R"({"type": 4, "name": "value", "value": {"x": 1, "y": -2, "z": 3}})"},
-      {1, 41, R"({"type": 6, "name": "smoothAngle", "smoothAngle": 12.5})"},
-      {33, 185, R"({"type": 8, "name": "value", "value": {"x": 0.25, "y": 0.5, "z": 1.0}})"},
-      {34, 34, R"({"type": 11, "name": "filename", "filename": "/tmp/wood.png"})"},
-  };
-  for (const RoundTrip& c : cases) {
-    ApiNode* node = Make(c.node_type);
-    const Json::Value record = Parse(c.record);
+  const std::vector<AttributeType> types{AT_BOOL,  AT_INT,    AT_INT2,   AT_INT3,  AT_FLOAT,
+                                         AT_FLOAT2, AT_FLOAT3, AT_FLOAT4, AT_STRING};
+  const size_t tried = types.size();
+  std::vector<AttributeType> missing;
+  for (AttributeType type : types) {
+    Found found = FindAttribute([&](ApiAttributeInfo const& a) { return a.mType == type && a.mName != std::string("type"); });
+    if (!found.attribute) {
+      missing.push_back(type);
+      continue;
+    }
+    const std::string name = found.attribute->mName;
+    Json::Value record(Json::objectValue);
+    record["type"] = type;
+    record["name"] = name;
+    record[name] = ValueOfType(type);
+    ApiNode* node = Make(found.node_type);
+    // Not evaluated: what a node type does on evaluation (a mesh clears its
+    // reload flag) is not the record's business.
+    NodeUtils::SetAttribute(record, node);
+    EXPECT_EQ(Read(node, found.attribute->mId), record) << Message::JsonToString(record);
+  }
+  ReportMissing(missing, tried);
+}
+
+// Forms without a value: read as "type" and "name" only, and a record of
+// that type writes nothing even when it carries a value.
+TEST_F(AttributeRecordTest, FormsWithoutAValueCarryTypeAndNameOnly) {
+  const std::vector<AttributeType> types{AT_INT4, AT_FILENAME, AT_BYTE, AT_MATRIX};
+  const size_t tried = types.size();
+  std::vector<AttributeType> missing;
+  for (AttributeType type : types) {
+    Found found = FindAttribute([&](ApiAttributeInfo const& a) { return a.mType == type; });
+    if (!found.attribute) {
+      missing.push_back(type);
+      continue;
+    }
+    const std::string name = found.attribute->mName;
+    ApiNode* node = Make(found.node_type);
+    Json::Value record = Read(node, found.attribute->mId);
+    Json::Value expected(Json::objectValue);
+    expected["type"] = type;
+    expected["name"] = name;
+    EXPECT_EQ(record, expected) << name;
+
+    const Json::Value before = NodeToAttributes(node);
+    record[name] = "/tmp/other.png";
     NodeUtils::SetAttribute(record, node);
     node->evaluate();
-    EXPECT_EQ(Read(node, c.id), record) << c.record;
+    EXPECT_EQ(NodeToAttributes(node), before) << name;
   }
+  ReportMissing(missing, tried);
+}
+
+// An int attribute called "type": its value overwrites the record's "type"
+// member, and writing the record back takes the value from there.
+TEST_F(AttributeRecordTest, AnAttributeNamedTypeCarriesItsValueInTheTypeMember) {
+  Found found = FindAttribute([](ApiAttributeInfo const& a) { return a.mType == AT_INT && a.mName == std::string("type"); });
+  if (!found.attribute) GTEST_SKIP() << "the engine's table has no int attribute named \"type\"";
+  ApiNode* node = Make(found.node_type);
+  ASSERT_TRUE(node->set(found.attribute->mId, 3, true));
+  Json::Value record = Read(node, found.attribute->mId);
+  EXPECT_EQ(record, Parse(R"({"type": 3, "name": "type"})"));
+
+  ApiNode* other = Make(found.node_type);
+  NodeUtils::SetAttribute(record, other);
+  EXPECT_EQ(other->getInt(found.attribute->mId), 3);
+  ASSERT_TRUE(other->set(found.attribute->mId, 5, true));
+  NodeUtils::SetAttribute(Parse(R"({"type": 0, "name": "type"})"), other);  // 0: ignored
+  EXPECT_EQ(other->getInt(found.attribute->mId), 5);
 }
 
 TEST_F(AttributeRecordTest, FloatsTravelAsTheDoubleOfTheEnginesFloat) {
@@ -72,11 +170,6 @@ TEST_F(AttributeRecordTest, FloatsTravelAsTheDoubleOfTheEnginesFloat) {
   ApiNode* target = Make(1);
   NodeUtils::SetAttribute(record, target);
   EXPECT_EQ(target->getFloat(41), 0.1f);
-}
-
-TEST_F(AttributeRecordTest, FormsWithoutAValueReadAsTypeAndNameOnly) {
-  ApiNode* transform = Make(27);
-  EXPECT_EQ(Read(transform, 171), Parse(R"({"type": 13, "name": "transform"})"));
 }
 
 TEST_F(AttributeRecordTest, ShorterVectorsAndMissingComponentsWriteZero) {
@@ -218,6 +311,38 @@ TEST_F(PinRecordTest, FullDescriptionByPinType) {
       }
     }
     EXPECT_EQ(record, expected) << Message::JsonToString(record);
+  }
+}
+
+// A node type of the table with a pin that `wanted` picks, or 0.
+std::pair<NodeType, PinId> FindPin(std::function<bool(ApiPinInfo const&)> const& wanted) {
+  NodeType const* types = nullptr;
+  size_t count = 0;
+  ApiInfo::getNodeTypes(types, count);
+  for (size_t t = 0; t < count; ++t) {
+    for (size_t p = 0; p < ApiInfo::pinCount(types[t]); ++p) {
+      ApiPinInfo const* info = ApiInfo::pinInfoIx(types[t], p);
+      if (info && wanted(*info)) return {types[t], info->mId};
+    }
+  }
+  return {0, 0};
+}
+
+TEST_F(PinRecordTest, EmptyListsAreWrittenAsNull) {
+  auto no_choices = FindPin([](ApiPinInfo const& p) { return p.mType == PT_ENUM && p.mEnumInfo.mChoices.empty(); });
+  auto no_types = FindPin([](ApiPinInfo const& p) { return CompatibleIds(p.mType).isNull(); });
+  if (!no_choices.first && !no_types.first) GTEST_SKIP() << "no pin without choices or compatible types in the engine";
+  if (no_choices.first) {
+    ApiNode* node = Make(no_choices.first);
+    Json::Value record = GetPinInfo(node, node->pinIx(no_choices.second), true);
+    EXPECT_TRUE(record.isMember("values"));
+    EXPECT_TRUE(record["values"].isNull());
+  }
+  if (no_types.first) {
+    ApiNode* node = Make(no_types.first);
+    Json::Value record = GetPinInfo(node, node->pinIx(no_types.second), true);
+    EXPECT_TRUE(record.isMember("node_ids"));
+    EXPECT_TRUE(record["node_ids"].isNull());
   }
 }
 

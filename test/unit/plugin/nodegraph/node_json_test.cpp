@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vorlux/info.h>
+
 #include "engine_fixture.h"
 #include "error_log_capture.h"
 #include "utils/message.h"
@@ -65,6 +67,21 @@ TEST_F(NodeRecordTest, PinsOnlyGiveNodesAndNoParams) {
   Json::Value diffuse = Entry(record, PinName(material, kDiffuse));
   EXPECT_EQ(diffuse["type"], 33);
   EXPECT_EQ(diffuse["pin_owned"], true);
+}
+
+// A node with neither attributes nor pins writes null, and stands on a pin
+// in the empty-pin form.
+TEST_F(NodeRecordTest, ANodeWithNothingToWriteIsNull) {
+  NodeType const* types = nullptr;
+  size_t count = 0;
+  ApiInfo::getNodeTypes(types, count);
+  NodeType bare = 0;
+  for (size_t i = 0; i < count && !bare; ++i) {
+    if (ApiInfo::attributeCount(types[i]) == 0 && ApiInfo::pinCount(types[i]) == 0) bare = types[i];
+  }
+  if (!bare) GTEST_SKIP() << "every node type of the engine has attributes or pins";
+  ApiNode* node = Make(bare);
+  EXPECT_TRUE(NodeUtils::NodeToStr(node, true).isNull());
 }
 
 TEST_F(NodeRecordTest, AnEmptyPinTakesTheOwnersNameAndTypeZero) {
@@ -241,6 +258,7 @@ TEST_F(UpdateNodeTest, StructuralChangesOfOnePin) {
       {"an empty pin that asks to be empty stays so", kNormal, R"({"type": -1})", 0, 0, false},
       {"an empty-pin entry changes nothing", kBump, R"({"type": 0})", 0, 33, false},
       {"a type the engine cannot make keeps the free node", kBump, R"({"type": 424242})", 0, 33, false},
+      {"a type the engine cannot make keeps the internal node", kDiffuse, R"({"type": 424242})", 0, 33, false},
   };
   for (const Case& c : cases) {
     SetUp();  // a fresh tree per case

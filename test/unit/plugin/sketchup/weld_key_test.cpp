@@ -1,9 +1,10 @@
 // The integer weld key must make exactly the same coordinates equal as the
 // text rule (std::to_string of the float). Checked over floats that sit on
 // or next to six-decimal rounding boundaries, exact ties, signed zeros, tiny
-// negatives, the edge of the 64-bit range, non-finite values and random bit
-// patterns: on the sample, key -> text and text -> key must both be functions,
-// and coordinates without an integer key must print unlike any that have one.
+// negatives, huge values (beyond 2^52 and beyond the 64-bit range of the
+// scaled value), infinities, NaNs and random bit patterns: on the sample,
+// key -> text and text -> key must both be functions, and coordinates
+// without an integer key (NaNs) must print unlike any that have one.
 #include "sketchup/weld_key.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +58,16 @@ std::vector<float> Samples() {
   for (double scale : {1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7}) {
     for (int k = 0; k < 400; ++k) AddAround(out, static_cast<float>((k + 0.5) * 1e-6 * scale));
   }
-  // The edge of the 64-bit range of the scaled value: 2^63 / 10^6.
+  // Where the scaled value passes 2^52 (no fraction left to round) and
+  // 2^63 (beyond a 64-bit integer).
+  AddAround(out, static_cast<float>(4503599627.370496), 8);
   AddAround(out, static_cast<float>(9223372036854.775808), 8);
+  for (float f = 1e9f; f < 1e38f; f *= 3.7f) AddAround(out, f, 2);
+  // NaNs with different payloads print alike.
+  for (uint32_t payload : {1u, 2u, 0x3fffffu}) {
+    out.push_back(FromBits(0x7fc00000u | payload));
+    out.push_back(FromBits(0xffc00000u | payload));
+  }
   // Random bit patterns over every exponent, and random metre-sized values.
   std::mt19937 rng(20261218);
   for (int i = 0; i < 200000; ++i) out.push_back(FromBits(static_cast<uint32_t>(rng())));
@@ -68,16 +77,15 @@ std::vector<float> Samples() {
 }
 
 TEST(WeldKey, IntegerKeyEqualsTextRule) {
-  std::map<int64_t, std::string> text_of_key;
-  std::map<std::string, int64_t> key_of_text;
+  std::map<uint64_t, std::string> text_of_key;
+  std::map<std::string, uint64_t> key_of_text;
   std::set<std::string> texts_without_key;
   size_t keyed = 0;
   for (float f : Samples()) {
     const std::string text = std::to_string(f);
-    int64_t key = 0;
+    uint64_t key = 0;
     if (!WeldKey::Coordinate(f, &key)) {
-      // Only non-finite or huge values may fall back to the text key.
-      EXPECT_TRUE(!std::isfinite(f) || std::fabs(f) > 9.2e12f) << text;
+      EXPECT_TRUE(std::isnan(f)) << text << " has no integer key";
       texts_without_key.insert(text);
       continue;
     }
@@ -108,17 +116,21 @@ TEST(WeldKey, SignsTiesAndRangeEdges) {
       {1.0f, 1.000001f, false},         //
   };
   for (const Case& c : cases) {
-    int64_t ka = 0, kb = 0;
+    uint64_t ka = 0, kb = 0;
     ASSERT_TRUE(WeldKey::Coordinate(c.a, &ka));
     ASSERT_TRUE(WeldKey::Coordinate(c.b, &kb));
     EXPECT_EQ(std::to_string(c.a) == std::to_string(c.b), c.same) << c.a << " vs " << c.b;
     EXPECT_EQ(ka == kb, c.same) << c.a << " vs " << c.b;
   }
-  int64_t key = 0;
-  EXPECT_FALSE(WeldKey::Coordinate(std::numeric_limits<float>::infinity(), &key));
+  uint64_t key = 0;
   EXPECT_FALSE(WeldKey::Coordinate(std::numeric_limits<float>::quiet_NaN(), &key));
-  EXPECT_FALSE(WeldKey::Coordinate(1e13f, &key));
-  EXPECT_TRUE(WeldKey::Coordinate(9e12f, &key));
+  uint64_t a = 0, b = 0;
+  EXPECT_TRUE(WeldKey::Coordinate(std::numeric_limits<float>::infinity(), &a));
+  EXPECT_TRUE(WeldKey::Coordinate(-std::numeric_limits<float>::infinity(), &b));
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(WeldKey::Coordinate(1e13f, &a));
+  EXPECT_TRUE(WeldKey::Coordinate(std::nextafter(1e13f, 1e14f), &b));
+  EXPECT_NE(a, b) << "neighbours beyond the 64-bit range print differently";
 }
 
 TEST(WeldKey, TextKeyConcatenatesThreeCoordinates) {

@@ -123,6 +123,17 @@ TEST_F(RubyMethodTest, RaisingConversionsUnwindLiveObjects) {
   EXPECT_EQ(NUM2INT(Eval("BoundaryProbe.length([1, 2])")), 2);
 }
 
+// Many raising calls while C++ objects are alive: the sanitizer build's leak
+// checker (and valgrind) see every one of those objects freed.
+TEST_F(RubyMethodTest, ManyRaisingCallsLeakNothing) {
+  std::string raised;
+  Eval("20000.times { |i| begin; BoundaryProbe.add(i, nil); rescue TypeError; end; "
+       "begin; BoundaryProbe.throw_kind('runtime'); rescue RuntimeError; end }",
+       &raised);
+  EXPECT_EQ(raised, "");
+  EXPECT_EQ(sentinels_destroyed, 40000);
+}
+
 TEST_F(RubyMethodTest, FlagsAreTrueOnlyForTrue) {
   EXPECT_EQ(Eval("BoundaryProbe.flag(true)"), Qtrue);
   for (const char* value : {"1", "'true'", "nil", "false", ":true"}) {

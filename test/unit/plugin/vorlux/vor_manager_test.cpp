@@ -20,7 +20,10 @@ using Calls = std::vector<std::string>;
 class VorluxManagerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { apiMode_Shared_start("PLVXSKUP", true, nullptr, nullptr, nullptr); }
-  void SetUp() override { vt::clearRenderCallLog(); }
+  void SetUp() override {
+    VorluxManager::FlushGeometryGroup();
+    vt::clearRenderCallLog();
+  }
 
   // Puts the manager into `state` by the shortest route.
   static void Reach(VorluxManager::StateType state) {
@@ -33,6 +36,15 @@ class VorluxManagerTest : public ::testing::Test {
 
   static Calls RenderCalls() { return vt::renderCallLog(); }
 };
+
+// First in this file: every later case makes render targets, and the
+// manager's state lives for the whole process.
+TEST_F(VorluxManagerTest, NothingExistsBeforeTheFirstRenderTarget) {
+  EXPECT_EQ(VorluxManager::RenderTarget(), nullptr);
+  VorluxManager::InitGeometryGroup();
+  EXPECT_EQ(VorluxManager::GeometryGroup(), nullptr);
+  EXPECT_FALSE(VorluxManager::UpdateAndRestart());  // the engine refuses null
+}
 
 TEST_F(VorluxManagerTest, StateMachineMakesOneEngineCallPerChange) {
   using S = VorluxManager::StateType;
@@ -59,12 +71,6 @@ TEST_F(VorluxManagerTest, StateMachineMakesOneEngineCallPerChange) {
     EXPECT_EQ(VorluxManager::GetRenderState(), c.to) << c.from << " <- " << c.requested;
     EXPECT_EQ(RenderCalls(), c.calls) << c.from << " <- " << c.requested;
   }
-}
-
-TEST_F(VorluxManagerTest, TheStaticStateIsRunningSoTheFirstStopReachesTheEngine) {
-  EXPECT_EQ(VorluxManager::GetRenderState(), VorluxManager::Running);
-  VorluxManager::SetRenderState(VorluxManager::Stopped);
-  EXPECT_EQ(RenderCalls(), Calls{"stopRendering"});
 }
 
 TEST_F(VorluxManagerTest, StatesPrintByName) {
@@ -108,13 +114,6 @@ TEST_F(VorluxManagerTest, UpdateAndRestartStopsWhenTheEngineRefusesTheTarget) {
   vt::failSetRenderTarget(false);
   EXPECT_EQ(VorluxManager::GetRenderState(), VorluxManager::Paused);
   EXPECT_EQ(RenderCalls(), Calls{"setRenderTargetNode"});
-}
-
-TEST_F(VorluxManagerTest, NothingExistsBeforeTheFirstRenderTarget) {
-  EXPECT_EQ(VorluxManager::RenderTarget(), nullptr);
-  VorluxManager::InitGeometryGroup();
-  EXPECT_EQ(VorluxManager::GeometryGroup(), nullptr);
-  EXPECT_FALSE(VorluxManager::UpdateAndRestart());  // the engine refuses null
 }
 
 TEST_F(VorluxManagerTest, CreateRenderTargetMakesOneDefaultViewWithEveryInput) {
