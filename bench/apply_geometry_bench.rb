@@ -36,7 +36,7 @@ PARTS = 40            # part definitions
 ASSEMBLIES = 20       # assembly definitions
 CHILDREN = 10         # part instances per assembly
 MATERIALS = 8
-ROUNDS = 3            # repeat applications, best of
+ROUNDS = 5            # repeat applications, best of
 
 target = Integer(ARGV[0])
 top_count = [(target + CHILDREN) / (CHILDREN + 1), 1].max

@@ -237,6 +237,6 @@ puts '|---|---|---|---|'
 rows.each do |name, value, floor|
   printf("| %s | %.1f | %.1f | %.2f |\n", name, value, floor, value / floor)
 end
-printf("\nevaluate_stream: %.1f ms per definition (%s)\n",
-       best[:evaluate].to_f / definitions.size / 1e6,
+printf("\nevaluate_stream: %.1f us per definition of %d corners (%s)\n",
+       best[:evaluate].to_f / definitions.size / 1e3, PER_DEFINITION,
        have_definitions ? 'mesh built in the engine' : 'no ExtDefinition: nothing built')

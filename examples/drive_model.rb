@@ -54,7 +54,7 @@ module VorluxExample
 
       puts
       puts 'Phase timings:'
-      @timings.each { |name, ms| printf("  %-28s %9.2f ms\n", name, ms) }
+      @timings.each { |name, ms| printf("  %-40s %9.2f ms\n", name, ms) }
       VorluxExt.shutdown
     end
 
@@ -104,19 +104,32 @@ module VorluxExample
       groups = nodes(3)
       live = scene.instances.count { |i| ExtEntity.present?(i.id) }
       placements = count(scatters, 170)
+      rows = [
+        ['definitions with a mesh node', meshes.size],
+        ['triangles in those meshes', count(meshes, 189)],
+        ['welded mesh vertices', count(meshes, 190)],
+        ['mirrored instances', "#{live} of #{scene.instances.size}"],
+        ['scatter nodes (definition x material)', scatters.size],
+        ['placements (scatter matrices)', placements],
+      ]
+      groups.each { |g| rows << ['geometry group inputs', VorluxProbe.attribute(g, 113)] }
       puts
       puts "What the engine holds #{title}:"
-      printf("  %-34s %d\n", 'mesh nodes (one per definition)', meshes.size)
-      printf("  %-34s %d\n", 'triangles in the meshes', count(meshes, 189))
-      printf("  %-34s %d\n", 'mesh vertices (welded)', count(meshes, 190))
-      printf("  %-34s %d of %d\n", 'mirrored instances', live, scene.instances.size)
-      printf("  %-34s %d\n", 'scatter nodes (definition x material)', scatters.size)
-      printf("  %-34s %d\n", 'placements (scatter matrices)', placements)
-      groups.each do |g|
-        printf("  %-34s %s\n", 'geometry group inputs', VorluxProbe.attribute(g, 113).inspect)
-      end
+      rows.each { |label, value| printf("  %-40s %s\n", label, value) }
     end
   end
 end
 
-VorluxExample::Driver.new(ARGV[0] || DEFAULT_OBJ).run if $PROGRAM_NAME == __FILE__
+if $PROGRAM_NAME == __FILE__
+  path = ARGV[0] || DEFAULT_OBJ
+  unless File.file?(path)
+    warn "drive_model: no such OBJ file: #{path}"
+    exit 2
+  end
+  begin
+    VorluxExample::Driver.new(path).run
+  rescue ArgumentError => e
+    warn "drive_model: #{e.message}"
+    exit 1
+  end
+end

@@ -60,7 +60,7 @@ void Protect(F&& body) {
 // wrong type raises the usual TypeError/RangeError at the edge.
 namespace Arg {
 inline int Int(VALUE v) {
-  if (RB_FIXNUM_P(v)) {
+  if (FIXNUM_P(v)) {
     long l = FIX2LONG(v);
     if (l >= INT32_MIN && l <= INT32_MAX) return static_cast<int>(l);
   }
@@ -70,7 +70,7 @@ inline int Int(VALUE v) {
 }
 inline double Double(VALUE v) {
   if (RB_FLOAT_TYPE_P(v)) return RFLOAT_VALUE(v);
-  if (RB_FIXNUM_P(v)) return static_cast<double>(FIX2LONG(v));
+  if (FIXNUM_P(v)) return static_cast<double>(FIX2LONG(v));
   double out = 0;
   Protect([&] { out = NUM2DBL(v); });
   return out;
@@ -87,7 +87,7 @@ inline std::string Text(VALUE v) {
   return out;
 }
 inline bool Flag(VALUE v) { return RTEST(v); }
-inline bool IsInteger(VALUE v) { return RB_FIXNUM_P(v) || RB_TYPE_P(v, T_BIGNUM); }
+inline bool IsInteger(VALUE v) { return FIXNUM_P(v) || RB_TYPE_P(v, T_BIGNUM); }
 }  // namespace Arg
 
 namespace detail {

@@ -1,5 +1,9 @@
 #include "probe_values.h"
 
+#include <ruby/encoding.h>
+
+#include <cstring>
+
 #include <unordered_set>
 
 #include "probe_guard.h"
@@ -19,7 +23,7 @@ std::unordered_set<Vorlux::ApiItem const*>& Handles() {
   return handles;
 }
 
-VALUE Str(char const* s) { return rb_utf8_str_new_cstr(s); }
+VALUE Str(char const* s) { return Key(s); }
 
 void Set(VALUE hash, char const* key, VALUE value) { rb_hash_aset(hash, Str(key), value); }
 
@@ -94,7 +98,11 @@ VALUE ItemValue(Item const& item) {
 
 }  // namespace
 
-VALUE Utf8(char const* text, size_t size) { return rb_utf8_str_new(text, static_cast<long>(size)); }
+// rb_enc_str_new rather than the rb_utf8_str_new family: the host's Ruby
+// (2.2) is older than some of those.
+VALUE Utf8(char const* text, size_t size) { return rb_enc_str_new(text, static_cast<long>(size), rb_utf8_encoding()); }
+
+VALUE Key(char const* text) { return Utf8(text, std::strlen(text)); }
 
 VALUE HandleOf(Vorlux::ApiItem const* item) {
   if (!item) return Qnil;

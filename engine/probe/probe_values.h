@@ -24,6 +24,7 @@ Vorlux::ApiNode* NodeOf(VALUE handle);         // throws BadArgument if not a no
 VALUE AttributeValue(Vorlux::Scene::Attribute const& a);
 VALUE DocumentValue(Vorlux::Scene::Document const& doc);
 VALUE Utf8(char const* text, size_t size);
+VALUE Key(char const* text);  // a NUL-terminated UTF-8 text
 
 }  // namespace VorluxProbe
 

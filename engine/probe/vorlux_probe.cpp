@@ -68,7 +68,8 @@ AttributeId AttrIdOf(ApiItem* item, VALUE attr) {
   return item->attrIdIx(ix);
 }
 
-// Every node of the project, free and pin-owned, depth first.
+// Every node of the project of a type (0: of every type), free and
+// pin-owned, depth first.
 void CollectNodes(ApiNode* node, NodeType type, std::vector<ApiNode*>& out) {
   if (type == kNodeTypeUnknown || node->type() == type) out.push_back(node);
   for (uint32_t i = 0; i < node->pinCount(); ++i) {
@@ -151,7 +152,8 @@ VALUE Describe(VALUE, VALUE handle) {
   ApiNodeGraph* graph = item->toGraph();
   VALUE owner = HandleOf(item->graphOwner());
   VALUE pin_owner = HandleOf(item->pinOwnerNode());
-  std::string name = item->name();
+  char const* raw_name = item->name();
+  std::string name = raw_name ? raw_name : "";
   int type = node ? node->type() : graph ? graph->type() : 0;
   char const* kind = node ? "node" : graph ? "graph" : "destroyed";
   bool pin_owned = item->pinOwned();
@@ -160,18 +162,18 @@ VALUE Describe(VALUE, VALUE handle) {
   std::string const& n = name;
   return Build([&] {
     VALUE h = rb_hash_new();
-    rb_hash_aset(h, rb_utf8_str_new_cstr("kind"), rb_utf8_str_new_cstr(kind));
-    rb_hash_aset(h, rb_utf8_str_new_cstr("type"), INT2NUM(type));
-    rb_hash_aset(h, rb_utf8_str_new_cstr("name"), Utf8(n.data(), n.size()));
-    rb_hash_aset(h, rb_utf8_str_new_cstr("destroyed"), Bool(destroyed));
-    rb_hash_aset(h, rb_utf8_str_new_cstr("pin_owned"), Bool(pin_owned));
-    rb_hash_aset(h, rb_utf8_str_new_cstr("graph_owner"), owner);
-    rb_hash_aset(h, rb_utf8_str_new_cstr("pin_owner"), pin_owner);
+    rb_hash_aset(h, Key("kind"), Key(kind));
+    rb_hash_aset(h, Key("type"), INT2NUM(type));
+    rb_hash_aset(h, Key("name"), Utf8(n.data(), n.size()));
+    rb_hash_aset(h, Key("destroyed"), Bool(destroyed));
+    rb_hash_aset(h, Key("pin_owned"), Bool(pin_owned));
+    rb_hash_aset(h, Key("graph_owner"), owner);
+    rb_hash_aset(h, Key("pin_owner"), pin_owner);
     VALUE p = rb_ary_new_capa(2);
     rb_ary_push(p, DBL2NUM(pos.x));
     rb_ary_push(p, DBL2NUM(pos.y));
-    rb_hash_aset(h, rb_utf8_str_new_cstr("position"), p);
-    rb_hash_aset(h, rb_utf8_str_new_cstr("flags"), UINT2NUM(flags));
+    rb_hash_aset(h, Key("position"), p);
+    rb_hash_aset(h, Key("flags"), UINT2NUM(flags));
     return h;
   });
 }
@@ -306,11 +308,11 @@ VALUE Editors(VALUE) {
     VALUE out = rb_ary_new_capa(static_cast<long>(list.size()));
     for (size_t i = 0; i < list.size(); ++i) {
       VALUE h = rb_hash_new();
-      rb_hash_aset(h, rb_utf8_str_new_cstr("x"), INT2NUM(list[i]->xPosition()));
-      rb_hash_aset(h, rb_utf8_str_new_cstr("y"), INT2NUM(list[i]->yPosition()));
-      rb_hash_aset(h, rb_utf8_str_new_cstr("width"), INT2NUM(list[i]->width()));
-      rb_hash_aset(h, rb_utf8_str_new_cstr("height"), INT2NUM(list[i]->height()));
-      rb_hash_aset(h, rb_utf8_str_new_cstr("graph"), graphs[i]);
+      rb_hash_aset(h, Key("x"), INT2NUM(list[i]->xPosition()));
+      rb_hash_aset(h, Key("y"), INT2NUM(list[i]->yPosition()));
+      rb_hash_aset(h, Key("width"), INT2NUM(list[i]->width()));
+      rb_hash_aset(h, Key("height"), INT2NUM(list[i]->height()));
+      rb_hash_aset(h, Key("graph"), graphs[i]);
       rb_ary_push(out, h);
     }
     return out;

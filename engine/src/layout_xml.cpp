@@ -135,12 +135,39 @@ std::string WriteCanonical(pugi::xml_document const& layout) {
   return out;
 }
 
+namespace {
+// Layouts nest a few levels; a text nested deeper than this is refused, so
+// placing and writing (both recursive) stay shallow.
+constexpr int kMaxDepth = 128;
+
+bool TooDeep(pugi::xml_node root) {
+  int depth = 0;
+  pugi::xml_node n = root;
+  // Iterative walk: first child, else next sibling, else climb.
+  while (n) {
+    if (n.first_child()) {
+      n = n.first_child();
+      if (++depth > kMaxDepth) return true;
+      continue;
+    }
+    while (n && !n.next_sibling() && n != root) {
+      n = n.parent();
+      --depth;
+    }
+    if (!n || n == root) break;
+    n = n.next_sibling();
+  }
+  return false;
+}
+}  // namespace
+
 bool Parse(char const* text, pugi::xml_document& out) {
   if (!text) return false;
   pugi::xml_document doc;
   pugi::xml_parse_result r = doc.load_string(text);
   if (!r || !doc.document_element() || std::strcmp(doc.document_element().name(), "workspace") != 0)
     return false;
+  if (TooDeep(doc.document_element())) return false;
   out.reset(doc);
   return true;
 }

@@ -90,6 +90,14 @@ bool WriteWholeFile(std::string const& path, std::string const& data) {
   return true;
 }
 
+// A zip archive starts with a local file header.
+bool IsZip(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  char magic[4] = {0, 0, 0, 0};
+  in.read(magic, 4);
+  return in.gcount() == 4 && std::memcmp(magic, "PK\x03\x04", 4) == 0;
+}
+
 bool HasExtension(std::string const& path, char const* ext) {
   size_t dot = path.find_last_of('.');
   size_t slash = path.find_last_of("/\\");
@@ -233,12 +241,9 @@ std::string const& LastError() { return Vorlux::LastError(); }
 bool ApiRootNodeGraph::import(char const* path, AssetMissingCallback assetCallback, void* assetUserData) {
   if (testing::importFails()) return Fail("import switched off by the test switch");
   if (!detail::LiveGraph(this) || !path) return Fail("no graph or no path");
+  if (IsZip(path) || HasExtension(path, "vxpk")) return ImportPackage(this, path, assetCallback, assetUserData);
   std::string text;
   if (!ReadWholeFile(path, text)) return false;
-  if (text.compare(0, 4, "PK\x03\x04") == 0 || HasExtension(path, "vxpk")) {
-    text.clear();
-    return ImportPackage(this, path, assetCallback, assetUserData);
-  }
   uint32_t version = 0;
   return ImportText(this, text.data(), text.size(), Folder(path).c_str(), version, assetCallback, assetUserData);
 }

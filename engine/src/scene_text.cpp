@@ -220,8 +220,13 @@ void WriteItem(std::string& out, Item const& item, int depth) {
 
 // ---------------------------------------------------------------- reading
 
+// Deeper nesting than any scene has; a text past it is refused rather than
+// recursed into.
+constexpr int kMaxDepth = 256;
+
 struct Reader {
   std::string error;
+  int depth = 0;
   std::unordered_set<uint32_t> free_ids;
   std::vector<uint32_t> links;
 
@@ -295,6 +300,12 @@ struct Reader {
   }
 
   bool ReadItem(pugi::xml_node e, Item& item, bool free) {
+    struct Nest {
+      int& d;
+      explicit Nest(int& depth) : d(++depth) {}
+      ~Nest() { --d; }
+    } nest(depth);
+    if (depth > kMaxDepth) return Fail("items nested deeper than " + std::to_string(kMaxDepth));
     item.graph = std::strcmp(e.name(), "graph") == 0;
     if (!Number(e, "type", item.type, true)) return false;
     if (free && !item.graph) {

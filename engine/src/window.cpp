@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "layout_xml.h"
+#include "window_reset.h"
 
 namespace Vorlux {
 namespace {
@@ -150,5 +151,18 @@ bool ApiMainWindow::closeByUser() {
   on_close_(close_datum_);
   return true;
 }
+
+namespace detail {
+void ResetMainWindow() {
+  ApiMainWindow* window = ApiMainWindow::instance();
+  if (!window) return;
+  window->hide();
+  ApiMainWindow::fetchOrCreateInstance(nullptr, nullptr);
+  window->setDefaultGraph(nullptr);
+  ApiProjectWorkspace* workspace = window->projectWorkspace();
+  for (ApiNodeGraphEditor* editor : workspace->getNodeGraphEditors()) editor->setContentGraph(nullptr);
+  workspace->loadLayout(kInitialLayout);
+}
+}  // namespace detail
 
 }  // namespace Vorlux

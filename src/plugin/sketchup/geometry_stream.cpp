@@ -30,19 +30,16 @@ void SketchupManager::SetGeometryStream(int id, const std::string& name) {
   SetActiveEntityId(id);
   geometry.Record().name = name;
   if (id != kRootId) return;
-  // The loose geometry: a root made anew (only after shutdown released it)
-  // gets its one identity placement; a flush left it out of the registry.
+  // The root lives from Init to Cleanup; a scene flush only took it out of
+  // the registry. (No root is made after Cleanup: the engine is gone.)
   std::shared_ptr<Definition> root = GetRoot();
-  if (!root) {
-    root = std::make_shared<Definition>(kRootId);
-    SetRoot(root);
-    root->AddInstance(Float4x4(), kNoMaterial);
-  }
-  if (!IsEntityValid(kRootId)) SetEntity(kRootId, root);
+  if (root && !IsEntityValid(kRootId)) SetEntity(kRootId, root);
 }
 
 int SketchupManager::EvaluateStreamLocal(const std::string& settings) {
-  // 1-2. Only a registered definition without a proxy takes a stream.
+  // 1-2. Only a registered definition without a proxy takes a stream, and
+  // only while the engine runs.
+  if (!IsRunning()) return 0;
   std::shared_ptr<Definition> definition = GetDefinition(GetActiveEntityId());
   if (!definition || definition->proxy) return 0;
   // 3. The previous mesh goes first, also when the new stream is empty.

@@ -6,12 +6,19 @@
 // so definitions always keep their streamed meshes.
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Vorlux {
 
 class ApiNode;
 
+// Owned through shared pointers; the last owner's release destroys the node.
 struct Proxy {
+  Proxy(ApiNode* node, std::string path) : node(node), path(std::move(path)) {}
+  ~Proxy();
+  Proxy(const Proxy&) = delete;
+  Proxy& operator=(const Proxy&) = delete;
+
   ApiNode* node = nullptr;  // the node standing for the file's geometry
   std::string path;         // the path text it was created from
 };

@@ -19,6 +19,7 @@ std::shared_ptr<Definition> root_def;         // the loose geometry, id -2
 std::vector<std::shared_ptr<Instance>> edit_mode_instances;  // to take out of edit mode
 Float4x4 edit_transform;                      // host axes, metres
 int active_entity_id = -2;                    // target of the geometry stream
+bool running = false;                         // between Init and Cleanup
 
 constexpr int kRootId = -2;
 
@@ -35,12 +36,15 @@ bool SketchupManager::Init() {
   root_def = std::make_shared<Definition>(kRootId);
   active_entity_id = kRootId;
   entities[kRootId] = root_def;
+  running = true;
   SketchupManagerExt::Init();
   LOG(INFO) << "SketchupManager Created";
   return true;
 }
 
 void SketchupManager::Cleanup() {
+  running = false;
+  ClearGeometryStream();
   edit_mode_instances.clear();
   materials.clear();
   definitions.clear();
@@ -48,6 +52,8 @@ void SketchupManager::Cleanup() {
   root_def.reset();
   LOG(INFO) << "SketchupManager Destroyed";
 }
+
+bool SketchupManager::IsRunning() { return running; }
 
 bool SketchupManager::IsEntityValid(int id) { return Lookup(entities, id) != nullptr; }
 

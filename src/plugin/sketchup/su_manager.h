@@ -35,6 +35,8 @@ class SketchupManager {
   static bool Init();
   // Shutdown: empties every registry and releases the root definition.
   static void Cleanup();
+  // Between Init and Cleanup: the engine is there to build into.
+  static bool IsRunning();
 
   // --- Entity registry. A null entry counts as absent everywhere. ---
   static bool IsEntityValid(int id);
@@ -81,7 +83,7 @@ class SketchupManager {
   // The weld that fills the record, for the ExtStream methods.
   static StreamBuilder& Stream();
   // Names the definition the stream builds into; for the root (-2) also
-  // creates and registers the root definition when missing.
+  // registers the root definition again after a scene flush.
   static void SetGeometryStream(int id, const std::string& name);
   static void ClearGeometryStream();
   // 1 when the active definition's mesh was built from the stream, else 0.

@@ -255,6 +255,16 @@ TEST_F(SceneTest, TextThatIsNoSceneChangesNothing) {
   EXPECT_FALSE(root->import(nullptr, 0, nullptr, version, nullptr, nullptr));
 }
 
+TEST_F(SceneTest, NestingPastAnySceneIsRefusedNotRecursedInto) {
+  std::string text = "<vorluxScene format=\"1\"><node id=\"1\" type=\"17\">";
+  for (int i = 0; i < 100000; ++i) text += "<pin name=\"bump\"><node type=\"17\">";
+  for (int i = 0; i < 100000; ++i) text += "</node></pin>";
+  text += "</node></vorluxScene>";
+  ApiRootNodeGraph* root = NewRoot();
+  EXPECT_FALSE(Import(root, text));
+  EXPECT_EQ(root->ownedItemCount(), 0u);
+}
+
 TEST_F(SceneTest, EmptySceneImportsAndGivesItsVersion) {
   ApiRootNodeGraph* root = NewRoot();
   uint32_t version = 0;
@@ -437,6 +447,34 @@ TEST_F(SceneFileTest, RelativePathsResolveAgainstTheSceneFile) {
   ApiRootNodeGraph* root = NewRoot();
   ASSERT_TRUE(root->import(path.c_str(), nullptr, nullptr)) << testing::lastSceneError();
   EXPECT_EQ(std::string(root->findFirstNode(34)->getString(34)), dir_ + "/tex/w.png");
+}
+
+char const* ReplaceMissing(char const* missing, void* user) {
+  static_cast<std::vector<std::string>*>(user)->push_back(missing);
+  return "/replacement/found.png";
+}
+
+TEST_F(SceneFileTest, AssetBasePathAndMissingAssetCallback) {
+  std::string present = Write("here.png", "x");
+  ApiRootNodeGraph* original = NewRoot();
+  ApiNode::create(34, original, true)->set(34, present.c_str(), true);
+  ApiNode::create(34, original, true)->set(34, (dir_ + "/gone.png").c_str(), true);
+  ApiNode::create(34, original, true)->set(34, "/elsewhere/kept.png", true);
+  std::string text = original->exportToString(dir_.c_str(), true);
+  EXPECT_NE(text.find(">here.png<"), std::string::npos) << "paths below the base are written relative";
+  EXPECT_NE(text.find(">/elsewhere/kept.png<"), std::string::npos);
+
+  std::vector<std::string> asked;
+  ApiRootNodeGraph* copy = NewRoot();
+  uint32_t version = 0;
+  ASSERT_TRUE(copy->import(text.data(), text.size(), dir_.c_str(), version, &ReplaceMissing, &asked));
+  ApiNodeArray images;
+  copy->findNodes(34, images);
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_EQ(std::string(images[0]->getString(34)), present);
+  EXPECT_STREQ(images[1]->getString(34), "/replacement/found.png");
+  EXPECT_STREQ(images[2]->getString(34), "/replacement/found.png");
+  EXPECT_EQ(asked, (std::vector<std::string>{dir_ + "/gone.png", "/elsewhere/kept.png"}));
 }
 
 TEST_F(SceneFileTest, MissingFileAndFailureSwitch) {

@@ -152,6 +152,12 @@ TEST_F(WindowTest, TextThatIsNoLayoutKeepsThePresentOne) {
     EXPECT_EQ(window_->projectWorkspace()->serializeLayout(), layout_);
   }
   EXPECT_FALSE(window_->projectWorkspace()->loadLayout(static_cast<char const*>(nullptr)));
+  std::string deep = "<workspace>";
+  for (int i = 0; i < 100000; ++i) deep += "<layoutGrid><children><child><childData>";
+  for (int i = 0; i < 100000; ++i) deep += "</childData></child></children></layoutGrid>";
+  deep += "</workspace>";
+  EXPECT_FALSE(window_->projectWorkspace()->loadLayout(deep));
+  EXPECT_EQ(window_->projectWorkspace()->serializeLayout(), layout_);
 }
 
 TEST_F(WindowTest, UserRearrangedLayoutIsWhatSerialisesNext) {

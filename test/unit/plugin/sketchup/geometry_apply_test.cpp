@@ -123,6 +123,52 @@ TEST_F(GeometryApplyTest, ChildListContainingItsOwnDefinitionTerminates) {
   EXPECT_TRUE(SketchupManager::IsEntityValid(2)) << "reached, so not collected";
 }
 
+TEST_F(GeometryApplyTest, ProxyStandsInForMeshAndChildren) {
+  auto leaf = AddDefinition(30);
+  ASSERT_EQ(Stream(30, 1), 1);
+  auto d = AddDefinition(20, {5});
+  ApiNode* file_mesh = ApiNode::create(1, ApiProjectManager::rootNodeGraph(), true);
+  file_mesh->set(280, int32_t{100}, true);
+  d->proxy = std::make_shared<Proxy>(file_mesh, "/models/chair.obj");
+  AddInstance(5, 30);
+  auto top = AddInstance(1, 20);
+  top->placements = {Translation(1, 0, 0), Translation(2, 0, 0)};
+  TopLevel({1});
+
+  EXPECT_EQ(d->GetMesh(), file_mesh);
+  EXPECT_FALSE(d->Evaluate()) << "no mesh is built under a proxy";
+  EXPECT_EQ(Stream(20, 1), 0);
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  ApiNode* scatter = d->material_maps.at(-1)->scatter;
+  EXPECT_EQ(scatter->connectedNode(59), file_mesh);
+  EXPECT_EQ(Ints(scatter, 279), (std::vector<int32_t>{101, 102}));
+  EXPECT_TRUE(leaf->material_maps.empty()) << "a proxy hides the children";
+
+  d.reset();
+  SketchupManager::Definitions().clear();
+  SketchupManager::EraseEntity(20);
+  EXPECT_TRUE(testing::isDestroyed(file_mesh)) << "the last owner of the proxy let it go";
+}
+
+// A malformed chain far deeper than any model is cut off, not followed until
+// the stack overflows.
+TEST_F(GeometryApplyTest, AbsurdlyDeepNestingIsCutOff) {
+  constexpr int kDepth = 200000;
+  auto leaf = AddDefinition(1);
+  ASSERT_EQ(Stream(1, 1), 1);
+  AddInstance(kDepth + 1, 1);
+  AddDefinition(2, {kDepth + 1});  // a shallow path to the leaf
+  for (int k = 3; k <= kDepth; ++k) {
+    AddDefinition(k, {kDepth + k - 1});
+    AddInstance(kDepth + k, k - 1);
+  }
+  AddInstance(-10, kDepth);
+  AddInstance(-11, 2);
+  TopLevel({-10, -11});
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  EXPECT_EQ(Matrices(leaf->material_maps.at(-1)->scatter).size(), 1u) << "only the shallow path";
+}
+
 TEST_F(GeometryApplyTest, RootWithoutMeshDisconnectsInputZero) {
   ASSERT_EQ(Stream(-2, 1), 1);
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());

@@ -16,6 +16,7 @@
 #include "sketchup/definition.h"
 #include "sketchup/instance.h"
 #include "sketchup/mesh_material_map.h"
+#include "sketchup/proxy_manager.h"
 #include "sketchup/spaces.h"
 #include "sketchup/stream_builder.h"
 #include "sketchup/su_manager.h"

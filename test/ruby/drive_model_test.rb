@@ -1,0 +1,48 @@
+# The main job's driver (examples/drive_model.rb) on a small real OBJ file:
+# it runs to the end and its summary shows what the engine received, before
+# and after the model changes.
+require 'test_helper'
+require 'open3'
+require 'rbconfig'
+
+class DriveModelTest < Minitest::Test
+  ROOT = File.expand_path('../..', __dir__)
+  DRIVER = File.join(ROOT, 'examples', 'drive_model.rb')
+  BOX = '/usr/share/assimp/models/OBJ/box.obj'
+
+  def run_driver(*args)
+    bundle = ENV.fetch('VORLUX_BUNDLE_DIR')
+    Open3.capture3(RbConfig.ruby, '-I', bundle, DRIVER, *args)
+  end
+
+  def summary_value(section, label)
+    line = section.lines.find { |l| l.strip.start_with?(label) }
+    refute_nil line, "no line #{label.inspect} in:\n#{section}"
+    line.split(/\s{2,}/).last.strip
+  end
+
+  def test_box_model_summary
+    skip "#{BOX} not installed (assimp-testmodels)" unless File.exist?(BOX)
+    out, err, status = run_driver(BOX)
+    assert status.success?, "driver failed:\n#{out}\n#{err}"
+    first, changed = out.split('What the engine holds').drop(1)
+    # One part (12 triangles) placed by 4 rings of 12 creatures and 3 lone
+    # creatures, plus the ground plate (2 triangles) of the loose geometry.
+    assert_equal '2', summary_value(first, 'definitions with a mesh node')
+    assert_equal '14', summary_value(first, 'triangles in those meshes')
+    assert_equal '52', summary_value(first, 'placements (scatter matrices)')
+    assert_equal '3', summary_value(first, 'scatter nodes')
+    assert_equal '20 of 20', summary_value(first, 'mirrored instances')
+    # One lone creature hidden, one deleted; the part cut to half its faces.
+    assert_equal '50', summary_value(changed, 'placements (scatter matrices)')
+    assert_equal '19 of 20', summary_value(changed, 'mirrored instances')
+    assert_equal '8', summary_value(changed, 'triangles in those meshes')
+    assert_match(/apply_geometry\s+\d/, out)
+  end
+
+  def test_missing_file_is_reported
+    _out, err, status = run_driver(File.join(VorluxTest.home, 'missing.obj'))
+    refute status.success?
+    assert_match(/no such OBJ file/, err)
+  end
+end
