@@ -79,13 +79,12 @@ struct ItemImpl {
   // Attributes in table order (index = attribute index).
   std::vector<AttributeValue> attrs;
   std::vector<AttributeId> dirtyAttrs;  // written without evaluation
-  bool needsEvaluate = false;
+  bool needsEvaluate = false;          // dirtyAttrs not yet committed
 
   // Node state.
   NodeTypeDef const* def = nullptr;
   std::vector<std::unique_ptr<Pin>> pins;
   std::vector<Destination> destinations;  // in link order
-  std::string stringScratch;              // backing text for char const* getters
 
   // Graph state.
   NodeGraphType graphType = GT_UNKNOWN;

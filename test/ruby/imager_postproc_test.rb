@@ -65,24 +65,28 @@ class ImagerPostprocTest < Minitest::Test
     end
   end
 
-  # Each bad part of a record is skipped with an ERROR line naming it; the
-  # good parts beside it still apply.
+  # A bad top record skips the document with an ERROR line naming it; a bad
+  # part below it is skipped with a line naming its place, and the good parts
+  # beside it still apply.
   def test_records_with_values_of_the_wrong_kind_skip_only_the_bad_part
     SETTERS.each do |member, (pin_id, type, (float_name, float_pin), (bool_name, bool_pin), _int)|
       node = input(pin_id)
+      skipped = "Skipped #{member} document: "
       cases = [
         # [record, ERROR line start, the good float entry applied]
-        [{ 'type' => type.to_s, 'nodes' => [float_entry(float_name, 4.0)] }, 'Skipped node record', false],
-        [{ 'type' => 1e10, 'nodes' => [float_entry(float_name, 4.0)] }, 'Skipped node record', false],
+        # A bad top record is the whole document, and its line names it.
+        [{ 'type' => type.to_s, 'nodes' => [float_entry(float_name, 4.0)] }, "#{skipped}\"type\"", false],
+        [{ 'type' => 1e10, 'nodes' => [float_entry(float_name, 4.0)] }, "#{skipped}\"type\"", false],
         [{ 'type' => type, 'params' => 'none', 'nodes' => [float_entry(float_name, 4.0)] },
-         'Skipped node record', false],
-        [{ 'type' => type, 'nodes' => { 'a' => float_entry(float_name, 4.0) } }, 'Skipped node record', false],
-        [[type], 'Skipped node record', false],
+         "#{skipped}\"params\"", false],
+        [{ 'type' => type, 'nodes' => { 'a' => float_entry(float_name, 4.0) } }, "#{skipped}\"nodes\"", false],
+        [[type], "#{skipped}the record is not an object", false],
+        # Bad parts below the top are skipped where they stand, named by place.
         [{ 'type' => type, 'nodes' => [float_entry(float_name, 4.0), 17] }, 'Skipped pin entry', true],
         [{ 'type' => type, 'nodes' => [float_entry(float_name, 4.0), bool_entry(bool_name, 'yes')] },
          'Skipped attribute record "value"', true],
         [{ 'type' => type, 'nodes' => [float_entry(float_name, 4.0), bool_entry(bool_name, true).merge('type' => '11')] },
-         'Skipped node record', true],
+         "Skipped node record \"\" on pin \"#{bool_name}\"", true],
         [{ 'type' => type, 'nodes' => [float_entry(float_name, 4.0).merge('info' => { 'name' => [float_name] })] },
          'Skipped pin entry', false],
         [{ 'type' => type, 'nodes' => [float_entry(float_name, 4.0).tap { |e| e['params'][0]['value']['y'] = '4' }] },

@@ -84,10 +84,12 @@ class SceneSettingsTest < Minitest::Test
     ['quality', { 'width' => 'wide' }, 'Skipped quality document'],
     ['quality', { 'maxSamples' => 1e12 }, 'Skipped quality document'],
     ['quality', { 'update' => 'yes' }, 'Skipped quality document'],
-    ['imager', { 'type' => 15, 'params' => 5 }, 'Skipped node record'],
-    ['imager', { 'type' => '15' }, 'Skipped node record'],
-    ['postproc', { 'type' => 61, 'nodes' => 'x' }, 'Skipped node record'],
-    ['postproc', [61], 'Skipped node record'],
+    ['imager', { 'type' => 15, 'params' => 5 }, 'Skipped imager document: "params" is not an array'],
+    ['imager', { 'type' => '15' }, 'Skipped imager document: "type" is not an integer'],
+    ['imager', { 'type' => 15, 'pin_owned' => [] }, 'Skipped imager document: "pin_owned" is not a flag'],
+    ['postproc', { 'type' => 61, 'nodes' => 'x' }, 'Skipped postproc document: "nodes" is not an array'],
+    ['postproc', [61], 'Skipped postproc document: the record is not an object'],
+    ['postproc', 'bloom', 'Skipped postproc document: the record is not an object'],
   ].freeze
 
   def test_a_value_of_the_wrong_kind_skips_only_its_own_document

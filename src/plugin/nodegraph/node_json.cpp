@@ -59,8 +59,12 @@ struct RecordHead {
   bool ok() const { return problem.empty(); }
 };
 
-void LogSkippedRecord(RecordHead const& head) {
-  LOG(ERROR) << "Skipped node record \"" << head.name << "\": " << head.problem;
+// `owner` and `pin` (null and 0 for a top record) say where a record below the top stood: records of pins
+// often carry no name of their own.
+void LogSkippedRecord(RecordHead const& head, ApiNode* owner, PinId pin) {
+  std::string place;
+  if (owner) place = std::string(" on pin \"") + Text(owner->pinName(pin)) + "\" of node \"" + Text(owner->name()) + "\"";
+  LOG(ERROR) << "Skipped node record \"" << head.name << "\"" << place << ": " << head.problem;
 }
 
 // The name of the pin a pin entry belongs to ("info"."name"), or empty when
@@ -117,6 +121,11 @@ ApiNode* ReferenceTexture(ApiNode* material, ApiNode* new_node) {
 
 }  // namespace
 
+std::string RecordProblem(Json::Value const& record) {
+  if (record.isNull()) return std::string();
+  return RecordHead(record).problem;
+}
+
 bool IsImage(ApiNode* node) {
   if (!node) return false;
   const NodeType type = node->type();
@@ -159,7 +168,7 @@ ApiNode* StrToNode(Json::Value const& record, int depth, ApiNode* parent, PinId 
   if (record.isNull()) return nullptr;
   RecordHead head(record);
   if (!head.ok()) {
-    LogSkippedRecord(head);
+    LogSkippedRecord(head, parent, pin);
     return nullptr;
   }
   if (head.type == kEmptyPinType) return nullptr;
@@ -194,7 +203,7 @@ int UpdateNode(Json::Value record, ApiNode* node, PinId pin, ApiNode* parent, bo
   if (record.isNull()) return -1;
   RecordHead head(record);
   if (!head.ok()) {
-    LogSkippedRecord(head);
+    LogSkippedRecord(head, parent, pin);
     return -1;
   }
   if (head.type == kEmptyPinType) return -1;

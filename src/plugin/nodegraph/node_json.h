@@ -7,6 +7,8 @@
 // "nodes": [pin entries]}. A pin entry is the record of the node on the pin
 // plus "info" (the pin record, whose "name" finds the pin again), or, for an
 // empty pin, {"name": <owner's name>, "type": 0, "info": ...}.
+#include <string>
+
 #include <json/json.h>
 
 #include <vorlux/item.h>
@@ -31,6 +33,12 @@ ApiNode* StrToNode(Json::Value const& record, int depth, ApiNode* parent, PinId 
 // Callers pass the top node, pin 0, no parent and false; the top node itself
 // is never replaced.
 int UpdateNode(Json::Value record, ApiNode* node, PinId pin, ApiNode* parent, bool inside_pin_owned);
+
+// Why the record's own members ("type", "pin_owned", "params", "nodes")
+// cannot be applied, e.g. "\"type\" is not an integer"; empty when they
+// can (a null record included). Pin entries and attribute records below it
+// are checked, and skipped one by one, where they are applied.
+std::string RecordProblem(Json::Value const& record);
 
 // When a texture node is put into a material, copies the placement matrix
 // of an image texture the material already has. True when it copied one.

@@ -52,10 +52,18 @@ class FlatIndexMap {
     if (capacity != entries_.size()) Rehash(capacity);
   }
 
+  // Keeps the storage, unless it is far larger than the keys it held need.
   void Clear() {
     if (size_ == 0) return;
-    for (Entry& e : entries_) e.value = -1;
+    size_t wanted = kMinCapacity;
+    while (wanted < size_ * 2) wanted *= 2;
     size_ = 0;
+    if (entries_.size() > 4 * wanted) {
+      entries_.clear();
+      Rehash(wanted);
+      return;
+    }
+    for (Entry& e : entries_) e.value = -1;
   }
 
  private:

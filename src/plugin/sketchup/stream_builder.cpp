@@ -86,11 +86,12 @@ void StreamBuilder::AddVertex(const Vec3<float>& position) {
   last_key_ = id;
 }
 
-int32_t* StreamBuilder::FindNormal(int32_t key, int32_t surface) {
-  KeyInfo& info = keys_[static_cast<size_t>(key)];
+const int32_t* StreamBuilder::FindNormal(int32_t key, int32_t surface) {
+  const KeyInfo& info = keys_[static_cast<size_t>(key)];
   if (info.normal >= 0 && info.surface == surface) return &info.normal;
+  // Further surfaces are filed only once the first one is.
   if (info.normal < 0 || normal_keys_.size() == 0) return nullptr;
-  return const_cast<int32_t*>(normal_keys_.Find({key, surface}));
+  return normal_keys_.Find({key, surface});
 }
 
 void StreamBuilder::FileNormal(int32_t key, int32_t surface, int32_t normal) {
@@ -178,9 +179,19 @@ void StreamBuilder::Clear() {
   record_.normal_indices.clear();
   record_.uvw_indices.clear();
   record_.vertex_indices.clear();
-  if (integer_keys_ > 0) std::fill(slots_.begin(), slots_.end(), Slot{0, -1});
-  integer_keys_ = 0;
   text_keys_.clear();
+  // The table keeps its size for the next definition, unless it is far
+  // larger than this one needed: after one huge definition, clearing for
+  // every small one must not cost the huge table each time.
+  size_t wanted = kMinSlots;
+  while (wanted < integer_keys_ * 2) wanted *= 2;
+  if (slots_.size() > 4 * wanted) {
+    keys_.clear();
+    ResizeSlots(wanted);
+  } else if (integer_keys_ > 0) {
+    std::fill(slots_.begin(), slots_.end(), Slot{0, -1});
+  }
+  integer_keys_ = 0;
   keys_.clear();
   corner_keys_.clear();
   normal_keys_.Clear();

@@ -6,9 +6,14 @@
 // Corners and keys. Every add_vertex is a corner; every distinct vertex key
 // (WeldKey) gets a dense key id, and the corner keeps only that id. A normal
 // is filed under (key id of the corner's vertex, surface), which is the text
-// rule's "vertex key followed by the surface id" without building text. The
+// rule's "vertex key followed by the surface id" without building text.
+//
+// Lookups are the cost of every call, so: integer keys are found through an
+// open-addressing table of 8-byte slots (a definition's table stays in the
+// first-level cache) and checked against the full key kept per id; the
 // first surface filed at a vertex sits beside the vertex itself (most
-// vertices lie on one surface), further ones in a hash table.
+// vertices lie on one surface), further ones in a second table. Text keys
+// (NaN coordinates only) use an ordinary hash map.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -93,7 +98,7 @@ class StreamBuilder {
   int32_t TextKeyId(const Vec3<float>& position);
   void ResizeSlots(size_t capacity);
   // The normal index filed under (key, surface), or null.
-  int32_t* FindNormal(int32_t key, int32_t surface);
+  const int32_t* FindNormal(int32_t key, int32_t surface);
   // Files `normal` under (key, surface), replacing an earlier one.
   void FileNormal(int32_t key, int32_t surface, int32_t normal);
 

@@ -103,8 +103,28 @@ inline unsigned int UInt(VALUE v) {
   return result;
 }
 
+// An immediate Float decoded in line, as the interpreter's own inline
+// decoder does (RFLOAT_VALUE is an out-of-line call: this is the hot path
+// of every streamed coordinate).
+inline double FlonumValue(VALUE v) {
+#if USE_FLONUM
+  if (v != static_cast<VALUE>(0x8000000000000002ULL)) {
+    VALUE b63 = v >> 63;
+    VALUE bits = (2 - b63) | (v & ~static_cast<VALUE>(0x03));
+    bits = (bits >> 3) | (bits << (sizeof(VALUE) * 8 - 3));
+    double d;
+    __builtin_memcpy(&d, &bits, sizeof(d));  // ruby.h redefines memcpy
+    return d;
+  }
+  return 0.0;
+#else
+  return RFLOAT_VALUE(v);
+#endif
+}
+
 // Number stored as double: Integer or Float, anything else -> TypeError.
 inline double Double(VALUE v) {
+  if (RB_FLONUM_P(v)) return FlonumValue(v);
   if (RB_FLOAT_TYPE_P(v)) return RFLOAT_VALUE(v);
   if (RB_FIXNUM_P(v)) return static_cast<double>(FIX2LONG(v));
   double result = 0.0;
@@ -169,12 +189,15 @@ struct Failure {
   int state = 0;
   VALUE error = Qnil;
   VALUE exception_class = Qnil;
-  char message[512] = {0};
+  // Written only by Set: left uninitialised, it costs nothing on the
+  // trampoline's path that does not fail.
+  char message[512];
 
   void Set(VALUE klass, const char* what) {
     kind = kRaise;
     exception_class = klass;
     std::strncpy(message, what ? what : "", sizeof(message) - 1);
+    message[sizeof(message) - 1] = '\0';
   }
 };
 

@@ -126,3 +126,21 @@ TEST_F(EngineTest, FindNodesDoesNotDescendUnlessAsked) {
   EXPECT_EQ(found.size(), 2u);
   EXPECT_EQ(root()->findFirstNode(56), nullptr);
 }
+
+TEST_F(EngineTest, UnfoldSpreadsInputsAboveTheirUserAndRecenterMovesNothing) {
+  ApiNodeGraph* sandbox = ApiNodeGraph::create(1, root());
+  ApiNode* link = make(30007, sandbox);
+  ApiNode* mix = make(30007, sandbox);
+  ApiNode* a = make(17, sandbox);
+  link->setPosition({500, 300});
+  link->connectTo(82, mix, true, false);
+  mix->connectTo(82, a, true, false);
+  sandbox->unfold(false);
+  EXPECT_EQ(link->position().y, 300);
+  EXPECT_LT(mix->position().y, link->position().y) << "inputs go above";
+  EXPECT_LT(a->position().y, mix->position().y);
+  Vec2<float> before = a->position();
+  sandbox->recenter({40, 30});
+  EXPECT_EQ(sandbox->viewCenter(), (Vec2<float>{40, 30}));
+  EXPECT_EQ(a->position(), before);
+}

@@ -6,7 +6,7 @@ namespace Vorlux {
 namespace {
 
 ApiNode* imager_ = nullptr;
-const NodeRecordTarget kImager{78, 15, "No Imager Node found. Quitting."};
+const NodeRecordTarget kImager{78, 15, "No Imager Node found. Quitting.", "imager"};
 
 }  // namespace
 

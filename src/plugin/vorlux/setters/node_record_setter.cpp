@@ -11,6 +11,12 @@ namespace Vorlux {
 void ApplyNodeRecord(std::string const& json, NodeRecordTarget const& target, ApiNode*& node) {
   Json::Value document;
   if (!ParseSetterDocument(json, document)) return;
+  // Checked before the node is looked for, so a bad document makes none.
+  const std::string problem = NodeUtils::RecordProblem(document);
+  if (!problem.empty()) {
+    LOG(ERROR) << "Skipped " << target.document << " document: " << problem;
+    return;
+  }
 
   ApiNode* render_target = VorluxManager::RenderTarget();
   node = render_target ? render_target->inputNode(target.pin) : nullptr;

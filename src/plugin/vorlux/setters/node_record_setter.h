@@ -11,11 +11,13 @@ struct NodeRecordTarget {
   PinId pin;               // the render-target pin that holds the node
   NodeType type;           // the type made when the pin is empty
   const char* missing;     // the ERROR line when no node can be had
+  const char* document;    // the scene-settings member, named when skipped
 };
 
 // Parses `json`, finds or makes the node on the current render target's pin
 // (kept in `node`) and updates it from the record. Records whose top "type"
-// differs from the node's change nothing.
+// differs from the node's change nothing; a top record with a member of the
+// wrong kind is skipped whole, with an ERROR line naming the document.
 void ApplyNodeRecord(std::string const& json, NodeRecordTarget const& target, ApiNode*& node);
 
 }  // namespace Vorlux

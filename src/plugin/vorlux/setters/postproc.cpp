@@ -6,7 +6,7 @@ namespace Vorlux {
 namespace {
 
 ApiNode* postproc_ = nullptr;
-const NodeRecordTarget kPostproc{136, 61, "No Postproc Node found. Quitting."};
+const NodeRecordTarget kPostproc{136, 61, "No Postproc Node found. Quitting.", "postproc"};
 
 }  // namespace
 

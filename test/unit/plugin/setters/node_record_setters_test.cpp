@@ -91,6 +91,17 @@ TEST_F(NodeRecordSetterTest, AnEmptyPinGetsItsNodeFirst) {
   }
 }
 
+TEST_F(NodeRecordSetterTest, ABadDocumentMakesNoNodeOnAnEmptyPin) {
+  for (const Target& t : Targets()) {
+    ASSERT_TRUE(target_->connectTo(t.pin, nullptr, true, false));
+    ErrorLogCapture errors;
+    t.set("{\"type\": [1]}");
+    EXPECT_EQ(target_->inputNode(t.pin), nullptr) << t.name;
+    EXPECT_EQ(errors.Lines(),
+              std::vector<std::string>{std::string("Skipped ") + t.name + " document: \"type\" is not an integer"});
+  }
+}
+
 TEST_F(NodeRecordSetterTest, NoNodeToBeHadIsAnError) {
   for (const Target& t : Targets()) {
     ASSERT_TRUE(target_->connectTo(t.pin, nullptr, true, false));
@@ -110,19 +121,27 @@ TEST_F(NodeRecordSetterTest, BadDocuments) {
   for (const Target& t : Targets()) {
     ApiNode* node = target_->inputNode(t.pin);
     const std::string type = std::to_string(t.type);
+    const std::string skipped = std::string("Skipped ") + t.name + " document: ";
+    ASSERT_GT(node->pinCount(), 0u) << t.name;
+    const std::string first_pin = node->pinNameIx(0);
     struct Case {
       std::string document;
       std::string error;
       bool renamed;  // the good part of the document ("name") applied
     } cases[] = {
         {"{\"type\": " + type + ",", "Failed to parse string {\"type\": " + type + ",", false},
-        {"{\"type\": \"" + type + "\", \"name\": \"New\"}", "Skipped node record \"New\": \"type\"", false},
-        {"[" + type + "]", "Skipped node record \"\": the record is not an object", false},
-        {"{\"type\": " + type + ", \"name\": \"New\", \"params\": 3}", "Skipped node record \"New\": \"params\"",
+        // A bad top record is the whole document: the line names it.
+        {"{\"type\": \"" + type + "\", \"name\": \"New\"}", skipped + "\"type\" is not an integer", false},
+        {"[" + type + "]", skipped + "the record is not an object", false},
+        {"7", skipped + "the record is not an object", false},
+        {"{\"type\": " + type + ", \"name\": \"New\", \"params\": 3}", skipped + "\"params\" is not an array",
          false},
+        {"{\"type\": " + type + ", \"name\": \"New\", \"pin_owned\": \"no\"}", skipped + "\"pin_owned\"", false},
+        // Bad parts below it are skipped where they stand, named by place.
         {"{\"type\": " + type + ", \"name\": \"New\", \"nodes\": [7]}", "Skipped pin entry of node \"New\"", true},
-        {"{\"type\": " + type + ", \"name\": \"New\", \"nodes\": [{\"type\": \"x\", \"info\": {\"name\": \"a\"}}]}",
-         "Skipped node record \"\": \"type\"", true},
+        {"{\"type\": " + type + ", \"name\": \"New\", \"nodes\": [{\"type\": \"x\", \"info\": {\"name\": \"" +
+             first_pin + "\"}}]}",
+         "Skipped node record \"\" on pin \"" + first_pin + "\" of node \"New\": \"type\"", true},
         {"{\"type\": " + type + ", \"name\": \"New\", \"params\": [{\"type\": 6, \"name\": \"v\", \"v\": \"1\"}]}",
          "Skipped attribute record \"v\"", true},
     };

@@ -167,6 +167,23 @@ TEST(StreamWeld, ClearEmptiesAllButNameAndLastVertex) {
   EXPECT_EQ(r.mesh_vertices.size(), 1u);
 }
 
+TEST(StreamWeld, LargeThenSmallStreamsWeldAlike) {
+  // A large stream grows the tables; the next, small one shrinks them at its
+  // clear. Both must weld exactly as a fresh builder does.
+  StreamBuilder s;
+  for (int round = 0; round < 3; ++round) {
+    const int distinct = round == 0 ? 20000 : 10;
+    for (int i = 0; i < 2 * distinct; ++i) {
+      Corner(s, {static_cast<float>(i % distinct), 0.5f, -0.25f}, {0, 0, 1}, i % 3);
+    }
+    EXPECT_EQ(s.Record().mesh_vertices.size(), static_cast<size_t>(distinct));
+    // Corners i and i + distinct share a position but not a surface.
+    EXPECT_EQ(s.Record().normals.size(), static_cast<size_t>(2 * distinct)) << "round " << round;
+    s.AddNormalIndex(static_cast<uint32_t>(2 * distinct));
+    s.Clear();
+  }
+}
+
 // The rule as the text describes it: keys are printed coordinates.
 class TextRuleStream {
  public:

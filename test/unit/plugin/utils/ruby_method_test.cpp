@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "ruby_eval.h"
 #include "utils/ruby_call.h"
@@ -132,6 +135,21 @@ TEST_F(RubyMethodTest, ManyRaisingCallsLeakNothing) {
        &raised);
   EXPECT_EQ(raised, "");
   EXPECT_EQ(sentinels_destroyed, 40000);
+}
+
+// Immediate Floats are decoded in line: every double, immediate or on the
+// heap, must come back bit for bit.
+TEST_F(RubyMethodTest, DoublesComeBackExactly) {
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.5, 0.1, 1e-300, -1e300, 3.4028234663852886e38,
+                                5e-324, 1.0 / 3.0, 39.3701, 1e16, -2.5e-7};
+  for (int i = 0; i < 2000; ++i) values.push_back(std::ldexp(1.0 + i * 0.000731, (i % 600) - 300) * (i % 2 ? -1 : 1));
+  for (double d : values) {
+    VALUE boxed = rb_float_new(d);
+    double back = Vorlux::Ruby::Arg::Double(boxed);
+    EXPECT_EQ(std::memcmp(&back, &d, sizeof(d)), 0) << d;
+  }
+  EXPECT_TRUE(std::isnan(Vorlux::Ruby::Arg::Double(rb_float_new(NAN))));
+  EXPECT_EQ(Vorlux::Ruby::Arg::Double(INT2FIX(-7)), -7.0);
 }
 
 TEST_F(RubyMethodTest, FlagsAreTrueOnlyForTrue) {
