@@ -1,59 +1,73 @@
-// Export and import of a scene of many nodes through the scene text.
-// Usage: engine_scene_io [free-node count ...]   (default 10000)
-//
-// Each free node is a material with a pin-owned colour node, so a scene of
-// n free nodes holds 2n nodes. Prints the best of five runs and the time
-// per free node.
-#include <algorithm>
+// Export and import of a scene through the scene text. Each free node is a
+// material with a pin-owned colour node (and the value nodes of its pins),
+// the shape of a material library; the argument is the number of free
+// nodes. Counters: time per free node and the size of the text.
+#include <benchmark/benchmark.h>
+
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "vorlux/vorlux.h"
 
+namespace {
+
 using namespace Vorlux;
 using Clock = std::chrono::steady_clock;
 
-namespace {
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-void Run(int count) {
+ApiRootNodeGraph* MakeScene(int count) {
   ApiRootNodeGraph* scene = ApiRootNodeGraph::create(3080100);
   for (int i = 0; i < count; ++i) {
     ApiNode* m = ApiNode::create(17, scene, true);
     m->setPosition({static_cast<float>(i), static_cast<float>(i % 97) * 0.5f});
     m->createInternal(30, 33, true, true)->set(185, Vec3<float>{i * 1e-4f, 0.5f, 1.0f / 3.0f}, true);
   }
-  double best_export = 1e300, best_import = 1e300;
+  return scene;
+}
+
+void BM_Export(benchmark::State& state) {
+  int count = static_cast<int>(state.range(0));
+  ApiRootNodeGraph* scene = MakeScene(count);
   size_t bytes = 0;
-  for (int round = 0; round < 5; ++round) {
-    Clock::time_point t0 = Clock::now();
-    std::string text = scene->exportToString(nullptr, true);
-    Clock::time_point t1 = Clock::now();
-    ApiRootNodeGraph* copy = ApiRootNodeGraph::create(3080100);
-    uint32_t version = 0;
-    if (!copy->import(text.data(), text.size(), nullptr, version, nullptr, nullptr)) {
-      std::fprintf(stderr, "import failed\n");
-      std::exit(1);
-    }
-    Clock::time_point t2 = Clock::now();
-    copy->destroy();
-    bytes = text.size();
-    best_export = std::min(best_export, Ms(t1 - t0));
-    best_import = std::min(best_import, Ms(t2 - t1));
+  double seconds = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    char const* text = scene->exportToString(nullptr, true);
+    benchmark::DoNotOptimize(text);
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    bytes = std::char_traits<char>::length(text);
   }
   scene->destroy();
-  std::printf("| %d | %.1f | %.1f | %.2f | %.2f | %.1f |\n", count, best_export, best_import,
-              best_export * 1e3 / count, best_import * 1e3 / count, bytes / 1048576.0);
+  state.counters["us_per_node"] = seconds * 1e6 / (double(state.iterations()) * count);
+  state.counters["text_MB"] = double(bytes) / 1048576.0;
 }
+
+// Each round imports into a fresh root graph; making and destroying that
+// graph is outside the timed part.
+void BM_Import(benchmark::State& state) {
+  int count = static_cast<int>(state.range(0));
+  ApiRootNodeGraph* scene = MakeScene(count);
+  std::string text = scene->exportToString(nullptr, true);
+  scene->destroy();
+  double seconds = 0;
+  for (auto _ : state) {
+    ApiRootNodeGraph* copy = ApiRootNodeGraph::create(3080100);
+    uint32_t version = 0;
+    auto t0 = Clock::now();
+    bool ok = copy->import(text.data(), text.size(), nullptr, version, nullptr, nullptr);
+    auto t1 = Clock::now();
+    state.PauseTiming();
+    if (!ok) state.SkipWithError("import failed");
+    copy->destroy();
+    state.ResumeTiming();
+    seconds += std::chrono::duration<double>(t1 - t0).count();
+  }
+  state.counters["us_per_node"] = seconds * 1e6 / (double(state.iterations()) * count);
+  state.counters["text_MB"] = double(text.size()) / 1048576.0;
+}
+
+BENCHMARK(BM_Export)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::printf("| free nodes | export ms | import ms | export us/node | import us/node | text MB |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|\n");
-  if (argc < 2) Run(10000);
-  for (int i = 1; i < argc; ++i) Run(std::atoi(argv[i]));
-}
+BENCHMARK_MAIN();

@@ -256,7 +256,12 @@ struct Builder {
           break;
         }
         case Pin::kInternal: {
-          ApiNode* inner = node->createInternalIx(ix, pin.internal->type, false, false);
+          // A fresh node's own input of the same type (a value pin's value
+          // node) is filled in place: every attribute and pin of it comes
+          // from the text, so the result is the same as a new one.
+          ApiNode* inner = node->connectedNodeIx(ix);
+          if (!inner || node->isLinkedIx(ix) || inner->type() != pin.internal->type)
+            inner = node->createInternalIx(ix, pin.internal->type, false, false);
           if (!inner) {
             if (node->connectedNodeIx(ix)) node->connectToIx(ix, nullptr, false, false);
             break;

@@ -3,6 +3,7 @@
 
 #include "engine_state.h"
 #include "item_impl.h"
+#include "window_reset.h"
 #include "vorlux/graph.h"
 
 namespace Vorlux {
@@ -109,6 +110,7 @@ void resetEngine() {
   e.renderState = ApiRenderEngine::RENDER_STOPPED;
   e.renderPriority = 1;
   e.callLog.clear();
+  detail::ResetMainWindow();
   resetFailureSwitches();
 }
 

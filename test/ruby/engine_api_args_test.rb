@@ -12,54 +12,86 @@ class EngineApiArgsTest < Minitest::Test
     end
   end
 
-  # What a wrong call could have changed.
+  # What a wrong call could have changed: every value the calls of BAD_CALLS
+  # would move if their arguments were taken.
   def snapshot
-    [VorluxExt.block_updates?, camera, pin(camera, 133), pin(camera, 53), pin(camera, 127), resolution,
-     type_of(environment), kernel]
+    [VorluxExt.block_updates?, camera, type_of(camera), [133, 235, 248, 53, 127, 209].map { |id| pin(camera, id) },
+     resolution, input(FILM), type_of(environment), kernel, pin(kernel, 144)]
   end
 
+  # [method, arguments, exception]. Each would change the snapshot or call
+  # the engine if its arguments were taken: the settings below follow the
+  # viewport and hold a 50 degree view from another eye.
   BAD_CALLS = [
-    [TypeError, -> { VorluxExt.browse_file(42, 0) }],
-    [TypeError, -> { VorluxExt.browse_file('Pick', '0') }],
-    [TypeError, -> { VorluxExt.browse_file('Pick', nil) }],
-    [TypeError, -> { VorluxExt.get_render_target_xml(nil) }],
-    [TypeError, -> { VorluxExt.get_render_target_xml(:page) }],
-    [TypeError, -> { VorluxExt.set_camera_pos(nil, [0, 0, 0], [0, 0, 1]) }],
-    [TypeError, -> { VorluxExt.set_camera_pos([1, 2, 3], 'abc', [0, 0, 1]) }],
-    [TypeError, -> { VorluxExt.set_camera_pos([1, 2, 3], [4, 5, 6], { 'z' => 1 }) }],
-    [TypeError, -> { VorluxExt.set_camera_pos([1, 2, 3], [4, 5, 6], [0, 0, 'up']) }],
-    [TypeError, -> { VorluxExt.set_camera_pos([1, 2, 3], [4, 5], [0, 0, 1]) }],
-    [TypeError, -> { VorluxExt.set_camera_view('35', false) }],
-    [TypeError, -> { VorluxExt.set_camera_view(nil, true) }],
-    [TypeError, -> { VorluxExt.set_layout_xml(42) }],
-    [TypeError, -> { VorluxExt.set_layout_xml(TextLike.new) }],
-    [TypeError, -> { VorluxExt.set_render_target_xml(42, '<xml/>') }],
-    [TypeError, -> { VorluxExt.set_render_target_xml('Page 2', nil) }],
-    [TypeError, -> { VorluxExt.set_render_target_xml('Page 2', TextLike.new) }],
-    [TypeError, -> { VorluxExt.set_scene_params(nil) }],
-    [TypeError, -> { VorluxExt.set_scene_params({ 'camera' => {} }) }],
-    [TypeError, -> { VorluxExt.set_scene_params(TextLike.new) }],
-    [TypeError, -> { VorluxExt.set_view_extents('800', 600) }],
-    [TypeError, -> { VorluxExt.set_view_extents(800, nil) }],
-    [TypeError, -> { VorluxExt.show_window('1') }],
-    [TypeError, -> { VorluxExt.show_window([]) }],
-    [RangeError, -> { VorluxExt.set_view_extents(2**40, 600) }],
-    [RangeError, -> { VorluxExt.browse_file('Pick', -2**31 - 1) }],
-    [ArgumentError, -> { VorluxExt.set_scene_params("{}\0") }],
-    [ArgumentError, -> { VorluxExt.get_render_target_xml("Page\0 2") }],
-    [ArgumentError, -> { VorluxExt.set_camera_pos([1, 2, 3], [4, 5, 6]) }],
-    [ArgumentError, -> { VorluxExt.block_updates }],
-    [ArgumentError, -> { VorluxExt.update_and_restart(true) }],
+    ['browse_file', [42, 0], TypeError],
+    ['browse_file', ['Pick', '0'], TypeError],
+    ['browse_file', ['Pick', nil], TypeError],
+    ['browse_file', ['Pick', -2**31 - 1], RangeError],
+    ['get_render_target_xml', [nil], TypeError],
+    ['get_render_target_xml', [:page], TypeError],
+    ['get_render_target_xml', ["Page\0 2"], ArgumentError],
+    ['set_camera_pos', [nil, [0, 0, 0], [0, 0, 1]], TypeError],
+    ['set_camera_pos', [[1, 2, 3], 'abc', [0, 0, 1]], TypeError],
+    ['set_camera_pos', [[1, 2, 3], [4, 5, 6], { 'z' => 1 }], TypeError],
+    ['set_camera_pos', [[1, 2, 3], [4, 5, 6], [0, 0, 'up']], TypeError],
+    ['set_camera_pos', [[1, 2, 3], [4, 5], [0, 0, 1]], TypeError],
+    ['set_camera_view', ['35', false], TypeError],
+    ['set_camera_view', [nil, true], TypeError],
+    ['set_layout_xml', [42], TypeError],
+    ['set_layout_xml', [TextLike.new], TypeError],
+    ['set_render_target_xml', [42, '<xml/>'], TypeError],
+    ['set_render_target_xml', ['Page 2', nil], TypeError],
+    ['set_render_target_xml', ['Page 2', TextLike.new], TypeError],
+    ['set_scene_params', [nil], TypeError],
+    ['set_scene_params', [{ 'camera' => {} }], TypeError],
+    ['set_scene_params', [TextLike.new], TypeError],
+    ['set_scene_params', ["{}\0"], ArgumentError],
+    ['set_view_extents', ['800', 600], TypeError],
+    ['set_view_extents', [800, nil], TypeError],
+    ['set_view_extents', [2**40, 600], RangeError],
+    ['set_view_extents', [800, 1.0e20], RangeError],
+    ['show_window', ['1'], TypeError],
+    ['show_window', [[]], TypeError],
   ].freeze
 
-  def test_wrong_arguments_raise_before_anything_changes
-    VorluxExt.set_scene_params('{}')
-    VorluxExt.set_camera_pos([1, 2, 3], [0, 0, 0], [0, 0, 1])
+  # Methods whose every argument is taken as it comes: a flag (only true is
+  # true) and values that are ignored.
+  ANY_ARGUMENT = %w[block_updates export_scene].freeze
+
+  def arities
+    { 'block_updates' => 1, 'block_updates?' => 0, 'browse_file' => 2, 'build_scene' => 0,
+      'check_window?' => 0, 'export_scene' => 2, 'get_layout_xml' => 0, 'get_render_target_xml' => 1,
+      'reset_scene' => 0, 'set_camera_pos' => 3, 'set_camera_view' => 2, 'set_layout_xml' => 1,
+      'set_render_target_xml' => 2, 'set_scene_params' => 1, 'set_view_extents' => 2,
+      'show_window' => 1, 'update_and_restart' => 0, 'clear_proxies' => 0 }
+  end
+
+  def assert_changes_nothing(what, error)
     before = snapshot
-    BAD_CALLS.each_with_index do |(error, call), i|
-      calls = render_calls_during { assert_raises(error, "call #{i}") { call.call } }
-      assert_equal [], calls, "call #{i}"
-      assert_equal before, snapshot, "call #{i}"
+    calls = render_calls_during { assert_raises(error, what) { yield } }
+    assert_equal [], calls, what
+    assert_equal before, snapshot, what
+  end
+
+  def test_wrong_arguments_raise_before_anything_changes
+    VorluxExt.set_scene_params(settings('quality' => { 'sizeType' => 2 }))
+    VorluxExt.set_view_extents(640, 400)
+    VorluxExt.set_camera_view(50, false)
+    VorluxExt.set_camera_pos([10, 20, 30], [0, 0, 0], [0, 0, 1])
+    assert_equal [640, 400], resolution
+    BAD_CALLS.each do |name, args, error|
+      assert_changes_nothing("#{name}#{args.inspect}", error) { VorluxExt.public_send(name, *args) }
+    end
+    # Every method with an argument that can be of the wrong type is in the table.
+    typed = arities.select { |name, arity| arity > 0 && !ANY_ARGUMENT.include?(name) }.keys
+    assert_equal typed.sort, BAD_CALLS.map(&:first).uniq.sort
+  end
+
+  def test_a_wrong_number_of_arguments_raises_for_every_method
+    arities.each do |name, arity|
+      [arity + 1, arity.zero? ? nil : arity - 1].compact.each do |count|
+        assert_changes_nothing("#{name} with #{count}", ArgumentError) { VorluxExt.public_send(name, *[true] * count) }
+      end
     end
   end
 
@@ -87,11 +119,6 @@ class EngineApiArgsTest < Minitest::Test
       assert_instance_of Class, klass
       assert_equal Object, klass.superclass, name
     end
-    arities = { 'block_updates' => 1, 'block_updates?' => 0, 'browse_file' => 2, 'build_scene' => 0,
-                'check_window?' => 0, 'export_scene' => 2, 'get_layout_xml' => 0, 'get_render_target_xml' => 1,
-                'reset_scene' => 0, 'set_camera_pos' => 3, 'set_camera_view' => 2, 'set_layout_xml' => 1,
-                'set_render_target_xml' => 2, 'set_scene_params' => 1, 'set_view_extents' => 2,
-                'show_window' => 1, 'update_and_restart' => 0, 'clear_proxies' => 0 }
     arities.each { |name, arity| assert_equal arity, VorluxExt.method(name).arity, name }
   end
 

@@ -43,6 +43,22 @@ class SceneSettingsTest < Minitest::Test
     assert_equal false, VorluxExt.block_updates?, 'rendering runs afterwards'
   end
 
+  # The camera goes before the kernel, whose automatic ray epsilon reads the
+  # camera's new field of view; the quality goes last and gives the kernel
+  # just made its samples.
+  def test_setters_run_in_order_each_seeing_the_ones_before
+    VorluxExt.set_scene_params(settings('camera' => { 'type' => 0, 'fov' => 60 }))
+    VorluxExt.set_camera_pos([0, 0, 100 * 39.3701], [0, 0, 0], [0, 1, 0])
+    VorluxExt.set_scene_params(settings('camera' => { 'type' => 0, 'fov' => 10 },
+                                        'kernel' => { 'kernelType' => 2 }, 'quality' => { 'maxSamples' => 77 }))
+    fov = pin(camera, 53)
+    assert_operator fov, :<, 20
+    expected = 100 * Math.sqrt(fov * Math::PI / 180) * 1e-6
+    assert_in_delta expected, pin(kernel, 144), expected * 1e-4
+    assert_equal 23, type_of(kernel)
+    assert_equal 77, pin(kernel, 108)
+  end
+
   def test_text_that_is_not_a_settings_object_changes_nothing
     VorluxExt.set_scene_params(settings(CHANGED))
     before = snapshot

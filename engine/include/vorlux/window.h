@@ -62,7 +62,7 @@ class ApiWorkPane : public ApiGuiComponent {
 };
 
 // The window's pane arrangement. loadLayout accepts the layout XML (root
-// element `workspace`, see engine/README.md) and rebuilds the panes from
+// element `workspace`, see engine/FORMAT.md) and rebuilds the panes from
 // it; serializeLayout writes the arrangement back in the engine's canonical
 // form, so a layout in that form round-trips byte for byte.
 class ApiProjectWorkspace {

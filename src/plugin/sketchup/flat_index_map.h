@@ -45,13 +45,6 @@ class FlatIndexMap {
     return entries_[i].value;
   }
 
-  // Room for `n` keys without growing.
-  void Reserve(size_t n) {
-    size_t capacity = entries_.size();
-    while (capacity < n * 2) capacity *= 2;
-    if (capacity != entries_.size()) Rehash(capacity);
-  }
-
   // Keeps the storage, unless it is far larger than the keys it held need.
   void Clear() {
     if (size_ == 0) return;

@@ -31,17 +31,21 @@ void StreamBuilder::Reserve(size_t vertex_count, size_t index_count) {
   record_.uvw_indices.reserve(m);
 }
 
-int32_t StreamBuilder::KeyId(const Vec3<float>& position) {
+int32_t StreamBuilder::KeyId(const Vec3<float>& position, bool* created) {
   WeldKey::Position key;
-  if (!WeldKey::OfPosition(position, &key)) return TextKeyId(position);
+  if (!WeldKey::OfPosition(position, &key)) return TextKeyId(position, created);
   const uint64_t hash = WeldKey::Hash(key);
   const uint32_t tag = static_cast<uint32_t>(hash >> 16);
   size_t i = static_cast<size_t>(hash >> slot_shift_);
   for (;; i = (i + 1) & slot_mask_) {
     const Slot slot = slots_[i];
     if (slot.id < 0) break;
-    if (slot.tag == tag && keys_[static_cast<size_t>(slot.id)].key == key) return slot.id;
+    if (slot.tag == tag && keys_[static_cast<size_t>(slot.id)].key == key) {
+      *created = false;
+      return slot.id;
+    }
   }
+  *created = true;
   const int32_t id = static_cast<int32_t>(keys_.size());
   keys_.emplace_back();
   keys_.back().key = key;
@@ -50,9 +54,10 @@ int32_t StreamBuilder::KeyId(const Vec3<float>& position) {
   return id;
 }
 
-int32_t StreamBuilder::TextKeyId(const Vec3<float>& position) {
+int32_t StreamBuilder::TextKeyId(const Vec3<float>& position, bool* created) {
   const int32_t next = static_cast<int32_t>(keys_.size());
   auto result = text_keys_.emplace(WeldKey::Text(position), next);
+  *created = result.second;
   if (result.second) keys_.emplace_back();
   return result.first->second;
 }
@@ -75,11 +80,15 @@ void StreamBuilder::ResizeSlots(size_t capacity) {
 }
 
 void StreamBuilder::AddVertex(const Vec3<float>& position) {
-  const int32_t id = KeyId(position);
-  int32_t& vertex = keys_[static_cast<size_t>(id)].vertex;
-  if (vertex < 0) {
-    vertex = static_cast<int32_t>(record_.mesh_vertices.size());
-    record_.mesh_vertices.push_back(position);
+  bool created = false;
+  const int32_t id = KeyId(position, &created);
+  if (created || keys_without_vertex_ > 0) {
+    int32_t& vertex = keys_[static_cast<size_t>(id)].vertex;
+    if (vertex < 0) {
+      if (!created) --keys_without_vertex_;
+      vertex = static_cast<int32_t>(record_.mesh_vertices.size());
+      record_.mesh_vertices.push_back(position);
+    }
   }
   corner_keys_.push_back(id);
   last_vertex_ = position;
@@ -108,7 +117,11 @@ void StreamBuilder::FileNormal(int32_t key, int32_t surface, int32_t normal) {
 void StreamBuilder::AddNormal(const Vec3<float>& normal, int32_t surface) {
   // A normal sent before any vertex of this stream is filed under the last
   // vertex of the previous one, as the text rule keys it.
-  if (last_key_ < 0) last_key_ = KeyId(last_vertex_);
+  if (last_key_ < 0) {
+    bool created = false;
+    last_key_ = KeyId(last_vertex_, &created);
+    if (created) ++keys_without_vertex_;
+  }
 
   // One lookup that files the normal when the key is new: beside the vertex
   // for its first surface, in the table for further ones.
@@ -197,6 +210,7 @@ void StreamBuilder::Clear() {
   normal_keys_.Clear();
   surface_ids_.clear();
   last_key_ = -1;
+  keys_without_vertex_ = 0;
 }
 
 }  // namespace Vorlux

@@ -93,9 +93,10 @@ class StreamBuilder {
     int32_t id;    // key id, -1 for an empty slot
   };
 
-  // The key id of a position, created (without a mesh vertex) when new.
-  int32_t KeyId(const Vec3<float>& position);
-  int32_t TextKeyId(const Vec3<float>& position);
+  // The key id of a position, created (without a mesh vertex) when new;
+  // `created` tells which.
+  int32_t KeyId(const Vec3<float>& position, bool* created);
+  int32_t TextKeyId(const Vec3<float>& position, bool* created);
   void ResizeSlots(size_t capacity);
   // The normal index filed under (key, surface), or null.
   const int32_t* FindNormal(int32_t key, int32_t surface);
@@ -115,6 +116,9 @@ class StreamBuilder {
   std::vector<int32_t> surface_ids_;
   Vec3<float> last_vertex_{0.0f, 0.0f, 0.0f};
   int32_t last_key_ = -1;  // key id of last_vertex_, -1 after a clear
+  // Keys made by a normal before any vertex had them; while there are none,
+  // every key an add_vertex finds has its mesh vertex already.
+  size_t keys_without_vertex_ = 0;
 };
 
 }  // namespace Vorlux

@@ -3,10 +3,20 @@
 #include <limits>
 
 #include "utils/ruby_call.h"
+#include "utils/ruby_method.h"
 
 namespace Vorlux {
 namespace Ruby {
 namespace {
+
+// A Symbol's name as a String (rb_sym2str arrived with 2.2's dynamic symbols).
+VALUE SymbolName(VALUE symbol) {
+#if RUBY_API_VERSION_CODE >= 20200
+  return rb_sym2str(symbol);
+#else
+  return rb_id2str(SYM2ID(symbol));
+#endif
+}
 
 // Runs the interpreter's conversion under protect_call; on a raise the
 // protected call has logged the exception and the default stays.
@@ -46,7 +56,7 @@ Narrow ThroughUnsignedLong(VALUE value, Narrow def) {
 bool Convert<bool>::from_ruby(VALUE value, bool def) {
   if (RB_FLONUM_P(value)) return Convert<double>::from_ruby(value, 1.0) != 0.0;
   if (value == Qtrue) return true;
-  if (RB_STATIC_SYM_P(value)) return RSTRING_LEN(rb_sym2str(value)) != 0;
+  if (RB_STATIC_SYM_P(value)) return RSTRING_LEN(SymbolName(value)) != 0;
   if (value == Qundef) return false;
   if (RB_FIXNUM_P(value)) return Convert<long>::from_ruby(value, 0) != 0;
   if (value == Qfalse || value == Qnil) return false;
@@ -129,15 +139,13 @@ std::string Convert<std::string>::from_ruby(VALUE value, const std::string& def)
     return std::string(RSTRING_PTR(value), static_cast<size_t>(RSTRING_LEN(value)));
   }
   if (RB_SYMBOL_P(value)) {
-    VALUE name = rb_sym2str(value);
+    VALUE name = SymbolName(value);
     return std::string(RSTRING_PTR(name), static_cast<size_t>(RSTRING_LEN(name)));
   }
   return def;
 }
 
-VALUE Convert<std::string>::to_ruby(const std::string& text) {
-  return rb_utf8_str_new(text.data(), static_cast<long>(text.size()));
-}
+VALUE Convert<std::string>::to_ruby(const std::string& text) { return Result::Utf8(text); }
 
 namespace {
 int CollectEntry(VALUE key, VALUE value, VALUE data) {
@@ -152,7 +160,12 @@ int CollectEntry(VALUE key, VALUE value, VALUE data) {
 StringMap Convert<StringMap>::from_ruby(VALUE value, const StringMap& def) {
   if (!RB_TYPE_P(value, T_HASH)) return def;
   StringMap map;
+#if RUBY_API_VERSION_CODE >= 20700
   rb_hash_foreach(value, &CollectEntry, reinterpret_cast<VALUE>(&map));
+#else
+  // Older headers declare the callback with ANYARGS.
+  rb_hash_foreach(value, reinterpret_cast<int (*)(ANYARGS)>(&CollectEntry), reinterpret_cast<VALUE>(&map));
+#endif
   return map;
 }
 

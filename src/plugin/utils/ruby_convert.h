@@ -2,7 +2,7 @@
 // Ruby::Convert<T>: value converters with caller-chosen defaults. from_ruby
 // never raises into its caller: a wrong kind gives the default, and a failed
 // numeric conversion also leaves one debug-log line naming the exception.
-#include <ruby.h>
+#include "utils/ruby_compat.h"
 
 #include <map>
 #include <string>

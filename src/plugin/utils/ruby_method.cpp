@@ -1,5 +1,7 @@
 #include "utils/ruby_method.h"
 
+#include <ruby/encoding.h>
+
 #include <stdexcept>
 
 namespace Vorlux {
@@ -42,6 +44,12 @@ void RaiseFailure(const Failure& failure) {
 }
 
 }  // namespace detail
+
+namespace Result {
+VALUE Utf8(const std::string& s) {
+  return rb_enc_str_new(s.data(), static_cast<long>(s.size()), rb_utf8_encoding());
+}
+}  // namespace Result
 
 VALUE DefineClass(const char* name) { return rb_define_class(name, rb_cObject); }
 

@@ -13,7 +13,7 @@
 // A Ruby-facing function is a plain function `VALUE f(VALUE self, VALUE...)`
 // registered with DefineSingleton<&f>(klass, "name"). Inside it, C++ objects
 // may be used freely as long as every argument is read through Ruby::Arg.
-#include <ruby.h>
+#include "utils/ruby_compat.h"
 
 #include <cstdint>
 #include <cstring>
@@ -171,7 +171,7 @@ inline VALUE Int(long i) { return LONG2NUM(i); }
 // Text as a String of raw bytes (no encoding).
 inline VALUE Bytes(const std::string& s) { return rb_str_new(s.data(), static_cast<long>(s.size())); }
 // Text as a UTF-8 String.
-inline VALUE Utf8(const std::string& s) { return rb_utf8_str_new(s.data(), static_cast<long>(s.size())); }
+VALUE Utf8(const std::string& s);
 }  // namespace Result
 
 // A non-standard exit (exit request, throw, Interrupt) that protect_call

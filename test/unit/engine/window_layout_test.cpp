@@ -9,6 +9,7 @@
 #include "vorlux/graph.h"
 #include "vorlux/testing.h"
 #include "vorlux/window.h"
+#include "window_reset.h"
 
 namespace Vorlux {
 namespace {
@@ -180,6 +181,21 @@ TEST_F(WindowTest, OddGridSizesStillTileTheWindow) {
   EXPECT_EQ(panes[0]->width() + panes[1]->width(), 1600);
   EXPECT_EQ(panes[1]->xPosition(), panes[0]->width());
   EXPECT_EQ(window_->projectWorkspace()->getNodeGraphEditors().size(), 2u) << "an undocked editor counts";
+}
+
+TEST_F(WindowTest, ResetGivesTheWindowAsFirstMade) {
+  window_->show();
+  window_->setDefaultGraph(ApiProjectManager::rootNodeGraph());
+  detail::ResetMainWindow();
+  EXPECT_EQ(ApiMainWindow::instance(), window_) << "the same object, still readable";
+  EXPECT_FALSE(window_->visible());
+  EXPECT_EQ(window_->defaultGraph(), nullptr);
+  EXPECT_TRUE(testing::simulateUserCloseWindow());
+  EXPECT_EQ(closes, 0) << "no callback until one is registered again";
+  std::vector<ApiNodeGraphEditor*> editors = window_->projectWorkspace()->getNodeGraphEditors();
+  ASSERT_EQ(editors.size(), 1u);
+  EXPECT_EQ(editors[0]->contentGraph(), nullptr);
+  EXPECT_EQ(editors[0]->width(), 1600);
 }
 
 }  // namespace

@@ -111,21 +111,21 @@ float Distance(Vec3<float> const& a, Vec3<float> const& b) {
 }
 
 // The render resolution: pin 198 of the film node, or of the render target
-// itself when no film node is connected.
+// itself when no film node is connected. A degenerate resolution (the
+// viewport can report 0 pixels) counts as square, so the engine never gets
+// an infinite or NaN field of view or scale.
 Vec2<int32_t> Resolution() {
   ApiNode* target = VorluxManager::RenderTarget();
-  if (!target) return {0, 0};
-  ApiNode* film = target->connectedNode(kFilmPin);
-  return (film ? film : target)->getPinInt2(kResolutionPin);
+  ApiNode* film = target ? target->connectedNode(kFilmPin) : nullptr;
+  Vec2<int32_t> size = target ? (film ? film : target)->getPinInt2(kResolutionPin) : Vec2<int32_t>{0, 0};
+  if (size.x <= 0 || size.y <= 0) return {1, 1};
+  return size;
 }
 
-// Width over height of the resolution. A degenerate resolution (the viewport
-// can report 0 pixels) counts as square, so the engine never gets an
-// infinite or NaN field of view or scale.
-float AspectRatio() {
+// `value` x width / height, multiplied before it is divided.
+float TimesAspect(float value) {
   Vec2<int32_t> size = Resolution();
-  if (size.x <= 0 || size.y <= 0) return 1.0f;
-  return static_cast<float>(size.x) / static_cast<float>(size.y);
+  return value * static_cast<float>(size.x) / static_cast<float>(size.y);
 }
 
 void WritePlacement() {
@@ -271,7 +271,7 @@ bool CameraSetter::SetPosition(Vec3<float> const& pos, Vec3<float> const& target
     if (kernel) kernel->setPinValue(kRayEpsilonPin, eps, true);
   }
   if (IsType(camera_, kThinLensType) && orthographic_) {
-    camera_->setPinValue(kOrthoScalePin, scale_ * AspectRatio(), true);
+    camera_->setPinValue(kOrthoScalePin, TimesAspect(scale_), true);
   }
   return true;
 }
@@ -307,14 +307,14 @@ bool CameraSetter::SetView(float value, bool orthographic) {
 void CameraSetter::UpdateFov() {
   if (!IsType(camera_, kThinLensType)) return;
   if (orthographic_) {
-    camera_->setPinValue(kOrthoScalePin, scale_ * AspectRatio(), true);
+    camera_->setPinValue(kOrthoScalePin, TimesAspect(scale_), true);
   } else {
     camera_->setPinValue(kFovPin, FixFov(fov_), true);
   }
 }
 
 float CameraSetter::FixFov(float fov) {
-  float half = std::tan(fov * 0.5f * kPi / 180.0f) * AspectRatio();
+  float half = TimesAspect(std::tan(fov * 0.5f * kPi / 180.0f));
   return 2.0f * (std::atan(half) * 180.0f / kPi);
 }
 

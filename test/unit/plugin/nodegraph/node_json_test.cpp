@@ -337,6 +337,10 @@ TEST_F(UpdateNodeTest, MalformedRecordsAreSkippedAndTheRestApplies) {
     const std::vector<std::string> lines = errors.Lines();
     ASSERT_EQ(lines.size(), 1u) << c.what;
     EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+    // A bad record below the top is named by where it stood.
+    const std::string place = bad.isObject() ? "Skipped node record \"\" on pin \"normal\" of node \"Walnut\": "
+                                             : "Skipped pin entry of node \"Walnut\": ";
+    EXPECT_EQ(lines[0].rfind(place, 0), 0u) << lines[0];
   }
 }
 
