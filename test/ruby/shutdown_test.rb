@@ -10,6 +10,9 @@ class ShutdownTest < Minitest::Test
     assert_equal true, VorluxExt.shutdown
     last = debug_messages.last(3)
     assert_equal ['Stopping server loop...', 'Stopping Vorlux SDK...', 'Shutdown complete'], last
+    debug_log_lines.last(3).each do |line|
+      assert_match(/\AP[0-9a-f]{8,} T[0-9a-f]{16,} \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S/, line)
+    end
     log = main_log_text
     %w[SketchupManager MaterialManager VorluxManager].each do |name|
       assert_includes log, "#{name} Destroyed"

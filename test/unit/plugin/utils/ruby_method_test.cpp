@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "ruby_eval.h"
+#include "utils/debug_log.h"
 #include "utils/ruby_call.h"
 
 using VorluxTest::Eval;
@@ -70,6 +74,7 @@ VALUE ReadFlag(VALUE, VALUE flag) { return Vorlux::Ruby::Arg::Flag(flag) ? Qtrue
 class RubyMethodTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    std::filesystem::create_directories(std::filesystem::path(Vorlux::Debug::LogFilePath()).parent_path());
     VALUE klass = Vorlux::Ruby::DefineClass("BoundaryProbe");
     Vorlux::Ruby::DefineSingleton<&ThrowKind>(klass, "throw_kind");
     Vorlux::Ruby::DefineSingleton<&ConvertWhileAlive>(klass, "add");
@@ -184,18 +189,35 @@ TEST_F(RubyMethodTest, ProtectedCallbacksSwallowOnlyStandardErrors) {
 }
 
 TEST_F(RubyMethodTest, CallClassMethodResolvesPaths) {
-  Eval("module Front; module Inner; def self.answer; true; end; def self.echo(h); h.merge('seen' => 'yes'); end; end; end");
+  // The front end's own shape: a module, a class, a class method.
+  Eval("module VorluxPlugin; class Settings; def self.update_environment(h); "
+       "h.merge('seen' => 'yes'); end; end; module Observers; class SceneObserver; "
+       "def self.embed_model_in_skp; true; end; end; end; end");
   bool flag = true;
   EXPECT_FALSE(Vorlux::Ruby::call_class_method(std::string(""), flag));
-  EXPECT_TRUE(flag);  // left unchanged for an empty path
+  EXPECT_FALSE(Vorlux::Ruby::call_class_method(std::string(".::."), flag));
+  EXPECT_TRUE(flag);  // left unchanged: nothing was called
+
+  std::ifstream before_file(Vorlux::Debug::LogFilePath(), std::ios::binary);
+  std::string before((std::istreambuf_iterator<char>(before_file)), std::istreambuf_iterator<char>());
   EXPECT_FALSE(Vorlux::Ruby::call_class_method(std::string("NoSuch::Module.method"), flag));
   EXPECT_FALSE(flag);
-  EXPECT_TRUE(Vorlux::Ruby::call_class_method(std::string("Front::Inner.answer"), flag));
+  std::ifstream after_file(Vorlux::Debug::LogFilePath(), std::ios::binary);
+  std::string after((std::istreambuf_iterator<char>(after_file)), std::istreambuf_iterator<char>());
+  ASSERT_GE(after.size(), before.size());
+  EXPECT_NE(after.substr(before.size()).find("Ruby exception [protect_call]:  NameError"), std::string::npos);
+
+  EXPECT_TRUE(Vorlux::Ruby::call_class_method(std::string("VorluxPlugin::Observers::SceneObserver.embed_model_in_skp"), flag));
   EXPECT_TRUE(flag);
   Vorlux::Ruby::StringMap result;
   Vorlux::Ruby::StringMap args{{"sun", "1"}};
-  EXPECT_TRUE(Vorlux::Ruby::call_class_method(std::string("Front.Inner:echo"), result, args));
+  EXPECT_TRUE(Vorlux::Ruby::call_class_method(std::string("VorluxPlugin.Settings:update_environment"), result, args));
   EXPECT_EQ(result, (Vorlux::Ruby::StringMap{{"seen", "yes"}, {"sun", "1"}}));
+  // A method that raises: false and the map's default (empty).
+  Eval("class VorluxPlugin::Settings; def self.broken(h); raise 'no'; end; end");
+  result = {{"stale", "x"}};
+  EXPECT_FALSE(Vorlux::Ruby::call_class_method(std::string("VorluxPlugin::Settings.broken"), result, args));
+  EXPECT_TRUE(result.empty());
 }
 
 }  // namespace
