@@ -30,6 +30,8 @@ module VorluxExample
       puts "Model: #{@obj_path}: #{scene.obj.parts.size} parts, #{scene.obj.triangle_count} triangles; " \
            "#{scene.definitions.size} definitions, #{scene.instances.size} instances, " \
            "#{scene.top_level.size} top-level"
+      skipped = scene.obj.skipped_faces
+      puts "  #{skipped} face#{skipped == 1 ? '' : 's'} of the file skipped: invalid vertex references" if skipped.positive?
 
       phase('ExtDefinition.add') do
         scene.definitions.each { |d| ExtDefinition.add(d.id, [], d.child_ids) }
@@ -45,7 +47,11 @@ module VorluxExample
       end
       phase('list top-level entities') { list_top_level(scene.top_level) }
       phase('apply_geometry') { VorluxExt.apply_geometry }
-      puts "Streams evaluated into meshes: #{built}"
+      calls = scene.definitions.select(&:faces).sum { |d| FrontEnd.stream_calls(d.faces) } +
+              FrontEnd.stream_calls(scene.ground)
+      stream_ms = @timings.assoc('stream definitions').last
+      printf("Streams evaluated into meshes: %d (%d ExtStream calls, %.0f ns per call)\n",
+             built, calls, stream_ms * 1e6 / calls)
       summary('after the first application', scene)
 
       changed = phase('change the model') { change(scene) }
@@ -54,7 +60,8 @@ module VorluxExample
 
       puts
       puts 'Phase timings:'
-      @timings.each { |name, ms| printf("  %-40s %9.2f ms\n", name, ms) }
+      @timings.each { |name, ms| printf("  %-44s %9.2f ms\n", name, ms) }
+      printf("  %-44s %9.2f ms\n", 'total', @timings.sum { |_, ms| ms })
       VorluxExt.shutdown
     end
 
@@ -105,7 +112,7 @@ module VorluxExample
       live = scene.instances.count { |i| ExtEntity.present?(i.id) }
       placements = count(scatters, 170)
       rows = [
-        ['definitions with a mesh node', meshes.size],
+        ['mesh nodes (definitions + loose geometry)', meshes.size],
         ['triangles in those meshes', count(meshes, 189)],
         ['welded mesh vertices', count(meshes, 190)],
         ['mirrored instances', "#{live} of #{scene.instances.size}"],
@@ -115,7 +122,7 @@ module VorluxExample
       groups.each { |g| rows << ['geometry group inputs', VorluxProbe.attribute(g, 113)] }
       puts
       puts "What the engine holds #{title}:"
-      rows.each { |label, value| printf("  %-40s %s\n", label, value) }
+      rows.each { |label, value| printf("  %-44s %s\n", label, value) }
     end
   end
 end
@@ -128,8 +135,12 @@ if $PROGRAM_NAME == __FILE__
   end
   begin
     VorluxExample::Driver.new(path).run
-  rescue ArgumentError => e
+  rescue ArgumentError, SystemCallError => e
     warn "drive_model: #{e.message}"
     exit 1
+  rescue LoadError, RuntimeError => e
+    # The bundle is missing or did not start: nothing was sent to the engine.
+    warn "drive_model: #{e.message}"
+    exit 3
   end
 end

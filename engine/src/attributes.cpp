@@ -159,6 +159,10 @@ std::vector<V> ArrayAs(AttributeValue const* a) {
   }
 }
 
+// A single-value attribute holds exactly one element, whichever setter
+// writes it: a scene with an empty or longer single could not be read back.
+bool FitsShape(AttributeValue const* a, size_t count) { return a->info->mIsArray || count == 1; }
+
 // Takes `values` as the array of attribute `id` when the element type fits.
 template <typename V>
 bool SetVector(ApiItem* item, AttributeId id, std::vector<V>&& values, bool evaluate, AttributeType t1,
@@ -166,6 +170,7 @@ bool SetVector(ApiItem* item, AttributeId id, std::vector<V>&& values, bool eval
   ItemImpl* d = Live(item);
   AttributeValue* a = d ? d->findAttr(id) : nullptr;
   if (!a || (a->info->mType != t1 && a->info->mType != t2)) return false;
+  if (!FitsShape(a, values.size())) return false;
   return detail::SetStorage(d, id, detail::ValueStorage(std::move(values)), evaluate);
 }
 
@@ -177,6 +182,7 @@ bool AssignArray(ApiItem* item, AttributeId id, V const* values, size_t count, b
   ItemImpl* d = Live(item);
   AttributeValue* a = d ? d->findAttr(id) : nullptr;
   if (!a || (a->info->mType != t1 && a->info->mType != t2)) return false;
+  if (!FitsShape(a, count)) return false;
   auto* existing = std::get_if<std::vector<V>>(&a->values);
   if (!existing) return false;
   existing->assign(values, values + count);

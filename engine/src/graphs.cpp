@@ -125,13 +125,21 @@ struct TreeCopier {
   }
 };
 
+// Whether `graph` is `item` or lies inside it: a graph copied into itself
+// would copy its own copy without end.
+bool Contains(ItemImpl const* item, ItemImpl const* graph) {
+  for (; graph; graph = graph->ownerGraph)
+    if (graph == item) return true;
+  return false;
+}
+
 }  // namespace
 
 std::vector<ItemImpl*> CopyTrees(std::vector<ItemImpl*> const& items, ItemImpl* target) {
   TreeCopier copier(target);
   std::vector<ItemImpl*> out;
   for (ItemImpl* item : items) {
-    if (!item || item->destroyed || item == target || item->kind == ItemKind::RootGraph ||
+    if (!item || item->destroyed || Contains(item, target) || item->kind == ItemKind::RootGraph ||
         (item->isNode() && Engine().failingNodeTypes.count(item->type()))) {
       out.push_back(nullptr);
       continue;
@@ -150,6 +158,12 @@ ItemImpl* CopyIntoPin(ItemImpl* source, Pin* pin) {
   ItemImpl* c = copier.Shell(source, nullptr);
   copier.copies[source] = c;
   copier.CopyInputs(source, c);
+  // Shared inputs that use the pin's owner would make the copy its own
+  // input: refused, as a link closing a cycle is, and the pin keeps its input.
+  if (Reaches(c, owner)) {
+    DestroyItem(c);
+    return nullptr;
+  }
   SetPinInput(pin, c, true);
   return c;
 }
@@ -315,7 +329,9 @@ void ApiNodeGraph::unfold(bool recursive) {
       if (o->isGraph()) o->graph()->unfold(true);
 }
 
-bool ApiNodeGraph::ungroup(ApiItemArray* ungroupedItems) {
+bool ApiNodeGraph::ungroup(ApiItemArray* ungroupedItems) { return ungroup(false, ungroupedItems); }
+
+bool ApiNodeGraph::ungroup(bool keepGroup, ApiItemArray* ungroupedItems) {
   if (ungroupedItems) ungroupedItems->clear();
   ItemImpl* d = LiveGraph(this);
   if (!d || !d->ownerGraph) return false;
@@ -327,7 +343,7 @@ bool ApiNodeGraph::ungroup(ApiItemArray* ungroupedItems) {
     detail::AddOwned(parent, o);
     if (ungroupedItems) ungroupedItems->push_back(o->api);
   }
-  detail::DestroyItem(d);
+  if (!keepGroup) detail::DestroyItem(d);
   return true;
 }
 

@@ -163,6 +163,9 @@ ItemImpl* CreateValueNodeFor(Pin* pin);
 void ConfigureEmptyPins(ItemImpl* node);
 // The node at the end of a chain of linkers starting at `node`.
 ItemImpl* LookThrough(ItemImpl* node);
+// Whether `to` is `from` or one of the nodes its inputs reach (linked or
+// internal): linking `from` into a pin of `to` would close a cycle.
+bool Reaches(ItemImpl* from, ItemImpl* to);
 
 // --- attributes (attributes.cpp)
 // Marks an attribute changed: with evaluate, runs the node's evaluation

@@ -2,6 +2,7 @@
 // internal), value nodes behind value pins, default inputs, and the
 // look-through of linker nodes.
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine_state.h"
 #include "item_impl.h"
@@ -153,6 +154,20 @@ void ConfigureEmptyPins(ItemImpl* node) {
     bool hasDefault = info.mDefaultNodeType != 0 || IsValuePinType(info.mType);
     if (hasDefault) CreateValueNodeFor(pin.get());
   }
+}
+
+bool Reaches(ItemImpl* from, ItemImpl* to) {
+  std::unordered_set<ItemImpl*> seen;
+  std::vector<ItemImpl*> stack{from};
+  while (!stack.empty()) {
+    ItemImpl* n = stack.back();
+    stack.pop_back();
+    if (n == to) return true;
+    if (!seen.insert(n).second) continue;
+    for (auto const& p : n->pins)
+      if (p->input) stack.push_back(p->input);
+  }
+  return false;
 }
 
 ItemImpl* LookThrough(ItemImpl* node) {

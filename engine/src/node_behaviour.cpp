@@ -70,15 +70,36 @@ void SlotNames(ItemImpl const* geometry, std::vector<std::string>& names, std::s
     if (p->info->mType == PT_GEOMETRY && p->input) SlotNames(p->input, names, seen, visited);
 }
 
+// Pin names stay unique per node (callers find pins by name) and are never
+// empty, "type" or "name": a slot named like a static pin, or so, gets " 2"
+// (" 3", ...) after its name; its label keeps the slot name.
+std::vector<std::string> SlotPinNames(ItemImpl const* node, size_t fixed, std::vector<std::string> const& slots) {
+  std::set<std::string> taken{"", "type", "name"};
+  for (size_t i = 0; i < fixed && i < node->pins.size(); ++i) taken.insert(node->pins[i]->info->mName);
+  std::set<std::string> used(taken);
+  used.insert(slots.begin(), slots.end());
+  std::vector<std::string> names;
+  for (std::string const& slot : slots) {
+    std::string name = slot;
+    for (int k = 2; name == slot ? taken.count(name) != 0 : used.count(name) != 0; ++k)
+      name = slot + " " + std::to_string(k);
+    used.insert(name);
+    taken.insert(name);
+    names.push_back(name);
+  }
+  return names;
+}
+
 // Material map: after the static pins, one material input per slot name, in
 // slot order. Inputs whose name survives keep their link.
 void UpdateMaterialSlots(ItemImpl* node) {
   size_t fixed = node->def->pins.size();
   Pin* geometryPin = node->findPin(kPinGeometry);
-  std::vector<std::string> names;
+  std::vector<std::string> slots;
   std::set<std::string> seen;
   std::unordered_set<ItemImpl const*> visited{node};
-  if (geometryPin && geometryPin->input) SlotNames(geometryPin->input, names, seen, visited);
+  if (geometryPin && geometryPin->input) SlotNames(geometryPin->input, slots, seen, visited);
+  std::vector<std::string> names = SlotPinNames(node, fixed, slots);
 
   bool same = node->pins.size() == fixed + names.size();
   for (size_t i = 0; same && i < names.size(); ++i) same = node->pins[fixed + i]->ownedName == names[i];
@@ -91,13 +112,13 @@ void UpdateMaterialSlots(ItemImpl* node) {
     old[p->ownedName] = std::move(p);
   }
   ApiPinInfo info = DynamicPinInfo(PT_MATERIAL);
-  for (std::string const& n : names) {
-    auto it = old.find(n);
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto it = old.find(names[i]);
     if (it != old.end()) {
       node->pins.push_back(std::move(it->second));
       old.erase(it);
     } else {
-      AddDynamicPin(node, info, n, n);
+      AddDynamicPin(node, info, names[i], slots[i]);
     }
   }
   // Inputs of slots that went away are unlinked.

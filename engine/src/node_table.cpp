@@ -166,6 +166,22 @@ ApiAttributeInfo AttrMatrix(AttributeId id, char const* name) {
   return a;
 }
 
+// Int vectors (2, 4 components) and the byte: the default lives in mInt.
+ApiAttributeInfo AttrInts(AttributeId id, AttributeType type, char const* name, Vec4<int32_t> def) {
+  ApiAttributeInfo a = Attr(id, type, name);
+  a.mDefault.mInt = def;
+  return a;
+}
+
+// Float vectors (2, 4 components).
+ApiAttributeInfo AttrFloats(AttributeId id, AttributeType type, char const* name, Vec4<float> def) {
+  ApiAttributeInfo a = Attr(id, type, name);
+  a.mDefault.mFloat = def;
+  return a;
+}
+
+ApiAttributeInfo AttrFileName(AttributeId id, char const* name) { return Attr(id, AT_FILENAME, name); }
+
 ApiAttributeInfo AttrArray(AttributeId id, AttributeType type, char const* name) {
   ApiAttributeInfo a = Attr(id, type, name, true);
   if (type == AT_MATRIX) a.mDefault.mMatrix = gIdentityMatrixF;
@@ -284,6 +300,15 @@ std::vector<NodeTypeDef> BuildTable() {
                    {AttrArray(170, AT_MATRIX, "transforms"), AttrArray(279, AT_INT, "instanceIds"),
                     AttrInt(280, "idBase", 0)}));
 
+  // Triangles and quads over one vertex list; faces are counted triangles
+  // first, then quads.
+  t.push_back(Node(42, "VORLUX_COMPACT_MESH", "Compact mesh", PT_GEOMETRY, {},
+                   {AttrArray(190, AT_FLOAT3, "vertices"),
+                    AttrArray(440, AT_INT3, "triangles"),
+                    AttrArray(441, AT_INT4, "quads"),
+                    AttrArray(442, AT_BOOL, "faceVisibility"),
+                    AttrArray(443, AT_FLOAT, "vertexWeights")}));
+
   // Value nodes: what a value pin's internal node is.
   t.push_back(Feeding(Node(9, "VORLUX_INT_VALUE", "Int value", PT_INT, {},
                            {[] {
@@ -315,6 +340,40 @@ std::vector<NodeTypeDef> BuildTable() {
   t.push_back(Node(34, "VORLUX_IMAGE_TEXTURE", "Image texture", PT_TEXTURE, ImagePins(), ImageAttributes()));
   t.push_back(Node(35, "VORLUX_ALPHA_IMAGE", "Alpha image", PT_TEXTURE, ImagePins(), ImageAttributes()));
   t.push_back(Node(36, "VORLUX_FLOAT_IMAGE", "Float image", PT_TEXTURE, ImagePins(), ImageAttributes()));
+  // An image handed over as pixel data instead of a file. "type" is the
+  // pixel layout: 0 bytes in "pixels", 1 floats in "hdrPixels"; "channels"
+  // is a mask of the channels present (1 R, 2 G, 4 B, 8 A); "region" (x, y,
+  // width, height) is the valid part, all of it when its size is zero.
+  t.push_back(Node(40, "VORLUX_IMAGE_BUFFER", "Image buffer", PT_TEXTURE, ImagePins(),
+                   {AttrInts(428, AT_INT2, "size", {0, 0, 0, 0}),
+                    AttrInt(429, "type", 0),
+                    AttrInts(430, AT_BYTE, "channels", {15, 0, 0, 0}),
+                    AttrArray(431, AT_BYTE, "pixels"),
+                    AttrArray(432, AT_FLOAT4, "hdrPixels"),
+                    AttrInts(433, AT_INT4, "region", {0, 0, 0, 0}),
+                    AttrFloats(434, AT_FLOAT4, "borderColor", {0, 0, 0, 0})}));
+  // One image file per UV tile: "tileFiles[i]" covers tile "tileCoords[i]",
+  // or the tiles follow "filePattern", where "%u" and "%v" stand for the
+  // tile's numbers. The
+  // layers of multi-layer files are known only once a file is read, so the
+  // layer pin starts without choices.
+  {
+    std::vector<ApiPinInfo> pins = ImagePins();
+    pins.push_back(Enum(428, "layer", "Layer", 0, {}));
+    t.push_back(Node(41, "VORLUX_IMAGE_TILES", "Image tiles", PT_TEXTURE, pins,
+                     {AttrFileName(435, "filePattern"),
+                      AttrArray(436, AT_FILENAME, "tileFiles"),
+                      AttrArray(437, AT_INT2, "tileCoords"),
+                      AttrFloats(438, AT_FLOAT2, "tileSize", {1, 1, 0, 0}),
+                      AttrArray(439, AT_FLOAT2, "tileOffsets")}));
+  }
+  // The daylight sky seen along the lookup direction. Its sun pin takes a
+  // sun-direction node, a kind this engine has none of (the daylight's sun
+  // node is a float vector), so nothing is compatible with it.
+  t.push_back(Node(43, "VORLUX_SKY_TEXTURE", "Sky texture", PT_TEXTURE,
+                   {Link(429, PT_SUN_DIRECTION, "sun", "Sun"),
+                    Float(246, "turbidity", "Sky turbidity", 2.2f, 2, 15, 2, 6.5f),
+                    Float(138, "power", "Power", 1, 0, 1000, 0, 1)}));
   t.push_back(Node(51, "VORLUX_COLOR_CORRECTION", "Color correction", PT_TEXTURE,
                    {Texture(240, "texture", "Texture", 33, {0.7f, 0.7f, 0.7f}),
                     Float(57, "colorGamma", "Gamma", 1, 0.1f, 8, 0.1f, 8)}));
@@ -398,6 +457,8 @@ std::vector<NodeTypeDef> BuildTable() {
                     Float3(331, "groundColor", "Ground color", {0.3f, 0.3f, 0.3f}, 0, 1),
                     Texture(240, "texture", "Texture", 0, {1, 1, 1}),
                     Bool(79, "importanceSampling", "Importance sampling", true)}));
+  // No light from anywhere: nothing to set.
+  t.push_back(Node(44, "VORLUX_BLACK_ENVIRONMENT", "Black environment", PT_ENVIRONMENT, {}));
   t.push_back(Node(37, "VORLUX_TEXTURE_ENVIRONMENT", "Texture environment", PT_ENVIRONMENT,
                    {Texture(240, "texture", "Texture", 33, {1, 1, 1}),
                     Float(138, "power", "Power", 1, 0, 1000, 0, 1),

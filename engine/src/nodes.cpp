@@ -30,22 +30,6 @@ ItemImpl* MakeNode(detail::NodeTypeDef const& def, ItemImpl* graph, bool configu
   return d;
 }
 
-// Would linking `source` into a pin of `dest` close a cycle? True when dest
-// is reachable from source through inputs.
-bool Reaches(ItemImpl* source, ItemImpl* dest) {
-  std::unordered_set<ItemImpl*> seen;
-  std::vector<ItemImpl*> stack{source};
-  while (!stack.empty()) {
-    ItemImpl* n = stack.back();
-    stack.pop_back();
-    if (n == dest) return true;
-    if (!seen.insert(n).second) continue;
-    for (auto const& p : n->pins)
-      if (p->input) stack.push_back(p->input);
-  }
-  return false;
-}
-
 bool Connect(ItemImpl* d, Pin* pin, ApiNode* sourceNode, bool evaluate) {
   if (!d || !pin) return false;
   if (!sourceNode) {
@@ -56,7 +40,7 @@ bool Connect(ItemImpl* d, Pin* pin, ApiNode* sourceNode, bool evaluate) {
   ItemImpl* s = LiveNode(sourceNode);
   if (!s || s->ownerPin || s == d) return false;  // only free nodes can be linked
   if (s->root() != d->root()) return false;       // links stay inside one root graph
-  if (Reaches(s, d)) return false;                // never a cycle
+  if (detail::Reaches(s, d)) return false;        // never a cycle
   detail::SetPinInput(pin, s, false);
   if (evaluate) detail::Evaluate(d);
   return true;
@@ -89,6 +73,9 @@ ItemImpl* ValueNodeForWrite(Pin* pin, bool isFloat, int components) {
   if (in && pin->ownsInput && in->type() == wanted) return in;
   // A float pin's value node takes any numeric value; so does an int's.
   if (in && pin->ownsInput && detail::IsValueNodeType(in->type()) && pt != PT_TEXTURE) return in;
+  // A transform pin's own transform node of any kind (2D, 3D, UV) takes the
+  // matrix: replacing it would lose what kind of transform the user chose.
+  if (in && pin->ownsInput && pt == PT_TRANSFORM && in->def->behaviour == detail::Behaviour::Transform) return in;
   detail::NodeTypeDef const* def = detail::FindNodeType(wanted);
   if (!def) return nullptr;
   ItemImpl* n = detail::NewNode(*def, nullptr);

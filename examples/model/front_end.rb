@@ -51,6 +51,13 @@ module VorluxExample
       ExtStream.evaluate_stream(settings)
     end
 
+    # How many ExtStream calls stream_definition makes for these faces.
+    def stream_calls(faces)
+      corners = faces.sum { |f| f.corners.size }
+      triangles = faces.sum { |f| f.corners.size - 2 }
+      3 * corners + 9 * triangles + faces.size + 3
+    end
+
     # Sixteen host numbers, row vectors (translation in 12..14), inches.
     def transform(rotate_z_degrees: 0.0, translate: [0, 0, 0], scale: 1.0)
       a = rotate_z_degrees * Math::PI / 180

@@ -7,7 +7,7 @@ module VorluxExample
   ObjPart = Struct.new(:name, :faces)
 
   class ObjReader
-    attr_reader :parts
+    attr_reader :parts, :skipped_faces
 
     def self.read(path)
       new.tap { |r| r.parse(File.binread(path)) }
@@ -20,6 +20,7 @@ module VorluxExample
       @parts = []
       @current = nil
       @smoothing = 0
+      @skipped_faces = 0
     end
 
     def parse(text)
@@ -76,7 +77,12 @@ module VorluxExample
         pos = lookup(@positions, v)
         pos && [pos, lookup(@uvs, t), lookup(@normals, n)]
       end
-      return if corners.size < 3 || corners.any?(&:nil?)
+      # A face that names a vertex the file does not have (or has fewer than
+      # three corners) cannot be drawn; it is counted and left out.
+      if corners.size < 3 || corners.any?(&:nil?)
+        @skipped_faces += 1
+        return
+      end
       start_part('default') unless @current
       @current.faces << ObjFace.new(corners, @smoothing)
     end

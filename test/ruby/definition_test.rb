@@ -48,6 +48,27 @@ class DefinitionTest < Minitest::Test
     assert_equal [false, 30.5, 2, 0.5, 1, 1], [40, 41, 161, 163, 153, 162].map { |a| attr(103, a) }
   end
 
+  # Only settings that reach the mesh restart the render; the mesh is built
+  # in every case. A text that does not parse (or is no object) leaves the
+  # engine's values alone.
+  def test_settings_that_reach_the_mesh_restart_the_render
+    cases = [
+      ['', false],
+      ['{}', true],
+      ['{"angle": 10}', true],
+      ['{', false],
+      ['[1, 2]', false],
+    ]
+    cases.each_with_index do |(settings, restarts), k|
+      id = 120 + k
+      ExtDefinition.add(id, [], [])
+      VorluxProbe.clear_render_calls
+      assert stream_mesh(id, triangles(1), settings: settings), settings
+      assert_equal restarts, VorluxProbe.render_calls.include?('update'), "#{settings}: #{VorluxProbe.render_calls}"
+      assert_equal [3], attr(id, 189), settings
+    end
+  end
+
   def test_smoothing_off_writes_no_normals
     ExtDefinition.add(104, [], [])
     assert stream_mesh(104, triangles(2), settings: '{"smoothing": false}')

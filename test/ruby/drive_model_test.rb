@@ -28,7 +28,7 @@ class DriveModelTest < Minitest::Test
     first, changed = out.split('What the engine holds').drop(1)
     # One part (12 triangles) placed by 4 rings of 12 creatures and 3 lone
     # creatures, plus the ground plate (2 triangles) of the loose geometry.
-    assert_equal '2', summary_value(first, 'definitions with a mesh node')
+    assert_equal '2', summary_value(first, 'mesh nodes')
     assert_equal '14', summary_value(first, 'triangles in those meshes')
     assert_equal '52', summary_value(first, 'placements (scatter matrices)')
     assert_equal '3', summary_value(first, 'scatter nodes')
@@ -38,6 +38,24 @@ class DriveModelTest < Minitest::Test
     assert_equal '19 of 20', summary_value(changed, 'mirrored instances')
     assert_equal '8', summary_value(changed, 'triangles in those meshes')
     assert_match(/apply_geometry\s+\d/, out)
+  end
+
+  # Broken files from assimp-testmodels: a face naming vertices the file
+  # lacks is left out and counted; a file without faces is refused with a
+  # message, never a backtrace.
+  def test_broken_files_are_reported_not_crashed_on
+    invalid = '/usr/share/assimp/models/invalid'
+    skip "#{invalid} not installed (assimp-testmodels)" unless File.directory?(invalid)
+    out, err, status = run_driver(File.join(invalid, 'malformed.obj'))
+    assert status.success?, "driver failed:\n#{out}\n#{err}"
+    assert_match(/2 faces of the file skipped: invalid vertex references/, out)
+    assert_equal '10', summary_value(out.split('What the engine holds')[1], 'triangles in those meshes'),
+                 'the four drawable quads and the ground plate'
+
+    out, err, status = run_driver(File.join(invalid, 'empty.obj'))
+    assert_equal 1, status.exitstatus, out
+    assert_match(/empty\.obj: no faces/, err)
+    refute_match(/\.rb:\d+:in/, err, 'no backtrace')
   end
 
   def test_missing_file_is_reported

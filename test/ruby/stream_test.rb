@@ -96,6 +96,7 @@ class StreamTest < Minitest::Test
     corner(0, 0, 0)
     corner(1, 0, 0)
     corner(0, 1, 0)
+    ExtStream.add_uvw(0, 0, 1)
     triangles(1, 2, 3)
     ExtStream.add_face(77, -1, 0, 1)
     assert ExtStream.evaluate_stream(''), 'an empty settings text still builds the mesh'
@@ -106,8 +107,20 @@ class StreamTest < Minitest::Test
     refute ExtStream.evaluate_stream('')
     assert VorluxProbe.destroyed?(built)
     assert_nil mesh
-    # Corner numbers restart with the next stream.
+    # Corner and texture numbers restart with the next stream.
     assert_raises(IndexError) { ExtStream.add_vertex_index(1) }
+    assert_raises(IndexError) { ExtStream.add_uvw_index(1) }
+    # A new stream without faces: nothing of the first one's faces, normals
+    # or texture coordinates comes along.
+    corner(0, 0, 0)
+    corner(0, 0, 1)
+    corner(0, 1, 0)
+    triangles(1, 2, 3)
+    assert ExtStream.evaluate_stream('')
+    assert_equal [0], attr(114), 'no face: the triangle keeps slot 0'
+    assert_empty attr(63), 'no face, no slot'
+    assert_equal 3, attr(80).size
+    assert_empty attr(184)
   end
 
   def test_unknown_definition_builds_nothing_and_clears_the_stream

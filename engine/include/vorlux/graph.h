@@ -41,7 +41,8 @@ class ApiNodeGraph : public ApiItem {
   // Copies `item` and everything its pins reach into this graph. Free
   // inputs become free items of this graph, linked as the originals; pin-
   // owned inputs stay pin-owned; an input reached twice is copied once.
-  // A graph is copied with its contents. Returns the copy of `item`.
+  // A graph is copied with its contents. Returns the copy of `item`; null
+  // for a root graph, or for a graph copied into itself or a graph inside it.
   ApiItem* copyItemTree(ApiItem const* item);
   // Copies several trees at once, sharing the copies of common inputs.
   void copyItemTrees(ApiItem const* const* items, size_t count, ApiItemArray* copies);
@@ -54,15 +55,18 @@ class ApiNodeGraph : public ApiItem {
   void recenter(Vec2<float> const& center);
   Vec2<float> viewCenter() const;
 
-  // Lays the trees of the graph out from their outputs: inputs go to the
-  // left of their user, siblings one below the other. With recursive, nested
-  // graphs are laid out as well.
+  // Lays the trees of the graph out from their outputs (nodes no node of
+  // this graph uses): each output's free inputs go in rows above it (larger
+  // y is lower), trees side by side from the first output's position. With
+  // recursive, nested graphs are laid out as well.
   void unfold(bool recursive = false);
 
   // Dissolves this graph into its owner graph: its items move there
-  // (keeping their links), and the now empty graph is destroyed. The moved
-  // items are added to `ungroupedItems` when given. False for a root graph.
+  // (keeping their links and their place on screen), and the now empty
+  // graph is destroyed, unless keepGroup asks to keep it. The moved items
+  // are added to `ungroupedItems` when given. False for a root graph.
   bool ungroup(ApiItemArray* ungroupedItems = nullptr);
+  bool ungroup(bool keepGroup, ApiItemArray* ungroupedItems = nullptr);
   // Moves owned items of this graph into a new child graph. Null when none
   // of the items is owned by this graph.
   ApiNodeGraph* groupItems(ApiItem* const* items, size_t count);

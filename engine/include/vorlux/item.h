@@ -347,7 +347,8 @@ class ApiNode : public ApiItem {
   // Links a free node to the pin (replacing the previous input; a pin-owned
   // previous input is destroyed). null unlinks. Refused (false) for a
   // pin-owned or destroyed source, a source in another root graph, a link
-  // to itself, and, with doCycleCheck, a link that would close a cycle.
+  // to itself, and a link that would close a cycle (checked whatever
+  // doCycleCheck says: a cyclic graph would make every walk endless).
   bool connectTo(PinId pinId, ApiNode* source, bool evaluate = true, bool doCycleCheck = false);
   bool connectTo(char const* pinName, ApiNode* source, bool evaluate = true, bool doCycleCheck = false);
   bool connectToIx(uint32_t pinIx, ApiNode* source, bool evaluate = true, bool doCycleCheck = false);
@@ -372,7 +373,10 @@ class ApiNode : public ApiItem {
   void destinationNodes(ApiNodeArray& nodes) const;
 
   // Copies `source` (with its own inputs, internal ones as internal) into
-  // the pin as a new pin-owned node. Free inputs of the source stay linked.
+  // the pin as a new pin-owned node. Free inputs of the source in this
+  // node's root graph stay linked (those of another root graph are copied
+  // too). Null, and the pin unchanged, when the copy would reach this node
+  // through those links (a cycle).
   ApiNode* copyFrom(PinId pinId, ApiNode const* source, bool evaluate = true);
   ApiNode* copyFromIx(uint32_t pinIx, ApiNode const* source, bool evaluate = true);
 
@@ -382,8 +386,9 @@ class ApiNode : public ApiItem {
 
   // --- pin values. A value pin is backed by a pin-owned value node; a write
   // creates one when the pin is empty or holds a node of another kind (a
-  // linked node is unlinked), then writes its value. evaluate = false keeps
-  // the write pending.
+  // linked node is unlinked), then writes its value. A matrix written to a
+  // transform pin goes into the pin's own transform node of any kind (2D,
+  // 3D, UV, value). evaluate = false keeps the write pending.
   bool setPinValue(PinId pinId, bool value, bool evaluate = true);
   bool setPinValue(PinId pinId, int32_t value, bool evaluate = true);
   bool setPinValue(PinId pinId, Vec2<int32_t> const& value, bool evaluate = true);

@@ -32,12 +32,14 @@ size_t liveItemCount();
 bool simulateUserSetPinValue(ApiNode* node, PinId pin, bool value);
 bool simulateUserSetPinValue(ApiNode* node, PinId pin, int32_t value);
 bool simulateUserSetPinValue(ApiNode* node, PinId pin, float value);
+bool simulateUserSetPinValue(ApiNode* node, PinId pin, double value);
 bool simulateUserSetPinValue(ApiNode* node, PinId pin, Vec2<float> const& value);
 bool simulateUserSetPinValue(ApiNode* node, PinId pin, Vec3<float> const& value);
 bool simulateUserSetPinValue(ApiNode* node, PinId pin, Vec2<int32_t> const& value);
 bool simulateUserSetAttribute(ApiItem* item, AttributeId id, bool value);
 bool simulateUserSetAttribute(ApiItem* item, AttributeId id, int32_t value);
 bool simulateUserSetAttribute(ApiItem* item, AttributeId id, float value);
+bool simulateUserSetAttribute(ApiItem* item, AttributeId id, double value);
 bool simulateUserSetAttribute(ApiItem* item, AttributeId id, Vec3<float> const& value);
 bool simulateUserSetAttribute(ApiItem* item, AttributeId id, char const* value);
 bool simulateUserRename(ApiItem* item, char const* name);
@@ -48,10 +50,6 @@ bool simulateUserDelete(ApiItem* item);
 bool simulateUserCloseWindow();
 // The window goes away without the close callback.
 bool simulateHideWindow();
-// The user rearranges the panes (the workspace then serialises this layout).
-bool simulateUserLayoutChange(char const* layoutXml);
-// The user closes the first node graph editor pane.
-bool simulateEditorPaneClosed();
 void deliverPendingEvents();
 
 // --- failure switches (all off after resetFailureSwitches)

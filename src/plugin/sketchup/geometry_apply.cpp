@@ -39,12 +39,14 @@ struct Pass {
   std::vector<const Definition*> path;
   std::unordered_map<const Definition*, std::vector<Entity*>> children;
   std::unordered_map<int, Definition*> definitions;
+  const Definition* root = nullptr;
   bool nesting_reported = false;
 
   void Clear() {
     path.clear();
     children.clear();
     definitions.clear();
+    root = nullptr;
     nesting_reported = false;
   }
 };
@@ -100,8 +102,10 @@ void EvaluateEntity(Entity& entity, const Float4x4& parent, int material_id) {
 
   // 4.-5. The placed definition and the material: the instance's own, else
   // the parent placement's.
+  // The root is the model itself, placed once by its own stream; an
+  // instance naming it would pile matrices onto a record no pass clears.
   Definition* definition = FindDefinition(instance.definition_id);
-  if (!definition || RefuseNesting(*definition)) return;
+  if (!definition || definition == pass.root || RefuseNesting(*definition)) return;
   if (instance.material_id != -1) material_id = instance.material_id;
 
   // 6.-7. The local transforms.
@@ -133,6 +137,7 @@ void EvaluateEntities() {
   pass.Clear();
   std::shared_ptr<Definition> root = SketchupManager::GetRoot();
   if (!root) return;
+  pass.root = root.get();
   const Float4x4 identity;
   for (size_t k = 0; k < root->child_ids.size(); ++k) {
     Entity* entity = FindEntity(root->child_ids[k]);

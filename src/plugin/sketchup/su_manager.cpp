@@ -7,6 +7,7 @@
 #include "sketchup/definition.h"
 #include "sketchup/entity.h"
 #include "sketchup/instance.h"
+#include "materials/su_material.h"
 #include "sketchup/su_ruby_extension.h"
 
 namespace Vorlux {
@@ -108,6 +109,27 @@ void SketchupManager::SetMaterial(int id, std::shared_ptr<SuMaterial> material) 
 }
 
 void SketchupManager::FlushMaterials() { materials.clear(); }
+
+// The material mirror's own name bookkeeping joins these two once it exists;
+// the node hand-over is all the meshes depend on.
+void SketchupManager::DiscardVorluxMaterial(ApiNode* node) {
+  for (auto it = materials.begin(); it != materials.end();) {
+    SuMaterial* material = it->second.get();
+    if (material && node && material->GetNode() == node) material->SetNode(nullptr);
+    if (!material || !material->GetNode()) {
+      it = materials.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SketchupManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node) {
+  for (auto& entry : materials) {
+    SuMaterial* material = entry.second.get();
+    if (material && old_node && material->GetNode() == old_node) material->SetNode(new_node);
+  }
+}
 
 void SketchupManager::AddEditInstance(std::shared_ptr<Instance> instance) {
   edit_mode_instances.push_back(std::move(instance));

@@ -64,6 +64,13 @@ class SketchupManager {
   static bool IsMaterialValid(int id);
   static void SetMaterial(int id, std::shared_ptr<SuMaterial> material);
   static void FlushMaterials();
+  // An engine material node is about to disappear: every mirrored material
+  // lets go of it, and the materials left without an engine node (also
+  // those that had none) leave the registry.
+  static void DiscardVorluxMaterial(ApiNode* node);
+  // An engine material node was replaced: materials that render with
+  // `old_node` render with `new_node` from now on.
+  static void ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node);
 
   // --- Edit mode. ---
   static void AddEditInstance(std::shared_ptr<Instance> instance);

@@ -43,6 +43,7 @@ bool protect_call(const std::function<void()>& body, const std::function<void(VA
   int state = 0;
   rb_protect(&RunBody, reinterpret_cast<VALUE>(&context), &state);
   if (state == 0) return true;
+  detail::ForgetSkippedFrames();
 
   VALUE error = rb_errinfo();
   if (!IsException(error) || !RTEST(rb_obj_is_kind_of(error, rb_eStandardError))) {

@@ -4,9 +4,48 @@
 
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <pthread.h>
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace Vorlux {
 namespace Ruby {
 namespace detail {
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+// The lowest address of the calling thread's stack, looked up once per
+// thread (the look-up reads the process's memory map).
+char* StackBottom() {
+  thread_local char* bottom = [] {
+    pthread_attr_t attr;
+    void* lowest = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstack(&attr, &lowest, &size);
+      pthread_attr_destroy(&attr);
+    }
+    return static_cast<char*>(lowest);
+  }();
+  return bottom;
+}
+}  // namespace
+#endif
+
+void ForgetSkippedFrames() {
+#if defined(__SANITIZE_ADDRESS__)
+  // Everything below this frame is dead stack: the skipped frames lay just
+  // there. A bounded span keeps the clearing cheap on raise-heavy paths.
+  constexpr size_t kSpan = 256 * 1024;
+  char here;
+  char* bottom = StackBottom();
+  if (!bottom || &here <= bottom) return;
+  size_t dead = static_cast<size_t>(&here - bottom);
+  size_t span = dead < kSpan ? dead : kSpan;
+  __asan_unpoison_memory_region(&here - span, span);
+#endif
+}
 
 void Classify(Failure& failure, std::exception_ptr error) noexcept {
   try {

@@ -43,6 +43,12 @@ inline bool IsException(VALUE value) {
 }
 
 namespace detail {
+// After rb_protect caught a non-local exit. The interpreter's own setjmp and
+// longjmp are invisible to AddressSanitizer, so the instrumented frames the
+// jump skipped leave their poisoned redzones on the stack below; this clears
+// them in sanitizer builds (a no-op otherwise).
+void ForgetSkippedFrames();
+
 template <typename F>
 struct ProtectContext {
   F* body;
@@ -66,6 +72,7 @@ void Protect(F&& body) {
   int state = 0;
   rb_protect(&detail::ProtectTrampoline<Body>, reinterpret_cast<VALUE>(&ctx), &state);
   if (state != 0) {
+    detail::ForgetSkippedFrames();
     VALUE error = rb_errinfo();
     // A pending exception is carried in the Jump; a throw/break keeps its
     // tag object in errinfo, which the re-raise by jump tag needs.

@@ -101,6 +101,38 @@ TEST_F(EngineTest, CopyFromIxCopiesAPinOwnedInputAcrossRootGraphs) {
   EXPECT_FALSE(vt::isDestroyed(copied));
 }
 
+TEST_F(EngineTest, CopyFromIxRefusesACopyThatWouldUseItsOwnHolder) {
+  // The link node uses the material; a copy of it inside the material would
+  // share that link and feed the material from itself.
+  ApiNode* material = make(17);
+  ApiNode* colour = material->connectedNode(30);
+  ApiNode* link = make(30007);
+  ASSERT_TRUE(link->connectTo(82, material, true, false));
+  EXPECT_EQ(material->copyFrom(30, link, true), nullptr);
+  EXPECT_EQ(material->connectedNode(30), colour) << "the pin keeps its input";
+  ApiNodeArray users;
+  material->destinationNodes(users);
+  EXPECT_EQ(users.size(), 1u) << "the refused copy left no link behind";
+
+  ApiNode* other = make(17);
+  ApiNode* copy = other->copyFrom(30, link, true);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->connectedNode(82), material) << "a free input in the same root graph is shared";
+}
+
+TEST_F(EngineTest, CopyItemTreeRefusesAGraphIntoItself) {
+  ApiNodeGraph* outer = ApiNodeGraph::create(1, root());
+  ApiNodeGraph* inner = ApiNodeGraph::create(1, outer);
+  make(17, inner);
+  size_t live = vt::liveItemCount();
+  EXPECT_EQ(outer->copyItemTree(outer), nullptr);
+  EXPECT_EQ(inner->copyItemTree(outer), nullptr);
+  EXPECT_EQ(vt::liveItemCount(), live) << "nothing was made";
+  ApiItem* copy = root()->copyItemTree(inner);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->toGraph()->ownedItemCount(), 1u);
+}
+
 TEST_F(EngineTest, UngroupMovesItemsIntoTheParent) {
   ApiNodeGraph* group = ApiNodeGraph::create(1, root());
   group->setPosition({100, 0});
@@ -112,6 +144,19 @@ TEST_F(EngineTest, UngroupMovesItemsIntoTheParent) {
   EXPECT_EQ(a->position().x, 100);
   EXPECT_EQ(moved.size(), 1u);
   EXPECT_FALSE(root()->ungroup());
+  EXPECT_FALSE(root()->ungroup(false));
+
+  // Keeping the group leaves it empty in its owner; not keeping it destroys it.
+  for (bool keep : {true, false}) {
+    ApiNodeGraph* g = ApiNodeGraph::create(1, root());
+    ApiNode* b = make(17, g);
+    ASSERT_TRUE(g->ungroup(keep)) << keep;
+    EXPECT_EQ(b->graphOwner(), root()) << keep;
+    EXPECT_EQ(vt::isDestroyed(g), !keep) << keep;
+    if (keep) {
+      EXPECT_EQ(g->ownedItemCount(), 0u);
+    }
+  }
 }
 
 TEST_F(EngineTest, FindNodesDoesNotDescendUnlessAsked) {

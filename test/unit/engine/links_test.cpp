@@ -134,6 +134,32 @@ TEST_F(EngineTest, MaterialMapSlotsFollowTheMeshAndKeepLinksByName) {
   EXPECT_EQ(map->connectedNodeIx(3), nullptr);
 }
 
+TEST_F(EngineTest, SlotPinNamesStayUniqueAndFindable) {
+  struct Case {
+    std::vector<std::string> slots;
+    std::vector<std::string> pins;  // names of the slot inputs, index 1 on
+  };
+  Case const cases[] = {
+      {{"mat_1", "mat_2"}, {"mat_1", "mat_2"}},
+      {{"geometry", "wood"}, {"geometry 2", "wood"}},  // pin 59 is "geometry"
+      {{"geometry", "geometry 2"}, {"geometry 3", "geometry 2"}},
+      {{"type", "name", ""}, {"type 2", "name 2", " 2"}},
+  };
+  for (Case const& c : cases) {
+    ApiNode* mesh = make(1);
+    mesh->setArray(63, std::vector<std::string>(c.slots), true);
+    ApiNode* map = make(2);
+    ASSERT_TRUE(map->connectTo(59, mesh, true, false));
+    ASSERT_EQ(map->pinCount(), 1 + c.pins.size()) << c.slots[0];
+    for (uint32_t i = 0; i < c.pins.size(); ++i) {
+      EXPECT_EQ(map->pinNameIx(i + 1), c.pins[i]);
+      EXPECT_EQ(map->pinLabelIx(i + 1), c.slots[i]);
+      EXPECT_EQ(map->pinIx(c.pins[i].c_str()), i + 1) << c.pins[i];
+    }
+    EXPECT_EQ(map->pinIx("geometry"), 0u);
+  }
+}
+
 TEST_F(EngineTest, ValuePinsAreBackedByObservableValueNodes) {
   ApiNode* rt = make(56);
   ApiNode* daylight = rt->createInternal(43, 14, true, true);
@@ -168,4 +194,30 @@ TEST_F(EngineTest, TextureTransformValueFillsTheTransformNode) {
   ASSERT_TRUE(transform->set(139, Vec3<float>{3, 3, 1}, true));
   EXPECT_EQ(image->getPinMatrix(243).m[0][0], 3);
   EXPECT_EQ(image->getPinMatrix(243).m[0][3], 0.5f);
+}
+
+TEST_F(EngineTest, MatrixWriteKeepsTheKindOfTransformOnThePin) {
+  struct Case {
+    NodeType held;
+    NodeType after;  // what the pin holds once a matrix is written
+  };
+  // Transform nodes take the matrix in place; the scale transform has no
+  // matrix and gives way to a transform value.
+  Case const cases[] = {{27, 27}, {29, 29}, {66, 66}, {67, 67}, {28, 67}};
+  Matrix<float> uv = gIdentityMatrixF;
+  uv.m[0][0] = 2;
+  uv.m[1][3] = 0.5f;
+  for (Case const& c : cases) {
+    ApiNode* image = make(34);
+    ApiNode* held = image->createInternal(243, c.held, true, true);
+    ASSERT_NE(held, nullptr) << c.held;
+    ASSERT_TRUE(image->setPinValue(243, uv, true)) << c.held;
+    ApiNode* now = image->connectedNode(243);
+    ASSERT_NE(now, nullptr) << c.held;
+    EXPECT_EQ(now->type(), c.after) << c.held;
+    EXPECT_EQ(now == held, c.held == c.after) << c.held;
+    EXPECT_EQ(now->getFloat3(139), (Vec3<float>{2, 1, 1})) << c.held;
+    EXPECT_EQ(now->getFloat3(172), (Vec3<float>{0, 0.5f, 0})) << c.held;
+    EXPECT_EQ(image->getPinMatrix(243), uv) << c.held;
+  }
 }

@@ -35,7 +35,8 @@ TEST_F(EngineTest, EveryNodeTypeHasUniqueFindableNames) {
     for (uint32_t i = 0; i < node->attrCount(); ++i) {
       std::string name = node->attrNameIx(i);
       EXPECT_TRUE(attrs.insert(name).second) << type << " attribute " << name;
-      EXPECT_NE(name, "type");
+      // "type" is allowed: a record carries such an attribute's value in its
+      // "type" member. "name" would hide the record's name.
       EXPECT_NE(name, "name");
       EXPECT_EQ(node->attrId(name.c_str()), node->attrIdIx(i));
     }

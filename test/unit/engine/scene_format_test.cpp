@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -324,6 +325,122 @@ TEST_F(SceneTest, WithoutInternalNodesOnlyFreeNodesAreWritten) {
   EXPECT_EQ(copy->findFirstNode(56)->connectedNode(19), nullptr);
 }
 
+// Every attribute type, single and array, on the table's own nodes, with
+// values at the edges of their kind: import gives back every value exactly.
+TEST_F(SceneTest, EveryAttributeTypeSingleAndArraySurvivesExportAndImport) {
+  ApiRootNodeGraph* original = NewRoot();
+  std::set<std::pair<AttributeType, bool>> written;
+  auto wrote = [&](ApiItem* item, AttributeId id, bool ok) {
+    ASSERT_TRUE(ok) << item->name() << " attribute " << id;
+    ApiAttributeInfo const* info = item->attrInfo(id);
+    written.insert({info->mType, info->mIsArray});
+  };
+  float const inf = std::numeric_limits<float>::infinity();
+  float const nan = std::numeric_limits<float>::quiet_NaN();
+  Matrix<float> m = gIdentityMatrixF;
+  m.m[0][0] = 2.5f;
+  m.m[0][1] = 1.0f / 3.0f;
+  m.m[2][3] = -0.0f;
+  m.m[1][3] = 1e-30f;
+
+  ApiNode* mesh = ApiNode::create(1, original, true);
+  wrote(mesh, 40, mesh->set(40, false, false));
+  wrote(mesh, 161, mesh->set(161, INT32_MIN, false));
+  wrote(mesh, 41, mesh->set(41, -0.0f, false));
+  wrote(mesh, 120, mesh->setArray(120, std::vector<int32_t>{INT32_MIN, 0, INT32_MAX}, false));
+  char const* slots[] = {"", "  ", "a<b>&c\"'", "tab\tnew\nline\r\n", "\x01\x1f ctl", "\xc3\xbc\xe2\x82\xac"};
+  wrote(mesh, 63, mesh->setArray(63, slots, std::size(slots), false));
+  ApiNode* ints = ApiNode::create(9, original, true);
+  wrote(ints, 185, ints->set(185, Vec3<int32_t>{-1, INT32_MAX, INT32_MIN}, false));
+  ApiNode* colour = ApiNode::create(33, original, true);
+  wrote(colour, 185, colour->set(185, Vec3<float>{0.1f, 1.0f / 3.0f, -0.0f}, false));
+  ApiNode* text = ApiNode::create(84, original, true);
+  wrote(text, 185, text->set(185, "  padded\x01 \xc3\xbc  ", false));
+  ApiNode* transform = ApiNode::create(29, original, true);
+  wrote(transform, 171, transform->set(171, m, true));
+  ApiNode* scatter = ApiNode::create(5, original, true);
+  wrote(scatter, 170, scatter->setArray(170, std::vector<Matrix<float>>{m, gIdentityMatrixF}, false));
+
+  ApiNode* buffer = ApiNode::create(40, original, true);
+  wrote(buffer, 428, buffer->set(428, Vec2<int32_t>{INT32_MIN, 7}, false));
+  wrote(buffer, 429, buffer->set(429, 1, false));
+  wrote(buffer, 430, buffer->set(430, 200, false));
+  wrote(buffer, 431, buffer->setArray(431, std::vector<unsigned char>{0, 1, 127, 128, 255}, false));
+  wrote(buffer, 432, buffer->setArray(432, std::vector<Vec4<float>>{{0.1f, -0.0f, inf, nan}, {1, 2, 3, 4}}, false));
+  wrote(buffer, 433, buffer->set(433, Vec4<int32_t>{1, -2, INT32_MAX, 4}, false));
+  wrote(buffer, 434, buffer->set(434, Vec4<float>{std::numeric_limits<float>::denorm_min(), -inf, 0.5f, 1e-45f}, false));
+
+  ApiNode* tiles = ApiNode::create(41, original, true);
+  wrote(tiles, 435, tiles->set(435, "C:\\Users\\a b\\tiles\\wood_%u_%v.png", false));
+  char const* files[] = {"/tmp/no such dir/tile 1001.png", "relative/t.png", "\\\\server\\share\\t.exr"};
+  wrote(tiles, 436, tiles->setArray(436, files, std::size(files), false));
+  wrote(tiles, 437, tiles->setArray(437, std::vector<Vec2<int32_t>>{{0, 0}, {1, -1}, {INT32_MAX, 2}}, false));
+  wrote(tiles, 438, tiles->set(438, Vec2<float>{0.1f, 16777217.0f}, false));
+  wrote(tiles, 439, tiles->setArray(439, std::vector<Vec2<float>>{{-0.0f, inf}, {1.0f / 3.0f, 2}}, false));
+
+  ApiNode* compact = ApiNode::create(42, original, true);
+  std::vector<Vec3<float>> vertices;
+  for (float f : kOddFloats) vertices.push_back({f, -f, f * 0.5f});
+  wrote(compact, 190, compact->setArray(190, std::move(vertices), false));
+  wrote(compact, 440, compact->setArray(440, std::vector<Vec3<int32_t>>{{0, 1, 2}, {2, 1, INT32_MAX}}, false));
+  wrote(compact, 441, compact->setArray(441, std::vector<Vec4<int32_t>>{{0, 1, 2, 3}}, false));
+  wrote(compact, 442, compact->setArray(442, std::vector<bool>{true, false, true}, false));
+  wrote(compact, 443, compact->setArray(443, std::vector<float>(std::begin(kOddFloats), std::end(kOddFloats)), false));
+  for (ApiItem* item : {mesh, ints, colour, text, scatter, buffer, tiles, compact}) item->evaluate();
+
+  for (AttributeType type = AT_BOOL; type <= AT_MATRIX; ++type)
+    for (bool array : {false, true})
+      EXPECT_TRUE(written.count({type, array})) << "no attribute of type " << type << (array ? " (array)" : "");
+
+  std::string exported = Export(original);
+  ApiRootNodeGraph* copy = NewRoot();
+  ASSERT_TRUE(Import(copy, exported)) << testing::lastSceneError();
+  EXPECT_EQ(Export(copy), exported);
+
+  // Through the API too: every attribute of every node, floats bit for bit.
+  for (ApiNode* node : {mesh, ints, colour, text, transform, scatter, buffer, tiles, compact}) {
+    ApiNode* back = copy->findFirstNode(node->type());
+    ASSERT_NE(back, nullptr) << node->name();
+    ASSERT_EQ(back->attrCount(), node->attrCount());
+    for (uint32_t i = 0; i < node->attrCount(); ++i) {
+      Scene::Attribute want, got;
+      ASSERT_TRUE(Scene::CaptureAttribute(node, i, want));
+      ASSERT_TRUE(Scene::CaptureAttribute(back, i, got));
+      SCOPED_TRACE(std::string(node->name()) + " attribute " + want.name);
+      EXPECT_EQ(got.ints, want.ints);
+      EXPECT_EQ(got.strings, want.strings);
+      EXPECT_EQ(got.bytes, want.bytes);
+      ASSERT_EQ(got.floats.size(), want.floats.size());
+      EXPECT_EQ(std::memcmp(got.floats.data(), want.floats.data(), want.floats.size() * sizeof(float)), 0);
+    }
+  }
+  EXPECT_EQ(copy->findFirstNode(40)->getInt4(433), (Vec4<int32_t>{1, -2, INT32_MAX, 4}));
+  EXPECT_EQ(copy->findFirstNode(41)->getStringArray(436).values(), std::vector<std::string>(std::begin(files), std::end(files)));
+}
+
+// A single value always holds one element: array writes of any other count
+// are refused, so no write can make a scene that its own import refuses.
+TEST_F(SceneTest, ArrayWritesKeepSingleValuesAtOneElement) {
+  ApiRootNodeGraph* original = NewRoot();
+  ApiNode* buffer = ApiNode::create(40, original, true);
+  Vec2<int32_t> const pairs[] = {{1, 2}, {3, 4}};
+  EXPECT_FALSE(buffer->setArray(428, std::vector<Vec2<int32_t>>{{1, 2}, {3, 4}}, true));
+  EXPECT_FALSE(buffer->setArray(428, std::vector<Vec2<int32_t>>{}, true));
+  EXPECT_FALSE(buffer->setArray(428, pairs, 2, true));
+  EXPECT_FALSE(buffer->setArray(428, pairs, 0, true));
+  EXPECT_EQ(buffer->attrSize(428), 1u);
+  EXPECT_TRUE(buffer->setArray(428, pairs + 1, 1, true));
+  EXPECT_EQ(buffer->getInt2(428), (Vec2<int32_t>{3, 4}));
+  unsigned char const byte = 7;
+  EXPECT_TRUE(buffer->setArray(430, &byte, 1, true)) << "one element is how a byte is written";
+  EXPECT_EQ(buffer->getInt(430), 7);
+  EXPECT_TRUE(buffer->setArray(431, std::vector<unsigned char>{}, true)) << "arrays may be empty";
+
+  ApiRootNodeGraph* copy = NewRoot();
+  ASSERT_TRUE(Import(copy, Export(original))) << testing::lastSceneError();
+  EXPECT_EQ(copy->findFirstNode(40)->getInt2(428), (Vec2<int32_t>{3, 4}));
+}
+
 // ---------------------------------------------------------------- text level
 
 TEST(SceneDocument, EveryAttributeTypeRoundTripsExactly) {
@@ -500,6 +617,12 @@ TEST_F(SceneFileTest, PackageCarriesTheFilesItsSceneUses) {
   image->set(124, false, true);
   ApiNode* missing = ApiNode::create(34, original, true);
   missing->set(34, "/nowhere/gone.png", true);
+  // File-name attributes (single and array) are file paths too.
+  std::string tile = Write("tile 1001.exr", "tile");
+  ApiNode* tiles = ApiNode::create(41, original, true);
+  ASSERT_TRUE(tiles->set(435, tile.c_str(), true));
+  char const* tile_files[] = {tile.c_str(), "/nowhere/tile.exr"};
+  ASSERT_TRUE(tiles->setArray(436, tile_files, 2, true));
 
   std::string package = dir_ + "/scene.vxpk";
   ASSERT_TRUE(original->exportToFile(package.c_str())) << testing::lastSceneError();
@@ -512,6 +635,14 @@ TEST_F(SceneFileTest, PackageCarriesTheFilesItsSceneUses) {
   EXPECT_EQ(unpacked.compare(0, dir_.size(), dir_), 0) << "extracted below TMPDIR: " << unpacked;
   EXPECT_EQ(Read(unpacked), bytes);
   EXPECT_STREQ(copy->findFirstNode(34)->getString(34), "/nowhere/gone.png");
+  ApiNode* tiles_back = copy->findFirstNode(41);
+  std::string pattern = tiles_back->getString(435);
+  EXPECT_NE(pattern, tile);
+  EXPECT_EQ(Read(pattern), "tile");
+  ApiArray<std::string> files_back = tiles_back->getStringArray(436);
+  ASSERT_EQ(files_back.size(), 2u);
+  EXPECT_EQ(Read(files_back[0]), "tile");
+  EXPECT_EQ(files_back[1], "/nowhere/tile.exr");
 }
 
 TEST_F(SceneFileTest, PackageEntriesNeverLeaveTheirFolder) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iostream>
 
 #include <vorlux/info.h>
 
@@ -41,9 +40,9 @@ Json::Value CompatibleIds(PinType pin_type) {
   return ids;
 }
 
-// A node type of the engine's table with a single-value attribute of
-// `type` (or named `name`), found by looking through the table, so that
-// every value form is tried on a real attribute.
+// A node type of the engine's table with a single-value attribute that
+// `wanted` picks, found by looking through the table, so that every value
+// form is tried on a real attribute (the table has one of every type).
 struct Found {
   NodeType node_type = 0;
   ApiAttributeInfo const* attribute = nullptr;
@@ -60,16 +59,6 @@ Found FindAttribute(std::function<bool(ApiAttributeInfo const&)> const& wanted) 
     }
   }
   return {};
-}
-
-// Types the engine's table has no attribute of cannot be tried: say so, and
-// skip only when none could be.
-void ReportMissing(std::vector<AttributeType> const& missing, size_t tried) {
-  if (missing.empty()) return;
-  std::string list;
-  for (AttributeType type : missing) list += " " + std::to_string(type);
-  if (missing.size() == tried) GTEST_SKIP() << "no single-value attribute of type" << list << " in the engine";
-  std::cout << "[   NOTE   ] no single-value attribute of type" << list << " in the engine's table\n";
 }
 
 // A value of each form that no attribute has as its default.
@@ -92,14 +81,9 @@ Json::Value ValueOfType(AttributeType type) {
 TEST_F(AttributeRecordTest, EveryValueFormRoundTrips) {
   const std::vector<AttributeType> types{AT_BOOL,  AT_INT,    AT_INT2,   AT_INT3,  AT_FLOAT,
                                          AT_FLOAT2, AT_FLOAT3, AT_FLOAT4, AT_STRING};
-  const size_t tried = types.size();
-  std::vector<AttributeType> missing;
   for (AttributeType type : types) {
     Found found = FindAttribute([&](ApiAttributeInfo const& a) { return a.mType == type && a.mName != std::string("type"); });
-    if (!found.attribute) {
-      missing.push_back(type);
-      continue;
-    }
+    ASSERT_NE(found.attribute, nullptr) << "no single-value attribute of type " << type << " in the engine's table";
     const std::string name = found.attribute->mName;
     Json::Value record(Json::objectValue);
     record["type"] = type;
@@ -111,21 +95,15 @@ TEST_F(AttributeRecordTest, EveryValueFormRoundTrips) {
     NodeUtils::SetAttribute(record, node);
     EXPECT_EQ(Read(node, found.attribute->mId), record) << Message::JsonToString(record);
   }
-  ReportMissing(missing, tried);
 }
 
 // Forms without a value: read as "type" and "name" only, and a record of
 // that type writes nothing even when it carries a value.
 TEST_F(AttributeRecordTest, FormsWithoutAValueCarryTypeAndNameOnly) {
   const std::vector<AttributeType> types{AT_INT4, AT_FILENAME, AT_BYTE, AT_MATRIX};
-  const size_t tried = types.size();
-  std::vector<AttributeType> missing;
   for (AttributeType type : types) {
     Found found = FindAttribute([&](ApiAttributeInfo const& a) { return a.mType == type; });
-    if (!found.attribute) {
-      missing.push_back(type);
-      continue;
-    }
+    ASSERT_NE(found.attribute, nullptr) << "no single-value attribute of type " << type << " in the engine's table";
     const std::string name = found.attribute->mName;
     ApiNode* node = Make(found.node_type);
     Json::Value record = Read(node, found.attribute->mId);
@@ -140,14 +118,13 @@ TEST_F(AttributeRecordTest, FormsWithoutAValueCarryTypeAndNameOnly) {
     node->evaluate();
     EXPECT_EQ(NodeToAttributes(node), before) << name;
   }
-  ReportMissing(missing, tried);
 }
 
 // An int attribute called "type": its value overwrites the record's "type"
 // member, and writing the record back takes the value from there.
 TEST_F(AttributeRecordTest, AnAttributeNamedTypeCarriesItsValueInTheTypeMember) {
   Found found = FindAttribute([](ApiAttributeInfo const& a) { return a.mType == AT_INT && a.mName == std::string("type"); });
-  if (!found.attribute) GTEST_SKIP() << "the engine's table has no int attribute named \"type\"";
+  ASSERT_NE(found.attribute, nullptr) << "the engine's table has no int attribute named \"type\"";
   ApiNode* node = Make(found.node_type);
   ASSERT_TRUE(node->set(found.attribute->mId, 3, true));
   Json::Value record = Read(node, found.attribute->mId);
@@ -331,14 +308,16 @@ std::pair<NodeType, PinId> FindPin(std::function<bool(ApiPinInfo const&)> const&
 TEST_F(PinRecordTest, EmptyListsAreWrittenAsNull) {
   auto no_choices = FindPin([](ApiPinInfo const& p) { return p.mType == PT_ENUM && p.mEnumInfo.mChoices.empty(); });
   auto no_types = FindPin([](ApiPinInfo const& p) { return CompatibleIds(p.mType).isNull(); });
-  if (!no_choices.first && !no_types.first) GTEST_SKIP() << "no pin without choices or compatible types in the engine";
-  if (no_choices.first) {
+  ASSERT_NE(no_choices.first, 0) << "no enumeration pin without choices in the engine's table";
+  ASSERT_NE(no_types.first, 0) << "no pin whose type no node type feeds in the engine's table";
+  {
     ApiNode* node = Make(no_choices.first);
     Json::Value record = GetPinInfo(node, node->pinIx(no_choices.second), true);
+    EXPECT_EQ(record["type"], "enum");
     EXPECT_TRUE(record.isMember("values"));
     EXPECT_TRUE(record["values"].isNull());
   }
-  if (no_types.first) {
+  {
     ApiNode* node = Make(no_types.first);
     Json::Value record = GetPinInfo(node, node->pinIx(no_types.second), true);
     EXPECT_TRUE(record.isMember("node_ids"));

@@ -79,9 +79,16 @@ TEST_F(NodeRecordTest, ANodeWithNothingToWriteIsNull) {
   for (size_t i = 0; i < count && !bare; ++i) {
     if (ApiInfo::attributeCount(types[i]) == 0 && ApiInfo::pinCount(types[i]) == 0) bare = types[i];
   }
-  if (!bare) GTEST_SKIP() << "every node type of the engine has attributes or pins";
+  ASSERT_NE(bare, 0) << "the engine's table has no node type without attributes and pins";
   ApiNode* node = Make(bare);
   EXPECT_TRUE(NodeUtils::NodeToStr(node, true).isNull());
+
+  ApiNode* target = Make(56);
+  target->setName("View");
+  const PinId pin = target->pinId("environment");
+  ASSERT_TRUE(target->connectTo(pin, node, true, false));
+  EXPECT_EQ(Entry(NodeUtils::NodeToStr(target, false), "environment"),
+            Parse(R"({"name": "View", "type": 0, "info": {"name": "environment"}})"));
 }
 
 TEST_F(NodeRecordTest, AnEmptyPinTakesTheOwnersNameAndTypeZero) {
@@ -166,6 +173,53 @@ TEST_F(NodeRecordTest, ATreeReadBackWritesTheSameRecord) {
   EXPECT_FALSE(copied_image->pinOwned());  // a free node, linked
   EXPECT_EQ(copied_image->graphOwner(), Root());
   EXPECT_TRUE(copy->connectedNode(kDiffuse)->pinOwned());
+}
+
+// Every node type of the table, with the engine's defaults on its empty pins:
+// its record read into a new node writes the same record.
+TEST_F(NodeRecordTest, EveryNodeTypeReadsBackAsTheSameRecord) {
+  NodeType const* types = nullptr;
+  size_t count = 0;
+  ApiInfo::getNodeTypes(types, count);
+  ASSERT_GT(count, 0u);
+  ErrorLogCapture errors;
+  for (size_t i = 0; i < count; ++i) {
+    ApiNode* node = Make(types[i], true);
+    ASSERT_NE(node, nullptr);
+    const Json::Value record = NodeUtils::NodeToStr(node, true);
+    if (record.isNull()) continue;  // nothing to write (see above)
+    ApiNode* copy = NodeUtils::StrToNode(record, 0, nullptr, 0);
+    ASSERT_NE(copy, nullptr) << types[i];
+    EXPECT_EQ(NodeUtils::NodeToStr(copy, true), record) << "type " << types[i];
+  }
+  EXPECT_TRUE(errors.Lines().empty());
+}
+
+// An attribute called "type" travels in the record's "type" member, even
+// inside "params".
+TEST_F(NodeRecordTest, AnAttributeNamedTypeTravelsInItsParams) {
+  ApiNode* node = nullptr;
+  AttributeId id = 0;
+  NodeType const* types = nullptr;
+  size_t count = 0;
+  ApiInfo::getNodeTypes(types, count);
+  for (size_t t = 0; t < count && !node; ++t) {
+    for (size_t a = 0; a < ApiInfo::attributeCount(types[t]); ++a) {
+      ApiAttributeInfo const* info = ApiInfo::attributeInfoIx(types[t], a);
+      if (info->mType == AT_INT && info->mName == std::string("type")) {
+        node = Make(types[t]);
+        id = info->mId;
+        break;
+      }
+    }
+  }
+  ASSERT_NE(node, nullptr) << "the engine's table has no int attribute named \"type\"";
+  ASSERT_TRUE(node->set(id, 7, true));
+  const Json::Value record = NodeUtils::NodeToStr(node, true);
+  ApiNode* copy = NodeUtils::StrToNode(record, 0, nullptr, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->type(), node->type());
+  EXPECT_EQ(copy->getInt(id), 7);
 }
 
 TEST_F(NodeRecordTest, TheTopNodeIsFreeWhateverItsRecordSays) {
@@ -266,9 +320,15 @@ TEST_F(UpdateNodeTest, StructuralChangesOfOnePin) {
     EXPECT_EQ(NodeUtils::UpdateNode(WithEntry(c.pin, c.entry), material_, 0, nullptr, false), c.result) << c.what;
     ApiNode* now = material_->connectedNode(c.pin);
     EXPECT_EQ(now ? now->type() : 0, c.now_on_pin) << c.what;
-    if (old) EXPECT_EQ(testing::isDestroyed(old), c.old_destroyed) << c.what;
-    if (now && now != old && c.pin != kBump) EXPECT_TRUE(now->pinOwned()) << c.what;
-    if (now && now != old && c.pin == kBump) EXPECT_EQ(now->graphOwner(), Root()) << c.what;
+    if (old) {
+      EXPECT_EQ(testing::isDestroyed(old), c.old_destroyed) << c.what;
+    }
+    if (now && now != old && c.pin != kBump) {
+      EXPECT_TRUE(now->pinOwned()) << c.what;
+    }
+    if (now && now != old && c.pin == kBump) {
+      EXPECT_EQ(now->graphOwner(), Root()) << c.what;
+    }
   }
 }
 

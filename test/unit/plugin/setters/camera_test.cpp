@@ -92,7 +92,9 @@ TEST_F(CameraTest, TheRayEpsilonTakesTheAngleOfTheCamerasKind) {
     ASSERT_TRUE(KernelSetter::AutoRayEpsilon());
     ASSERT_TRUE(CameraSetter::SetPosition(eye, origin, up));
     const float angle = Camera()->getPinFloat(c.angle_pin);
-    if (c.angle_degrees > 0) EXPECT_EQ(angle, c.angle_degrees) << c.document;
+    if (c.angle_degrees > 0) {
+      EXPECT_EQ(angle, c.angle_degrees) << c.document;
+    }
     const float expected = 10.0f * std::sqrt(angle * pi / 180.0f) * 1e-6f;
     EXPECT_NEAR(Epsilon(), expected, expected * 1e-5f) << c.document;
     EXPECT_NEAR(CameraSetter::GetRayEpsilon(target_), expected, expected * 1e-5f) << c.document;

@@ -203,6 +203,26 @@ TEST_F(DefinitionTest, RefusedMeshNodeBuildsNothing) {
   EXPECT_EQ(d->mesh, nullptr);
 }
 
+// The front end cannot make a proxy yet (no loader answers), so the refusal
+// is shown here: a stream for a definition under a proxy builds nothing,
+// leaves the definition as it was, and is consumed all the same.
+TEST_F(DefinitionTest, StreamIntoAProxyDefinitionIsRefused) {
+  auto d = AddDefinition(10);
+  ASSERT_EQ(Stream(10, 2, {{501, -1, 0, 2}}), 1);
+  ApiNode* mesh = d->mesh;
+  ApiNode* file_mesh = ApiNode::create(1, ApiProjectManager::rootNodeGraph(), true);
+  d->proxy = std::make_shared<Proxy>(file_mesh, "/models/chair.obj");
+
+  EXPECT_EQ(Stream(10, 1, {{502, -1, 0, 1}}, "{}"), 0);
+  EXPECT_EQ(d->mesh, mesh);
+  EXPECT_FALSE(testing::isDestroyed(mesh));
+  EXPECT_EQ(Ints(mesh, 189), (std::vector<int32_t>{3, 3})) << "the old mesh is untouched";
+  EXPECT_EQ(d->faces.size(), 1u);
+  EXPECT_EQ(d->face_materials.count(501), 1u);
+  EXPECT_FALSE(d->SetGeometrySettings(Message::StringToJson("{}")));
+  EXPECT_EQ(d->GetMesh(), file_mesh);
+}
+
 TEST_F(DefinitionTest, DestroyingADefinitionReleasesItsNodes) {
   ApiNode* mesh = nullptr;
   {

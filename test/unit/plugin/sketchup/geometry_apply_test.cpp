@@ -169,6 +169,22 @@ TEST_F(GeometryApplyTest, AbsurdlyDeepNestingIsCutOff) {
   EXPECT_EQ(Matrices(leaf->material_maps.at(-1)->scatter).size(), 1u) << "only the shallow path";
 }
 
+// The loose geometry is placed by its own stream only. An instance that
+// names the root would add to a record no application clears, so every
+// application would place the loose geometry once more.
+TEST_F(GeometryApplyTest, InstanceOfTheRootPlacesNothing) {
+  ASSERT_EQ(Stream(-2, 1), 1);
+  auto leaf = AddDefinition(30);
+  ASSERT_EQ(Stream(30, 1), 1);
+  AddInstance(5, -2, -1, Translation(1, 0, 0));
+  AddInstance(6, 30);
+  TopLevel({5, 6});
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  EXPECT_EQ(Matrices(Group()->connectedNodeIx(0)).size(), 1u);
+  EXPECT_EQ(Matrices(leaf->material_maps.at(-1)->scatter).size(), 1u) << "the top level is not placed again";
+  EXPECT_TRUE(SketchupManager::IsEntityValid(5)) << "reached, so kept";
+}
+
 TEST_F(GeometryApplyTest, RootWithoutMeshDisconnectsInputZero) {
   ASSERT_EQ(Stream(-2, 1), 1);
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());

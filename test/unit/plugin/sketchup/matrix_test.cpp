@@ -45,6 +45,31 @@ TEST(Spaces, PointsNormalsAndTextureCoordinates) {
   EXPECT_TRUE(std::isinf(at_infinity.x));
 }
 
+// The exact bits a user's coordinates get: narrowed to float, then divided by
+// the float 39.3701. Dividing in double (second column) or by the exact
+// 39.3700787 (third) lands one or more float steps away for these inputs.
+TEST(Spaces, PointConversionIsSinglePrecisionWithTheFloatFactor) {
+  struct Case {
+    double inches;
+    float metres, via_double, exact_factor;
+  };
+  const Case cases[] = {
+      {0.1, 0x1.4cec38p-9f, 0x1.4cec36p-9f, 0x1.4cec42p-9f},
+      {12.3, 0x1.3feafep-2f, 0x1.3feafcp-2f, 0x1.3feb08p-2f},
+      {0.3, 0x1.f36254p-8f, 0x1.f36252p-8f, 0x1.f36262p-8f},
+  };
+  for (const Case& c : cases) {
+    const V x = Spaces::PointToEngine(c.inches, 0, 0);
+    const V y = Spaces::PointToEngine(0, c.inches, 0);
+    const V z = Spaces::PointToEngine(0, 0, c.inches);
+    EXPECT_EQ(x.x, c.metres) << c.inches;
+    EXPECT_EQ(z.y, c.metres) << c.inches;
+    EXPECT_EQ(y.z, -c.metres) << c.inches;
+    EXPECT_NE(c.metres, c.via_double);
+    EXPECT_NE(c.metres, c.exact_factor);
+  }
+}
+
 TEST(Float4x4, DefaultIsIdentityAndProductAppliesLeftFirst) {
   EXPECT_TRUE(Float4x4().IsIdentity());
   // Row vectors: translate then scale doubles the translation.
