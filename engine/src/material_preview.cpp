@@ -90,7 +90,7 @@ bool RenderMaterial(ApiNode const* node, uint32_t width, uint32_t height, uint32
           // Checkerboard of 16-pixel cells behind the material.
           bool dark = ((static_cast<uint32_t>(px) / 16) + (static_cast<uint32_t>(py) / 16)) % 2 == 0;
           float bg = dark ? 0.18f : 0.32f;
-          float shade = 0.0f, spec = 0.0f, cover = 0.0f;
+          float shade = 0.0f, specular = 0.0f, cover = 0.0f;
           if (previewType == kSwatchType) {
             shade = 0.85f;
             cover = 1.0f;
@@ -100,14 +100,14 @@ bool RenderMaterial(ApiNode const* node, uint32_t width, uint32_t height, uint32
             if (d2 <= 1.0f) {
               float nz = std::sqrt(1.0f - d2);
               shade = 0.12f + 0.88f * std::max(0.0f, nx * lx + ny * ly + nz * lz);
-              spec = 0.3f * std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), 40.0f);
+              specular = 0.3f * std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), 40.0f);
               cover = 1.0f;
             }
           }
           float a = cover * opacity;
-          r += a * (colour.r * shade + spec) + (1 - a) * bg;
-          g += a * (colour.g * shade + spec) + (1 - a) * bg;
-          b += a * (colour.b * shade + spec) + (1 - a) * bg;
+          r += a * (colour.r * shade + specular) + (1 - a) * bg;
+          g += a * (colour.g * shade + specular) + (1 - a) * bg;
+          b += a * (colour.b * shade + specular) + (1 - a) * bg;
         }
       }
       float n = static_cast<float>(ss * ss);
