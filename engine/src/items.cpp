@@ -154,9 +154,11 @@ void DestroyRecursive(ItemImpl* item) {
   // 3. A graph takes what it owns.
   std::vector<ItemImpl*> owned = std::move(item->owned);
   item->owned.clear();
+  // Each keeps this graph as its owner until its deletion is queued, so the
+  // graph's observers hear about it.
   for (ItemImpl* o : owned) {
-    o->ownerGraph = nullptr;
     DestroyRecursive(o);
+    o->ownerGraph = nullptr;
   }
 
   // 4. Leave the owner, tell observers, drop the heavy state. The name and
@@ -164,7 +166,7 @@ void DestroyRecursive(ItemImpl* item) {
   ItemImpl* owner = item->ownerGraph ? item->ownerGraph : item->ownerNode();
   uint32_t ownerPinIx =
       item->ownerPin && AnyObservers() ? item->ownerPin->owner->pinIndex(item->ownerPin) : kInvalidIndex;
-  if (item->ownerGraph) RemoveOwned(item->ownerGraph, item);
+  if (item->ownerGraph && !item->ownerGraph->destroyed) RemoveOwned(item->ownerGraph, item);
   QueueEvent(ApiChangeManager::ChangeEvent::ITEM_DELETE, item, owner, ownerPinIx);
   item->ownerPin = nullptr;
 

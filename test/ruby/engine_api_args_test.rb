@@ -42,6 +42,8 @@ class EngineApiArgsTest < Minitest::Test
     ['set_render_target_xml', [42, '<xml/>'], TypeError],
     ['set_render_target_xml', ['Page 2', nil], TypeError],
     ['set_render_target_xml', ['Page 2', TextLike.new], TypeError],
+    ['set_render_target_xml', ['Page 2', "<vorluxScene>\0"], ArgumentError],
+    ['set_render_target_xml', [:page, '<vorluxScene/>'], TypeError],
     ['set_scene_params', [nil], TypeError],
     ['set_scene_params', [{ 'camera' => {} }], TypeError],
     ['set_scene_params', [TextLike.new], TypeError],
@@ -102,7 +104,10 @@ class EngineApiArgsTest < Minitest::Test
       assert_equal false, VorluxExt.check_window?
       assert_equal '', VorluxExt.get_layout_xml
       assert_equal true, VorluxExt.set_layout_xml('<layout/>')
-      assert_equal '', VorluxExt.get_render_target_xml('Default View')
+      xml = VorluxExt.get_render_target_xml('Default View')
+      assert_instance_of String, xml
+      assert_match(/<vorluxScene .*type="56"/m, xml)
+      # Text that holds no render target changes no page.
       assert_equal true, VorluxExt.set_render_target_xml('Page 2', '<scene/>')
       assert_equal true, VorluxExt.show_window(nil)
       assert_equal true, VorluxExt.show_window(2.7)

@@ -1,6 +1,8 @@
 #include "nodegraph/node_utils.h"
 
 #include <algorithm>
+#include <cstring>
+#include <regex>
 
 namespace Vorlux {
 namespace NodeUtils {
@@ -10,6 +12,13 @@ const std::vector<NodeType>& MaterialTypeList() {
   static const std::vector<NodeType> types{17, 16, 120, 19, 20, 18, 121};
   return types;
 }
+
+const std::regex& SandboxPattern() {
+  static const std::regex pattern("^vorlux sandbox", std::regex::ECMAScript | std::regex::icase);
+  return pattern;
+}
+
+const char* Text(const char* text) { return text ? text : ""; }
 }  // namespace
 
 std::vector<NodeType> MaterialTypes() { return MaterialTypeList(); }
@@ -17,6 +26,44 @@ std::vector<NodeType> MaterialTypes() { return MaterialTypeList(); }
 bool IsMaterialType(NodeType type) {
   const std::vector<NodeType>& types = MaterialTypeList();
   return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+bool IsSandbox(ApiItem const* item) {
+  if (!item || !item->isGraph()) return false;
+  return std::regex_search(Text(item->name()), SandboxPattern());
+}
+
+bool HasBeenNamed(ApiNode const* node) {
+  if (!node) return false;
+  ApiNodeInfo const* info = node->info();
+  return std::strcmp(Text(node->name()), info ? Text(info->mDefaultName) : "") != 0;
+}
+
+bool CompareItems(ApiItem const* a, ApiItem const* b) {
+  if (!a || !b) return a != nullptr;
+  if (a->isGraph() != b->isGraph()) return a->isGraph();
+  // Kinds are read without toNode/toGraph, which refuse destroyed items:
+  // a dump may list an item the user has just deleted.
+  auto type = [](ApiItem const* item) {
+    return item->isGraph() ? static_cast<ApiNodeGraph const*>(item)->type() : static_cast<ApiNode const*>(item)->type();
+  };
+  const int type_a = type(a);
+  const int type_b = type(b);
+  if (type_a != type_b) return type_a < type_b;
+  const int names = std::strcmp(Text(a->name()), Text(b->name()));
+  if (names != 0) return names < 0;
+  return std::less<ApiItem const*>()(a, b);
+}
+
+std::set<ApiItem const*> GetOwnedItems(ApiNodeGraph const* graph,
+                                       std::function<bool(ApiItem const*)> const& predicate) {
+  std::set<ApiItem const*> selected;
+  if (!graph || !predicate) return selected;
+  ApiItemArray items;
+  graph->getOwnedItems(items);
+  for (ApiItem* item : items)
+    if (predicate(item)) selected.insert(item);
+  return selected;
 }
 
 void SafeDestroy(ApiNode*& node) {

@@ -1,9 +1,135 @@
 #include "vorlux/environment_watcher.h"
 
-namespace Vorlux {
+#include <glog/logging.h>
 
-// The report back to the front end comes with the engine window's editing;
-// until then starting and stopping a watch are accepted and do nothing.
-void WatchEnvironment(ApiNode*, std::string const&) {}
+#include <exception>
+
+#include "utils/debug_log.h"
+#include "utils/ruby_call.h"
+#include "vorlux/vor_manager.h"
+
+namespace Vorlux {
+namespace {
+
+constexpr NodeType kRenderTargetType = 56;
+constexpr NodeType kDaylightType = 14;
+// The visible environment wins over the lighting one.
+constexpr PinId kVisibleEnvironmentPin = 303;
+constexpr PinId kEnvironmentPin = 43;
+
+constexpr PinId kSunDirectionPin = 231;
+constexpr PinId kNorthOffsetPin = 120;
+constexpr PinId kSkyColorPin = 217;
+constexpr PinId kSunsetColorPin = 232;
+constexpr PinId kGroundColorPin = 331;
+constexpr PinId kWatchedPins[] = {kSunDirectionPin, kNorthOffsetPin, kSkyColorPin, kSunsetColorPin,
+                                  kGroundColorPin};
+
+// Sun-direction node: place, date and time.
+constexpr PinId kLatitudePin = 91;
+constexpr PinId kLongitudePin = 99;
+constexpr PinId kMonthPin = 115;
+constexpr PinId kDayPin = 27;
+constexpr PinId kHourPin = 75;
+constexpr PinId kGmtOffsetPin = 67;
+
+constexpr uint32_t kValueChanges = ApiChangeManager::ChangeEvent::ITEM_VALUE_CHANGED;  // 32
+constexpr char kUpdateEnvironment[] = "VorluxPlugin::Settings.update_environment";
+
+struct EnvData {
+  ApiNode* renderTarget = nullptr;
+  ApiNode* environment = nullptr;
+  std::string page;
+};
+
+ApiNode* EnvironmentOf(ApiNode* renderTarget) {
+  ApiNode* env = renderTarget->inputNode(kVisibleEnvironmentPin);
+  return env ? env : renderTarget->inputNode(kEnvironmentPin);
+}
+
+// The watched daylight may have gone since its events were queued: a later
+// settings document replaces (and so destroys) it, and the events of its
+// old inputs are still delivered once. Only a daylight that is still the
+// environment of one of our render targets is read.
+bool StillWatched(EnvData const& data) {
+  if (!data.environment || !VorluxManager::IsRenderTarget(data.renderTarget)) return false;
+  return EnvironmentOf(data.renderTarget) == data.environment;
+}
+
+std::map<std::string, std::string> DaylightTable(ApiNode* env) {
+  std::map<std::string, std::string> table;
+  AddToTable(table, "ground_color", "rgb", env->getPinFloat3(kGroundColorPin));
+  AddToTable(table, "sky_color", "rgb", env->getPinFloat3(kSkyColorPin));
+  AddToTable(table, "sunset_color", "rgb", env->getPinFloat3(kSunsetColorPin));
+  AddToTable(table, "sun_dir", "xyz", env->getPinFloat3(kSunDirectionPin));
+  table["northoffset"] = std::to_string(env->getPinFloat(kNorthOffsetPin));
+  // Without a sun-direction node there is no place, date or time to report.
+  ApiNode* sun = env->inputNode(kSunDirectionPin);
+  if (!sun) return table;
+  table["latitude"] = std::to_string(sun->getPinFloat(kLatitudePin));
+  table["longitude"] = std::to_string(sun->getPinFloat(kLongitudePin));
+  table["month"] = std::to_string(sun->getPinInt(kMonthPin));
+  table["day"] = std::to_string(sun->getPinInt(kDayPin));
+  table["hour"] = std::to_string(sun->getPinFloat(kHourPin));
+  table["gmt_offset"] = std::to_string(sun->getPinInt(kGmtOffsetPin));
+  return table;
+}
+
+}  // namespace
+
+void WatchEnvironment(ApiNode* renderTarget, std::string const& page) {
+  static EnvData current;
+  static ApiChangeManager::Observer const observer{&OnEnvironmentChange, &current};
+
+  ApiChangeManager::stopObserving(observer);
+  if (!renderTarget || renderTarget->type() != kRenderTargetType) return;
+  ApiNode* env = EnvironmentOf(renderTarget);
+  // Texture and colour environments carry nothing the front end edits.
+  if (!env || env->type() != kDaylightType) return;
+
+  current.renderTarget = renderTarget;
+  current.environment = env;
+  current.page = page;
+  for (PinId pin : kWatchedPins) {
+    if (ApiNode* input = env->inputNode(pin)) ApiChangeManager::observeApiItem(input, observer, kValueChanges);
+  }
+}
+
+// Runs inside the engine's event delivery: nothing may be thrown or
+// long-jumped through its frames, so every failure ends here.
+void OnEnvironmentChange(ApiChangeManager::ChangeEvent const&, void* user) {
+  auto const* data = static_cast<EnvData const*>(user);
+  if (!data || !StillWatched(*data)) return;
+  std::map<std::string, std::string> table;
+  try {
+    table = DaylightTable(data->environment);
+  } catch (std::exception const& e) {
+    LOG(ERROR) << "Failed to read the daylight environment: " << e.what();
+    return;
+  } catch (...) {
+    LOG(ERROR) << "Failed to read the daylight environment";
+    return;
+  }
+  // The outer protection takes what the Hash conversion could raise; the
+  // class-method call protects the call itself. No C++ exception leaves the
+  // protected body, and nothing with a destructor is made inside it.
+  std::string const path = kUpdateEnvironment;
+  std::map<std::string, std::string> answer;
+  bool failed = false;
+  Ruby::protect_call([&] {
+    try {
+      Ruby::call_class_method(path, answer, table);
+    } catch (...) {
+      failed = true;
+    }
+  });
+  if (failed) LOG(ERROR) << "Failed to send the daylight environment to the front end";
+}
+
+void AddToTable(std::map<std::string, std::string>& table, std::string const& key, std::string const& letters,
+                Vec3<float> value) {
+  float const components[] = {value.x, value.y, value.z};
+  for (size_t i = 0; i < 3 && i < letters.size(); ++i) table[key + " " + letters[i]] = std::to_string(components[i]);
+}
 
 }  // namespace Vorlux

@@ -11,6 +11,7 @@
 
 #include "nodegraph/node_utils.h"
 #include "vorlux/environment_watcher.h"
+#include "vorlux/page_table.h"
 #include "vorlux/setters/camera.h"
 #include "vorlux/setters/environment.h"
 #include "vorlux/setters/imager.h"
@@ -26,7 +27,7 @@ constexpr NodeType kRenderTargetType = 56;
 constexpr NodeType kGeometryGroupType = 3;
 constexpr PinId kGeometryPin = 111;
 constexpr uint32_t kRenderTargetUiFlags = 4;
-constexpr char kDefaultPage[] = "Default View";
+using PageTable::kDefaultPage;
 
 std::string current_page;
 // Page name -> its render target; the root graph owns the nodes.
@@ -51,6 +52,10 @@ void ApplySetterDefaults() {
 }
 
 }  // namespace
+
+std::string& PageTable::CurrentPage() { return current_page; }
+
+std::map<std::string, ApiNode*>& PageTable::RenderTargets() { return render_targets; }
 
 bool VorluxManager::Init() {
   LOG(INFO) << "Creating VorluxManager...";

@@ -83,6 +83,21 @@ TEST_F(ChangeEventsTest, DeletionIsDeliveredOnceAndEndsTheObservation) {
   EXPECT_EQ(recorder.events.size(), 1u);
 }
 
+TEST_F(ChangeEventsTest, AGraphsObserversHearOfEverythingDeletedWithIt) {
+  ApiNodeGraph* graph = ApiNodeGraph::create(1, root());
+  ApiNode* a = ApiNode::create(17, graph, false);
+  ApiNode* b = ApiNode::create(17, graph, false);
+  ApiChangeManager::observeApiItem(graph, observer, ApiChangeManager::ChangeEvent::ITEM_DELETE);
+  ASSERT_TRUE(vt::simulateUserDelete(graph));
+  ApiChangeManager::update();
+  ASSERT_EQ(types(), (std::vector<uint32_t>{2, 2, 2}));
+  std::vector<ApiItem*> deleted;
+  for (auto const& e : recorder.events) deleted.push_back(e.mChangedItem);
+  EXPECT_EQ(deleted, (std::vector<ApiItem*>{a, b, graph}));
+  EXPECT_EQ(recorder.events[0].mOwner, graph);
+  EXPECT_EQ(recorder.events[2].mOwner, root());
+}
+
 TEST_F(ChangeEventsTest, StopObservingEndsItemObserverOrEverything) {
   ApiNode* a = make(33);
   ApiNode* b = make(33);
