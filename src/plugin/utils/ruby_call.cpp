@@ -33,6 +33,7 @@ void KeepPending(int state, VALUE error) {
   }
   if (pending.state != 0) return;  // the first exit wins, as it would have
   pending.state = state;
+  detail::jump_pending = true;
   pending.error = error;
 }
 
@@ -67,8 +68,13 @@ bool TakePendingJump(int& state, VALUE& error) {
   error = pending.error;
   pending.state = 0;
   pending.error = Qnil;
+  detail::jump_pending = false;
   return true;
 }
+
+namespace detail {
+bool jump_pending = false;
+}  // namespace detail
 
 namespace detail {
 

@@ -188,6 +188,10 @@ VALUE Utf8(const std::string& s);
 bool TakePendingJump(int& state, VALUE& error);
 
 namespace detail {
+// Whether TakePendingJump has anything to take: read in line by every
+// trampoline, so the common call pays no function call for it.
+extern bool jump_pending;
+
 
 // What the trampoline must raise once the C++ frames are gone. Plain data
 // only: it lives in the trampoline's frame across the final raise.
@@ -229,7 +233,7 @@ struct Entry<F, VALUE (*)(VALUE, A...)> {
     } catch (...) {
       Classify(failure, std::current_exception());
     }
-    if (failure.kind == Failure::kNone && TakePendingJump(failure.state, failure.error)) {
+    if (failure.kind == Failure::kNone && jump_pending && TakePendingJump(failure.state, failure.error)) {
       failure.kind = Failure::kJump;
     }
     if (failure.kind != Failure::kNone) RaiseFailure(failure);
