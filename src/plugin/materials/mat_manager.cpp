@@ -2,14 +2,195 @@
 
 #include <glog/logging.h>
 
+#include <map>
+#include <set>
+#include <utility>
+
+#include <vorlux/item.h>
+
+#include "materials/editor/scene_editor.h"
+#include "materials/loaders/vxs_loader.h"
+#include "materials/ui_mat.h"
+#include "nodegraph/node_json.h"
+#include "nodegraph/node_utils.h"
+#include "utils/ruby_method.h"
+
 namespace Vorlux {
+namespace {
+
+// Live engine node of a material id; the engine owns the nodes.
+std::map<int, ApiNode*> node_materials;
+// Node record of a material id; never a null value.
+std::map<int, Json::Value> str_materials;
+std::map<int, std::shared_ptr<UiMat>> ui_materials;
+// SketchUp material id -> scene material id, and back; kept inverse.
+std::map<int, int> su_vor_links;
+std::map<int, int> vor_su_links;
+std::shared_ptr<SceneEditor> scene_editor;
+std::shared_ptr<VxsMaterialLoader> vxs_loader;
+int free_category_slot = 0;
+
+}  // namespace
 
 bool MaterialManager::Init() {
   LOG(INFO) << "Creating MaterialManager...";
+  free_category_slot = 10001;
+  if (!vxs_loader) vxs_loader = std::make_shared<VxsMaterialLoader>();
+  if (!scene_editor) scene_editor = std::make_shared<SceneEditor>();
+  // The materials' Ruby API fills this class in.
+  Ruby::DefineClass("ExtMaterials");
   LOG(INFO) << "MaterialManager Created";
   return true;
 }
 
-void MaterialManager::Cleanup() { LOG(INFO) << "MaterialManager Destroyed"; }
+void MaterialManager::Cleanup() {
+  // The engine is shutting down and owns the nodes.
+  node_materials.clear();
+  CleanMaterials();
+  LOG(INFO) << "MaterialManager Destroyed";
+}
+
+void MaterialManager::CleanMaterials() {
+  // One node may serve several ids (after ReplaceVorluxMaterial): destroy
+  // each once.
+  std::set<ApiNode*> nodes;
+  for (const auto& entry : node_materials) {
+    if (entry.second) nodes.insert(entry.second);
+  }
+  for (ApiNode* node : nodes) NodeUtils::SafeDestroy(node);
+  node_materials.clear();
+  str_materials.clear();
+  su_vor_links.clear();
+  vor_su_links.clear();
+  if (scene_editor) scene_editor->Clear();
+  if (vxs_loader) vxs_loader->Clear();
+}
+
+void MaterialManager::EraseMaterial(int id) {
+  node_materials.erase(id);
+  str_materials.erase(id);
+}
+
+ApiNode* MaterialManager::GetMaterialNode(int id) {
+  auto node = node_materials.find(id);
+  if (node != node_materials.end() && node->second) return node->second;
+  auto record = str_materials.find(id);
+  if (record == str_materials.end()) return nullptr;
+  ApiNode* built = NodeUtils::StrToNode(record->second, 0, nullptr, 0);
+  node_materials[id] = built;
+  return built;
+}
+
+void MaterialManager::SetMaterial(int id, ApiNode* node) {
+  if (node) {
+    node_materials[id] = node;
+  } else {
+    node_materials.erase(id);
+  }
+}
+
+void MaterialManager::SetMaterial(int id, const Json::Value& record) {
+  if (record.isNull()) {
+    str_materials.erase(id);
+  } else {
+    str_materials[id] = record;
+  }
+}
+
+Json::Value MaterialManager::GetMaterialRecord(int id) {
+  auto it = str_materials.find(id);
+  return it == str_materials.end() ? Json::Value() : it->second;
+}
+
+std::shared_ptr<UiMat> MaterialManager::GetUiMaterial(int id) {
+  auto it = ui_materials.find(id);
+  return it == ui_materials.end() ? nullptr : it->second;
+}
+
+void MaterialManager::SetUiMaterial(int id, std::shared_ptr<UiMat> material) {
+  if (material) {
+    ui_materials[id] = std::move(material);
+  } else {
+    ui_materials.erase(id);
+  }
+}
+
+void MaterialManager::RemoveUiMaterials(int64_t first, int64_t end) {
+  // By range, not id by id: a restored id near the top of the id space
+  // leaves a counter billions of ids past the start.
+  if (first >= end) return;
+  auto from = ui_materials.lower_bound(static_cast<int>(first));
+  auto to = end > INT32_MAX ? ui_materials.end() : ui_materials.lower_bound(static_cast<int>(end));
+  ui_materials.erase(from, to);
+}
+
+int MaterialManager::GetNextCategory() { return free_category_slot; }
+
+void MaterialManager::SetNextCategory(int category) { free_category_slot = category; }
+
+VxsMaterialLoader* MaterialManager::GetVxsLoader() { return vxs_loader.get(); }
+
+SceneEditor* MaterialManager::GetSceneEditor() { return scene_editor.get(); }
+
+int MaterialManager::GetSuToVorluxLink(int su_id) {
+  auto it = su_vor_links.find(su_id);
+  return it == su_vor_links.end() ? -1 : it->second;
+}
+
+void MaterialManager::LinkSuWithVorlux(int su_id, int vor_id) {
+  // 1. Library materials are never linked.
+  if (vor_id < SceneEditor::GetSceneStartSlot()) return;
+  // 2. Both sides lose their previous partners.
+  auto old_vor = su_vor_links.find(su_id);
+  if (old_vor != su_vor_links.end()) vor_su_links.erase(old_vor->second);
+  auto old_su = vor_su_links.find(vor_id);
+  if (old_su != vor_su_links.end()) su_vor_links.erase(old_su->second);
+  // 3. The new pair.
+  su_vor_links[su_id] = vor_id;
+  vor_su_links[vor_id] = su_id;
+}
+
+void MaterialManager::UnlinkSuFromVorlux(int su_id) {
+  auto it = su_vor_links.find(su_id);
+  if (it == su_vor_links.end()) return;
+  vor_su_links.erase(it->second);
+  su_vor_links.erase(it);
+}
+
+void MaterialManager::DiscardVorluxMaterial(ApiNode* node) {
+  for (auto it = node_materials.begin(); it != node_materials.end();) {
+    if (it->second == node) {
+      it = node_materials.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void MaterialManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node) {
+  // Null entries are failed rebuilds, not a node anyone can swap.
+  if (!old_node) return;
+  // Without a new node the old one is going away: forget it, keep the records.
+  if (!new_node) {
+    DiscardVorluxMaterial(old_node);
+    return;
+  }
+  const std::string new_name = new_node->name();
+  for (auto& entry : node_materials) {
+    if (entry.second != old_node) continue;
+    // 1. The node.
+    entry.second = new_node;
+    // 2. The UI material's name follows a named node.
+    std::shared_ptr<UiMat> ui = GetUiMaterial(entry.first);
+    if (ui && !new_name.empty() && new_name != ui->GetName()) ui->SetName(new_name);
+    // 3. The record; a node that serialises to nothing keeps the old one.
+    const Json::Value record = NodeUtils::NodeToStr(new_node, true);
+    if (!record.isNull()) str_materials[entry.first] = record;
+  }
+}
+
+void MaterialManager::SetMaterialsFromStr(const std::string& text) {
+  if (scene_editor) scene_editor->SetMaterialsFromStr(text);
+}
 
 }  // namespace Vorlux

@@ -1,0 +1,151 @@
+#include "materials/texture_tracker.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "utils/files.h"
+
+namespace Vorlux {
+namespace {
+
+using Content = std::shared_ptr<const std::string>;
+
+std::mutex mutex;
+// Key (full path or bare file name) -> file content, never empty.
+std::map<std::string, Content> texfile_map;
+// Key (a path as a graph gave it, or a bare file name) -> working copy.
+std::map<std::string, std::string> filename_map;
+// Keys registered since the last bookmark.
+std::set<std::string> new_names;
+
+// Working copies written by this process, removed when it exits.
+class TempFiles {
+ public:
+  void Add(const std::string& path) { paths_.push_back(path); }
+  ~TempFiles() {
+    for (const std::string& path : paths_) std::remove(path.c_str());
+  }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+std::string BareName(const std::string& key) { return Strings::SplitPath(key).second; }
+
+bool NamesAFile(const std::string& text) { return text.find_first_of("./\\") != std::string::npos; }
+
+// A bare name a working copy can be written under: "", "." and ".." would
+// name the working folder or its parent.
+bool UsableFileName(const std::string& file) { return !file.empty() && file != "." && file != ".."; }
+
+void InsertOne(const std::string& key, const Content& content) {
+  texfile_map[key] = content;
+  filename_map.erase(key);  // its old working copy is stale
+  new_names.insert(key);
+}
+
+// Under the lock.
+void DoInsert(const std::string& key, const std::string& bytes) {
+  if (key.empty() || bytes.empty()) return;
+  const Content content = std::make_shared<const std::string>(bytes);
+  InsertOne(key, content);
+  const std::string file = BareName(key);
+  if (!file.empty() && file != key) InsertOne(file, content);
+}
+
+}  // namespace
+
+bool TextureTracker::AddTexture(const std::string& path) {
+  if (path.empty()) return false;
+  std::string bytes;
+  if (!Strings::LoadFileContent(path, bytes) || bytes.empty()) return false;
+  std::lock_guard<std::mutex> lock(mutex);
+  DoInsert(path, bytes);
+  return true;
+}
+
+bool TextureTracker::AddTexture(const std::string& name, const std::string& content) {
+  if (name.empty() || content.empty()) return false;
+  std::lock_guard<std::mutex> lock(mutex);
+  DoInsert(name, content);
+  return true;
+}
+
+void TextureTracker::Bookmark() {
+  std::lock_guard<std::mutex> lock(mutex);
+  new_names.clear();
+}
+
+void TextureTracker::ForEachNewTexture(
+    const std::function<void(const std::string& name, const std::string& content)>& visit) {
+  if (!visit) return;
+  // The visitor runs on a snapshot, outside the lock: a visitor that calls
+  // back into the tracker must not deadlock the host's main thread. The
+  // contents are immutable and shared, so their addresses stay meaningful.
+  std::vector<std::pair<std::string, Content>> snapshot;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    snapshot.reserve(new_names.size());
+    for (const std::string& key : new_names) {
+      auto it = texfile_map.find(key);
+      if (it != texfile_map.end()) snapshot.emplace_back(key, it->second);
+    }
+  }
+  for (const auto& entry : snapshot) visit(entry.first, *entry.second);
+}
+
+std::string TextureTracker::UpdateFile(const std::string& path, const std::string& name) {
+  // 1. Candidates: the texts that can name a file.
+  if (path.empty() && name.empty()) return "";
+  std::vector<std::string> candidates;
+  if (NamesAFile(path)) candidates.push_back(path);
+  if (NamesAFile(name)) candidates.push_back(name);
+
+  // 2. The lock, for every way out below.
+  std::lock_guard<std::mutex> lock(mutex);
+
+  // 3. A working copy already written.
+  for (const std::string& candidate : candidates) {
+    const std::string file = BareName(candidate);
+    if (!UsableFileName(file)) continue;
+    auto it = filename_map.find(file);
+    if (it != filename_map.end()) return it->second;
+  }
+
+  // 4.-5. Tracked content under a candidate's file name.
+  std::string found;
+  Content content;
+  for (const std::string& candidate : candidates) {
+    const std::string file = BareName(candidate);
+    if (!UsableFileName(file)) continue;
+    auto it = texfile_map.find(file);
+    if (it != texfile_map.end()) {
+      found = file;
+      content = it->second;
+      break;
+    }
+  }
+  if (!content) return path;
+
+  // 6. The working copy; a failed write leaves the graph pointing at a
+  // missing file, which is all the caller could do about it.
+  static TempFiles temp_textures;
+  const std::string copy = Strings::GetWorkingTexturesPath() + found;
+  temp_textures.Add(copy);
+  Strings::SaveFileContent(copy, *content);
+
+  // 7. Remember it under every name it was asked for.
+  for (const std::string& candidate : candidates) {
+    if (candidate != copy) filename_map[candidate] = copy;
+    const std::string file = BareName(candidate);
+    if (UsableFileName(file) && file != copy) filename_map[file] = copy;
+  }
+  return copy;
+}
+
+}  // namespace Vorlux

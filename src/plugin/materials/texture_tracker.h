@@ -1,0 +1,34 @@
+#pragma once
+// The contents of the texture files that material graphs use, kept in
+// memory by path and by bare file name: serialised materials carry them
+// along, and materials arriving from another machine get working copies
+// written from them. Every operation takes the tracker's one mutex.
+#include <functional>
+#include <string>
+
+namespace Vorlux {
+
+class TextureTracker {
+ public:
+  // Reads the file and registers it under `path` and its bare file name.
+  // False, registering nothing, for an empty path or an unreadable or empty file.
+  static bool AddTexture(const std::string& path);
+  // Registers a copy of `content` under `name` (and its bare file name).
+  // False when either is empty.
+  static bool AddTexture(const std::string& name, const std::string& content);
+
+  // Starts a new registration pass: forgets which keys are new.
+  static void Bookmark();
+  // Calls `visit` for every key registered since the last bookmark, in byte
+  // order. Keys of one file share one content object, so the address of
+  // `content` tells which keys hold the same file.
+  static void ForEachNewTexture(
+      const std::function<void(const std::string& name, const std::string& content)>& visit);
+
+  // Where a texture known as `path` or `name` is on this machine: a working
+  // copy written from the tracked content, or `path` unchanged when neither
+  // is known.
+  static std::string UpdateFile(const std::string& path, const std::string& name);
+};
+
+}  // namespace Vorlux
