@@ -5,11 +5,14 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include <vorlux/item.h>
+#include <vorlux/render_engine.h>
 
 #include "materials/editor/scene_editor.h"
 #include "materials/loaders/vxs_loader.h"
+#include "materials/png_image.h"
 #include "materials/ui_mat.h"
 #include "nodegraph/node_json.h"
 #include "nodegraph/node_utils.h"
@@ -191,6 +194,31 @@ void MaterialManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node
 
 void MaterialManager::SetMaterialsFromStr(const std::string& text) {
   if (scene_editor) scene_editor->SetMaterialsFromStr(text);
+}
+
+bool MaterialManager::SavePngTexture(const std::string& path, int id) {
+  constexpr int kSize = 256;
+  ApiNode* node = nullptr;
+  auto live = node_materials.find(id);
+  if (live != node_materials.end()) node = live->second;
+  // Built for this preview only: the registry keeps building its own nodes.
+  ApiNode* temporary = nullptr;
+  if (!node) {
+    auto record = str_materials.find(id);
+    if (record == str_materials.end()) return false;
+    temporary = NodeUtils::StrToNode(record->second, 0, nullptr, 0);
+    if (!temporary) return false;
+    node = temporary;
+  }
+  std::vector<unsigned char> pixels(static_cast<size_t>(kSize) * kSize * 4, 0);
+  // A refused preview must not become a blank image reported as a success.
+  const bool rendered = ApiRenderEngine::previewMaterial(node, kSize, kSize, 100, 1.0f, 1, pixels.data());
+  if (temporary) NodeUtils::SafeRecursiveDestroy(temporary);
+  if (!rendered) {
+    LOG(ERROR) << "The engine refused the preview of material " << id;
+    return false;
+  }
+  return PngImage::save(pixels.data(), kSize, kSize, path);
 }
 
 }  // namespace Vorlux

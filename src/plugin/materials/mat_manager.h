@@ -68,6 +68,12 @@ class MaterialManager {
   // Replaces the scene materials with those of the store the front end
   // keeps in the model ({"materials": {"<id>": <node record>, ...}}).
   static void SetMaterialsFromStr(const std::string& text);
+
+  // Renders a 256 x 256 preview of material `id` (its live node, else a
+  // node built from its record for this preview only) and writes it as a
+  // PNG to `path`. False when the id has neither, the engine refuses the
+  // preview or the file cannot be written.
+  static bool SavePngTexture(const std::string& path, int id);
 };
 
 }  // namespace Vorlux

@@ -1,8 +1,15 @@
 #pragma once
 // Mirror of one host material: the engine material node that faces painted
-// with it render with. Only what the meshes read is here so far; the mirror
-// itself (colour, texture, opacity, links to scene materials) comes with the
-// ExtMaterial class.
+// with it render with. Either the host material is linked to a scene
+// material of the material manager (its graph is used; only the colour and
+// the texture scale follow the host), or it has its own node of the default
+// material type built from the host colour and texture.
+#include <string>
+
+#include <ruby.h>
+
+#include <vorlux/values.h>
+
 namespace Vorlux {
 
 class ApiNode;
@@ -10,6 +17,10 @@ class ApiNode;
 class SuMaterial {
  public:
   explicit SuMaterial(int su_id) : su_id_(su_id) {}
+  // Puts the linked material back at texture scale (1, 1) and drops the link.
+  ~SuMaterial();
+  SuMaterial(const SuMaterial&) = delete;
+  SuMaterial& operator=(const SuMaterial&) = delete;
 
   // The host material id this mirror was created with.
   int GetSuId() const { return su_id_; }
@@ -17,9 +28,74 @@ class SuMaterial {
   ApiNode* GetNode() const { return node_; }
   void SetNode(ApiNode* node) { node_ = node; }
 
+  const std::string& GetName() const { return name_; }
+  const std::string& GetTexture() const { return texture_; }
+  int GetEngineId() const { return engine_id_; }
+  Vec2<float> GetScale() const { return scale_; }
+  Vec3<float> GetColor() const { return color_; }
+  int GetOpacityNodeType() const { return opacity_node_type_; }
+  bool HasTexture() const { return has_texture_; }
+
+  // The host's 0-255 channels as a linear colour.
+  static Vec3<float> ConvertColor(double r, double g, double b);
+
+  // Rescales the texture transforms of a linked material; false when nothing
+  // changed.
+  bool TryToUpdateScale(Vec2<float> scale);
+  // Recolours the colour value of a linked material; false when nothing changed.
+  bool TryToUpdateColor(Vec3<float> colour);
+  // Stores the linked material's record at scale (1, 1); true when the scale
+  // had to be put back for that.
+  bool RevertOldVorluxMaterial();
+  // Stores the linked material's record at scale (1, 1), keeping the live scale.
+  void PrepareNewVorluxMaterial();
+  // Links to scene material `vor_id`; false when it has no node.
+  bool AssignVorluxMaterial(int vor_id, Vec2<float> scale, Vec3<float> colour);
+  // Builds or updates the own material node.
+  void AssignSuMaterial(const std::string& name, const std::string& texture, Vec3<float> colour,
+                        Vec2<float> scale);
+
+  // The editor window swapped or destroyed an engine node.
+  void ReplaceVorluxNode(ApiNode* old_node, ApiNode* new_node);
+  void DiscardVorluxNode(ApiNode* node);
+
+  // The "update" of the Ruby class: `data` is a type-checked Array.
+  static bool Update(VALUE data);
+  // Registers the singleton methods of "ExtMaterial".
+  static void InitExt(VALUE klass);
+
+  // The front end's texture mode, opacity and name, as "update" sets them.
+  int texture_mode = 0;
+  float opacity = 1.0f;
+
+  void SetName(const std::string& name) { name_ = name; }
+  void SetTexture(const std::string& texture) { texture_ = texture; }
+
  private:
+  // Points the faces already mapped to this mirror at its current node.
+  void RemapMeshes() const;
+
   ApiNode* node_ = nullptr;
+  // The own node, kept while a scene material is linked so that falling back
+  // reuses it (its texture state is what the fields below describe).
+  ApiNode* own_node_ = nullptr;
+  bool has_texture_ = false;
+  int opacity_node_type_ = 0;
+  Vec2<float> scale_{1.0f, 1.0f};
+  std::string name_ = "default";
+  std::string texture_ = "null";
   int su_id_;
+  int engine_id_ = -1;
+  Vec3<float> color_{1.0f, 1.0f, 1.0f};
 };
+
+// Plug-in-wide material options the front end reads back.
+namespace MaterialOptions {
+int DefaultMaterial();
+int TextureMethod();
+const std::string& TextureFolder();
+// Reads the texture folder from the environment (bundle load).
+void Reset();
+}  // namespace MaterialOptions
 
 }  // namespace Vorlux

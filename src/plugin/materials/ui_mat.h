@@ -1,11 +1,9 @@
 #pragma once
 // A material as the plug-in's material UI shows it: its display name, the
-// path of its latest preview image and the material id it previews. The
-// registry looks these up by material id; building previews comes with the
-// preview renderer.
+// path of its latest preview image and the material id it previews.
 #include <mutex>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace Vorlux {
 
@@ -17,6 +15,12 @@ class UiMat {
   void SetName(const std::string& name) { name_ = name; }
   const std::string& GetPreviewPath() const { return preview_path_; }
   int GetMaterialId() const { return material_id_; }
+
+  // Renders the material into a new PNG in the previews folder, named
+  // <name>_<seconds since the epoch>.png; the name's spaces become '_' for
+  // good. Without `force`, an existing preview file is kept (false). The
+  // preview path changes only when the file was written (true).
+  bool BuildPreviewTexture(bool force);
 
  private:
   std::string name_;

@@ -1,13 +1,149 @@
 #include "sketchup/proxy_manager.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <set>
+
+#include <vorlux/graph.h>
+#include <vorlux/item.h>
+
+#include "materials/loaders/vxs_loader.h"
+#include "materials/mat_manager.h"
+#include "nodegraph/node_queries.h"
 #include "nodegraph/node_utils.h"
 
 namespace Vorlux {
 
+namespace {
+
+constexpr NodeType kMeshType = 1;
+constexpr AttributeId kAttrFilePath = 34;
+constexpr AttributeId kAttrReload = 124;
+constexpr AttributeId kAttrVertices = 190;
+constexpr uint32_t kSceneVersion = 3080100;
+
+// Proxies by the exact path text they were created from.
+std::map<std::string, std::shared_ptr<Proxy>> proxies;
+
+std::shared_ptr<Proxy> Registered(const std::string& path) {
+  auto found = proxies.find(path);
+  return found == proxies.end() ? nullptr : found->second;
+}
+
+// The text after the last '.', lower case; the whole path without a '.'.
+std::string Extension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  std::string ext = dot == std::string::npos ? path : path.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+// The path comes from the model: it is only ever read as a file, so a
+// folder, a device or a pipe (which could block the host) is refused here.
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return path.find('\0') == std::string::npos && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::set<const ApiItem*> SandboxItems(ApiNodeGraph* root) { return NodeUtils::GetOwnedItems(root, NodeUtils::IsSandbox); }
+
+}  // namespace
+
 Proxy::~Proxy() { NodeUtils::SafeDestroy(node); }
 
-std::shared_ptr<Proxy> ProxyManager::CreateProxy(const std::string& path) { return nullptr; }
+std::shared_ptr<Proxy> ProxyManager::CreateProxy(const std::string& path) {
+  const std::string ext = Extension(path);
+  if (ext == "obj") return InitObjProxy(path);
+  if (ext == "vxs") return InitVxsProxy(path, true);
+  if (ext == "vxpk") return InitVxsProxy(path, false);
+  return nullptr;
+}
 
-void ProxyManager::ClearProxies() {}
+std::shared_ptr<Proxy> ProxyManager::InitObjProxy(const std::string& path) {
+  if (std::shared_ptr<Proxy> known = Registered(path)) return known;
+  if (!IsRegularFile(path)) return nullptr;
+  ApiNode* node = ApiNode::create(kMeshType, ApiProjectManager::rootNodeGraph(), true);
+  if (!node) return nullptr;
+  node->set(kAttrFilePath, path, false);
+  node->set(kAttrReload, false, false);
+  node->evaluate();
+  // The engine keeps an unreadable or broken file's mesh empty without a
+  // word; an empty proxy would hide the definition's own mesh.
+  if (node->attrSize(kAttrVertices) == 0) {
+    NodeUtils::SafeDestroy(node);
+    return nullptr;
+  }
+  auto proxy = std::make_shared<Proxy>(node, path);
+  proxies[path] = proxy;
+  return proxy;
+}
+
+std::shared_ptr<Proxy> ProxyManager::InitVxsProxy(const std::string& path, bool scene) {
+  if (std::shared_ptr<Proxy> known = Registered(path)) return known;
+  if (!IsRegularFile(path)) return nullptr;
+  // The temporary graph goes whatever happens below.
+  std::unique_ptr<ApiRootNodeGraph, void (*)(ApiRootNodeGraph*)> temp(
+      ApiRootNodeGraph::create(kSceneVersion), [](ApiRootNodeGraph* g) { NodeUtils::DestroyItem(g); });
+  if (!temp) return nullptr;
+  if (!temp->import(path.c_str(), nullptr, nullptr)) return nullptr;
+
+  ApiItemArray items;
+  temp->getOwnedItems(items);
+  ApiNode* main_mesh = NodeUtils::FindMainMesh(items);
+  if (!main_mesh) return nullptr;
+
+  ApiRootNodeGraph* root = ApiProjectManager::rootNodeGraph();
+  const std::set<const ApiItem*> before = SandboxItems(root);
+  ApiItem* copy = root->copyItemTree(main_mesh);
+  ApiNode* node = copy ? copy->toNode() : nullptr;
+  if (!node) {
+    NodeUtils::DestroyItem(copy);
+    return nullptr;
+  }
+  auto proxy = std::make_shared<Proxy>(node, path);
+  // Dissolve the groups the copy brought along into the root graph.
+  for (const ApiItem* item : SandboxItems(root)) {
+    if (before.count(item)) continue;
+    ApiNodeGraph* group = const_cast<ApiItem*>(item)->toGraph();
+    if (group) group->ungroup(false, nullptr);
+  }
+
+  if (scene) {
+    if (VxsMaterialLoader* loader = MaterialManager::GetVxsLoader()) {
+      Json::Value materials = NodeUtils::FindAllMaterials(items);
+      loader->AddExisting(path, materials);
+    }
+  }
+  temp.reset();
+  proxies[path] = proxy;
+  return proxy;
+}
+
+std::string ProxyManager::FindProxy(const ApiItem* item) {
+  if (!item) return "";
+  for (const auto& entry : proxies) {
+    if (entry.second && entry.second->node == item) return entry.first;
+  }
+  return "";
+}
+
+bool ProxyManager::DropProxy(const std::string& path) {
+  proxies.erase(path);
+  return true;
+}
+
+bool ProxyManager::DropProxy(const ApiItem* item) {
+  if (!item) return false;
+  const std::string path = FindProxy(item);
+  if (!path.empty()) proxies.erase(path);
+  return true;
+}
+
+void ProxyManager::ClearProxies() { proxies.clear(); }
 
 }  // namespace Vorlux

@@ -1,15 +1,14 @@
 #pragma once
-// Geometry proxies: external geometry files standing in place of a
-// definition's streamed mesh, one shared proxy per path text.
-//
-// The file loaders come later; until then every request answers "no proxy",
-// so definitions always keep their streamed meshes.
+// Geometry proxies: external geometry files (OBJ meshes, engine scene files
+// and packages) standing in place of a definition's streamed mesh, one
+// shared proxy per path text.
 #include <memory>
 #include <string>
 #include <utility>
 
 namespace Vorlux {
 
+class ApiItem;
 class ApiNode;
 
 // Owned through shared pointers; the last owner's release destroys the node.
@@ -25,8 +24,23 @@ struct Proxy {
 
 class ProxyManager {
  public:
-  // The proxy for `path`, or null for an unsupported file or a failed load.
+  // The proxy for `path` by its extension ("obj", "vxs", "vxpk" in any
+  // case), or null for an unsupported file or a failed load. A failed load
+  // registers nothing, so the next request tries again.
   static std::shared_ptr<Proxy> CreateProxy(const std::string& path);
+  // A mesh node reading the OBJ file; null when the file gives no geometry.
+  static std::shared_ptr<Proxy> InitObjProxy(const std::string& path);
+  // A copy of the main mesh tree of an engine scene file (scene true) or
+  // package (scene false); a scene file's materials become a library set.
+  static std::shared_ptr<Proxy> InitVxsProxy(const std::string& path, bool scene);
+
+  // The path of the first registered proxy (in path order) whose node is
+  // `item`; empty when none is, or for null.
+  static std::string FindProxy(const ApiItem* item);
+  // Forgets the path's proxy when there is one; true.
+  static bool DropProxy(const std::string& path);
+  // Forgets the proxy whose node is `item`; false for null, else true.
+  static bool DropProxy(const ApiItem* item);
   // Forgets every registered proxy; definitions keep the ones they hold.
   static void ClearProxies();
 };

@@ -110,12 +110,10 @@ void SketchupManager::SetMaterial(int id, std::shared_ptr<SuMaterial> material) 
 
 void SketchupManager::FlushMaterials() { materials.clear(); }
 
-// The material mirror's own name bookkeeping joins these two once it exists;
-// the node hand-over is all the meshes depend on.
 void SketchupManager::DiscardVorluxMaterial(ApiNode* node) {
   for (auto it = materials.begin(); it != materials.end();) {
     SuMaterial* material = it->second.get();
-    if (material && node && material->GetNode() == node) material->SetNode(nullptr);
+    if (material) material->DiscardVorluxNode(node);
     if (!material || !material->GetNode()) {
       it = materials.erase(it);
     } else {
@@ -127,7 +125,7 @@ void SketchupManager::DiscardVorluxMaterial(ApiNode* node) {
 void SketchupManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node) {
   for (auto& entry : materials) {
     SuMaterial* material = entry.second.get();
-    if (material && old_node && material->GetNode() == old_node) material->SetNode(new_node);
+    if (material) material->ReplaceVorluxNode(old_node, new_node);
   }
 }
 

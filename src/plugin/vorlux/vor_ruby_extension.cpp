@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "materials/su_material.h"
 #include "nodegraph/vor_window.h"
 #include "sketchup/definition.h"
 #include "sketchup/entity.h"
@@ -172,8 +173,7 @@ void VorluxManagerExt::Init() {
   Definition::InitExt(Ruby::DefineClass("ExtDefinition"));
   Entity::InitExt(Ruby::DefineClass("ExtEntity"));
   Instance::InitExt(Ruby::DefineClass("ExtInstance"));
-  // Materials bring their methods with the material mirror.
-  Ruby::DefineClass("ExtMaterial");
+  SuMaterial::InitExt(Ruby::DefineClass("ExtMaterial"));
 }
 
 }  // namespace Vorlux

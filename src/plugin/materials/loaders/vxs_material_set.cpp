@@ -1,0 +1,58 @@
+#include "materials/loaders/vxs_material_set.h"
+
+#include <glog/logging.h>
+
+#include "materials/loaders/vxs_loader.h"
+#include "materials/mat_manager.h"
+#include "nodegraph/node_json.h"
+#include "nodegraph/node_queries.h"
+#include "nodegraph/node_utils.h"
+
+namespace Vorlux {
+
+std::shared_ptr<VxsMaterialSet> VxsMaterialSet::Create(std::string name, std::string path) {
+  VxsMaterialLoader* loader = MaterialManager::GetVxsLoader();
+  if (!loader) return nullptr;
+  if (std::shared_ptr<VxsMaterialSet> existing = loader->FindSet(path)) return existing;
+  auto set = std::make_shared<VxsMaterialSet>();
+  set->name = std::move(name);
+  set->path = path;
+  set->category = MaterialManager::GetNextCategory();
+  MaterialManager::SetNextCategory(set->category + 1);
+  loader->StoreSet(path, set);
+  return set;
+}
+
+void VxsMaterialSet::Clean() {
+  for (int id : indices) {
+    // The registry only forgets the node; one nothing uses would stay in
+    // the project as a stray copy with every re-import.
+    ApiNode* node = MaterialManager::GetMaterialNode(id);
+    MaterialManager::EraseMaterial(id);
+    if (NodeUtils::IsOrphanNode(node)) NodeUtils::SafeDestroy(node);
+  }
+}
+
+void VxsMaterialSet::AddMaterials(const Json::Value& materials) {
+  VxsMaterialLoader* loader = MaterialManager::GetVxsLoader();
+  const size_t n = materials.isArray() ? materials.size() : 0;
+  const size_t k = indices.size();
+  for (size_t i = 0; i < n; ++i) {
+    const bool is_new = i >= k;
+    const int id = is_new ? (loader ? loader->TakeNextSlot() : -1) : indices[i];
+    if (id < 0) {
+      // The library range is used up: the rest stay out rather than take
+      // scene material ids.
+      LOG(ERROR) << "VxsMaterialSet: no library material id left for " << (n - i) << " material(s) of "
+                 << path;
+      break;
+    }
+    const Json::Value& record = materials[static_cast<Json::ArrayIndex>(i)];
+    MaterialManager::SetMaterial(id, record);
+    MaterialManager::SetMaterial(id, NodeUtils::StrToNode(record, 0, nullptr, 0));
+    if (is_new) indices.push_back(id);
+  }
+  if (n < k) indices.resize(n);
+}
+
+}  // namespace Vorlux

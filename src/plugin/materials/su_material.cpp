@@ -1,0 +1,367 @@
+#include "materials/su_material.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <json/json.h>
+
+#include <vorlux/graph.h>
+#include <vorlux/item.h>
+
+#include "materials/editor/scene_editor.h"
+#include "materials/mat_manager.h"
+#include "materials/texture_tracker.h"
+#include "materials/ui_mat.h"
+#include "nodegraph/node_json.h"
+#include "nodegraph/node_queries.h"
+#include "nodegraph/node_utils.h"
+#include "sketchup/definition.h"
+#include "sketchup/su_manager.h"
+#include "utils/files.h"
+#include "utils/ruby_method.h"
+#include "utils/strings.h"
+
+namespace Vorlux {
+namespace {
+
+constexpr PinId kColorPin = 30;
+constexpr PinId kColorPinOfType18 = 145;
+constexpr PinId kOpacityPin = 125;
+constexpr PinId kOwnMaterialFlagPin = 218;
+constexpr PinId kUvTransformPin = 243;
+constexpr NodeType kMaterialType18 = 18;
+constexpr NodeType kFloatValue = 31;
+constexpr NodeType kColorValue = 33;
+constexpr NodeType kImageTexture = 34;
+constexpr NodeType kAlphaImageTexture = 35;
+constexpr AttributeId kColorAttr = 185;
+constexpr AttributeId kFileNameAttr = 34;
+constexpr AttributeId kReloadAttr = 124;
+constexpr AttributeId kScaleAttr = 139;
+constexpr AttributeId kTranslationAttr = 172;
+
+PinId ColorPinOf(const ApiNode* node) {
+  return node->type() == kMaterialType18 ? kColorPinOfType18 : kColorPin;
+}
+
+bool IsLinked(int su_id) {
+  return MaterialManager::GetSuToVorluxLink(su_id) >= SceneEditor::GetSceneStartSlot();
+}
+
+// A scale the transforms can be divided by again later.
+bool IsUsableScale(Vec2<float> scale) {
+  return std::isfinite(scale.x) && std::isfinite(scale.y) && scale.x != 0.0f && scale.y != 0.0f;
+}
+
+// The text after the last '.', lower-cased.
+std::string LowerExtension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return "";
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+// Stores the record of the linked material, never an empty one: a null
+// record would remove the scene material's only copy.
+void StoreRecord(int engine_id, ApiNode* node) {
+  if (engine_id == -1 || !node) return;
+  Json::Value record = NodeUtils::NodeToStr(node, true);
+  if (!record.isNull()) MaterialManager::SetMaterial(engine_id, record);
+}
+
+}  // namespace
+
+SuMaterial::~SuMaterial() {
+  TryToUpdateScale({1.0f, 1.0f});
+  MaterialManager::UnlinkSuFromVorlux(su_id_);
+}
+
+Vec3<float> SuMaterial::ConvertColor(double r, double g, double b) {
+  auto channel = [](double v) { return std::pow(static_cast<float>(v / 255.0), 2.2f); };
+  return {channel(r), channel(g), channel(b)};
+}
+
+bool SuMaterial::TryToUpdateScale(Vec2<float> scale) {
+  if (!IsLinked(su_id_) || !node_) return false;
+  std::map<ApiNode*, bool> transforms;
+  NodeUtils::FindAllTransformNodes(node_, transforms);
+  if (scale == scale_) return false;
+  // A zero or non-finite factor would leave transforms that no later scale
+  // can be divided back out of.
+  if (!IsUsableScale(scale) || !IsUsableScale(scale_)) return false;
+
+  const float sx = scale_.x, sy = scale_.y, nx = scale.x, ny = scale.y;
+  bool changed = false;
+  for (const auto& entry : transforms) {
+    ApiNode* t = entry.first;
+    if (!t) continue;
+    const NodeType type = t->type();
+    if (type == 27 || type == 29 || type == 66 || type == 67) {
+      const Vec3<float> a = t->getFloat3(kScaleAttr);
+      const Vec3<float> b = t->getFloat3(kTranslationAttr);
+      const float ux = a.x / sx, uy = a.y / sy;
+      const float new_x = nx * ux, new_y = ny * uy;
+      t->set(kScaleAttr, Vec3<float>{new_x, new_y, a.z}, true);
+      const double tx = double(b.x) - double(ux) * double(sx) * 0.5 + double(new_x) * 0.5;
+      const double ty = double(b.y) - double(uy) * double(sy) * 0.5 + double(new_y) * 0.5;
+      t->set(kTranslationAttr, Vec3<float>{static_cast<float>(tx), static_cast<float>(ty), b.z}, true);
+      changed = true;
+    } else if (type == 28) {
+      ApiNode* value = t->connectedNodeIx(0);
+      if (!value) continue;
+      const Vec3<float> v = value->getFloat3Ix(0);
+      value->setIx(0, Vec3<float>{(v.x / sx) * nx, (v.y / sy) * ny, v.z}, true);
+      changed = true;
+    }
+  }
+  if (changed) scale_ = scale;
+  return changed;
+}
+
+bool SuMaterial::TryToUpdateColor(Vec3<float> colour) {
+  if (!IsLinked(su_id_) || !node_) return false;
+  if (colour == color_) return false;
+  if (!NodeUtils::IsMaterialType(node_->type())) return false;
+  ApiNode* value = node_->connectedNode(ColorPinOf(node_));
+  if (!value || value->type() != kColorValue) return false;
+  value->setIx(0, colour, true);
+  color_ = colour;
+  return true;
+}
+
+bool SuMaterial::RevertOldVorluxMaterial() {
+  if (!node_) return false;
+  if (!TryToUpdateScale({1.0f, 1.0f}) || engine_id_ == -1) return false;
+  StoreRecord(engine_id_, node_);
+  return true;
+}
+
+void SuMaterial::PrepareNewVorluxMaterial() {
+  if (!node_) return;
+  const Vec2<float> remembered = scale_;
+  TryToUpdateScale({1.0f, 1.0f});
+  StoreRecord(engine_id_, node_);
+  TryToUpdateScale(remembered);
+}
+
+bool SuMaterial::AssignVorluxMaterial(int vor_id, Vec2<float> scale, Vec3<float> colour) {
+  const bool id_changed = engine_id_ != vor_id;
+  if (id_changed) {
+    RevertOldVorluxMaterial();
+    engine_id_ = vor_id;
+    // The host colour was applied to the previous material only: the new one
+    // takes it whatever the stored colour is.
+    color_ = {NAN, NAN, NAN};
+  }
+  ApiNode* linked = MaterialManager::GetMaterialNode(vor_id);
+  if (!linked) {
+    // The caller falls back to the own node; the link of the old id goes
+    // with the revert above.
+    node_ = nullptr;
+    return false;
+  }
+  node_ = linked;
+  MaterialManager::LinkSuWithVorlux(su_id_, vor_id);
+  if (std::shared_ptr<UiMat> ui = MaterialManager::GetUiMaterial(vor_id)) ui->BuildPreviewTexture(false);
+  // Library ids are not linked: colour and scale then stay the library's.
+  const bool colour_changed = TryToUpdateColor(colour);
+  const bool scale_changed = TryToUpdateScale(scale);
+  if (id_changed || colour_changed || scale_changed) PrepareNewVorluxMaterial();
+  return true;
+}
+
+void SuMaterial::AssignSuMaterial(const std::string& name, const std::string& texture, Vec3<float> colour,
+                                  Vec2<float> scale) {
+  // 1. The own node; a linked scene material is never rebuilt as one.
+  if (!own_node_) {
+    own_node_ = ApiNode::create(MaterialOptions::DefaultMaterial(), ApiProjectManager::rootNodeGraph(), true);
+  }
+  node_ = own_node_;
+  if (!node_) {
+    MaterialManager::UnlinkSuFromVorlux(su_id_);
+    return;
+  }
+
+  // 2. Name, flag and colour pin.
+  node_->setName(name.c_str());
+  node_->setPinValue(kOwnMaterialFlagPin, true, true);
+  const PinId colour_pin = ColorPinOf(node_);
+
+  // 3.-4. What the texture asks for.
+  bool wants_opacity_value = texture_ == "null" || opacity_node_type_ == kFloatValue;
+  bool image_needed;
+  if (!has_texture_) {
+    image_needed = !texture.empty() || (!texture_.empty() && texture_ != "null");
+  } else {
+    image_needed = (texture_mode == 1 || texture_mode == 2) && !texture.empty() && texture != texture_;
+  }
+
+  ApiNode* image = nullptr;
+  ApiNode* alpha = nullptr;
+  if (!image_needed) {
+    // 5. A plain colour, when there is no texture: an image kept because
+    // the same texture came again stays.
+    if (texture_mode == 0 && texture.empty()) {
+      ApiNode* value = node_->createInternal(colour_pin, kColorValue, true, true);
+      if (value) value->set(kColorAttr, colour, true);
+      texture_ = "null";
+    }
+  } else {
+    // 6. The image, and its alpha for formats that carry one.
+    image = node_->createInternal(colour_pin, kImageTexture, true, true);
+    has_texture_ = true;
+    if (!texture.empty()) texture_ = texture;
+    if (image) {
+      image->set(kFileNameAttr, texture_, false);
+      image->set(kReloadAttr, false, true);
+    }
+    const std::string ext = LowerExtension(texture_);
+    if (ext == "png" || ext == "tif" || ext == "tiff") {
+      alpha = node_->createInternal(kOpacityPin, kAlphaImageTexture, true, true);
+      if (alpha) {
+        alpha->set(kFileNameAttr, texture_, false);
+        alpha->set(kReloadAttr, false, true);
+      }
+      wants_opacity_value = false;
+    }
+  }
+
+  // 7. The UV placement.
+  if (texture_mode == 1 || texture_mode == 2) {
+    const float sx = scale.x, sy = scale.y;
+    const Matrix<float> uv{{{sx, 0, 0, 0.5f * sx - 0.5f}, {0, sy, 0, 0.5f * sy - 0.5f}, {0, 0, 1, 0}}};
+    if (image) image->setPinValue(kUvTransformPin, uv, true);
+    if (alpha && alpha->type() == kAlphaImageTexture) alpha->setPinValue(kUvTransformPin, uv, true);
+  }
+
+  // 8. A constant opacity.
+  ApiNode* opacity_value = nullptr;
+  if (wants_opacity_value) {
+    opacity_value = node_->createInternal(kOpacityPin, kFloatValue, true, true);
+    if (opacity_value) opacity_value->setIx(0, opacity, true);
+  }
+
+  // 9.
+  ApiNode* opacity_node = alpha ? alpha : opacity_value;
+  opacity_node_type_ = opacity_node ? opacity_node->type() : 0;
+  MaterialManager::UnlinkSuFromVorlux(su_id_);
+}
+
+void SuMaterial::ReplaceVorluxNode(ApiNode* old_node, ApiNode* new_node) {
+  if (!old_node) return;
+  if (node_ == old_node) node_ = new_node;
+  if (own_node_ == old_node) own_node_ = new_node;
+  if (new_node && name_ == old_node->name()) {
+    const std::string new_name = new_node->name();
+    if (!new_name.empty()) name_ = new_name;
+  }
+}
+
+void SuMaterial::DiscardVorluxNode(ApiNode* node) {
+  if (!node) return;
+  if (node_ == node) node_ = nullptr;
+  if (own_node_ == node) {
+    // A rebuilt own node starts without texture nodes.
+    own_node_ = nullptr;
+    has_texture_ = false;
+    opacity_node_type_ = 0;
+  }
+}
+
+void SuMaterial::RemapMeshes() const {
+  for (auto& entry : SketchupManager::Definitions()) {
+    const std::shared_ptr<Definition>& definition = entry.second;
+    if (!definition) continue;
+    for (const auto& slot : definition->material_slots) {
+      if (slot.first.get() == this) {
+        definition->UpdateMaterials();
+        break;
+      }
+    }
+  }
+}
+
+bool SuMaterial::Update(VALUE data) {
+  // 1. Every entry is read (and type-checked) before anything changes.
+  const int id = Ruby::Arg::Int(Ruby::Arg::At(data, 0));
+  const std::string name = Ruby::Arg::Text(Ruby::Arg::At(data, 1));
+  VALUE rgb = Ruby::Arg::Array(Ruby::Arg::At(data, 2));
+  const double r = Ruby::Arg::Double(Ruby::Arg::At(rgb, 0));
+  const double g = Ruby::Arg::Double(Ruby::Arg::At(rgb, 1));
+  const double b = Ruby::Arg::Double(Ruby::Arg::At(rgb, 2));
+  std::string texture_path = Ruby::Arg::Text(Ruby::Arg::At(data, 3));
+  const float scale_x = Ruby::Arg::Float(Ruby::Arg::At(data, 4));
+  const float scale_y = Ruby::Arg::Float(Ruby::Arg::At(data, 5));
+  const float opacity = Ruby::Arg::Float(Ruby::Arg::At(data, 6));
+  const int texture_mode = Ruby::Arg::Int(Ruby::Arg::At(data, 7));
+  const int vor_id = Ruby::Arg::Int(Ruby::Arg::At(data, 8));
+  const std::string graph = Ruby::Arg::Text(Ruby::Arg::At(data, 9));
+  VALUE names_array = Ruby::Arg::Array(Ruby::Arg::At(data, 10));
+  VALUE contents_array = Ruby::Arg::Array(Ruby::Arg::At(data, 11));
+  std::vector<std::string> names;
+  std::vector<std::string> contents;
+  for (long i = 0; i < Ruby::Arg::Length(names_array); ++i) {
+    names.push_back(Ruby::Arg::Text(Ruby::Arg::At(names_array, i)));
+  }
+  for (long i = 0; i < Ruby::Arg::Length(contents_array); ++i) {
+    contents.push_back(Ruby::Arg::Text(Ruby::Arg::At(contents_array, i)));
+  }
+  // A name without a content entry has the same content as the previous name.
+  contents.resize(std::max(contents.size(), names.size()));
+  const Vec3<float> colour = ConvertColor(r, g, b);
+  texture_path = Strings::MakeCanonical(texture_path);
+
+  // 2. The textures the material carries along.
+  std::string first_name;
+  std::string content;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i == 0) first_name = names[i];
+    if (!contents[i].empty()) {
+      content.clear();
+      Strings::Base64Decode(contents[i], content);
+    }
+    TextureTracker::AddTexture(names[i], content);
+  }
+  // 3.
+  texture_path = TextureTracker::UpdateFile(texture_path, first_name);
+
+  // 4.-5.
+  if (id == -1) return false;
+  const bool existed = SketchupManager::IsMaterialValid(id);
+  std::shared_ptr<SuMaterial> mirror = existed ? SketchupManager::GetMaterial(id) : std::make_shared<SuMaterial>(id);
+  ApiNode* previous_node = mirror->node_;
+
+  // 6.-7. A scene material, when it can be built.
+  const Vec2<float> scale{scale_x, scale_y};
+  bool linked = false;
+  if (vor_id != -1) {
+    linked = mirror->AssignVorluxMaterial(vor_id, scale, colour);
+    mirror->name_ = name;
+    if (!texture_path.empty()) mirror->texture_ = texture_path;
+  }
+  // 8. The own material.
+  if (!linked) {
+    mirror->RevertOldVorluxMaterial();
+    mirror->engine_id_ = -1;
+    mirror->opacity = opacity;
+    mirror->name_ = name;
+    mirror->texture_mode = texture_mode;
+    mirror->AssignSuMaterial(mirror->name_, texture_path, colour, scale);
+    // A serialised graph replaces the built node once the editor window can
+    // deserialise one; until then the own node stands.
+    (void)graph;
+  }
+
+  // 9.
+  SketchupManager::SetMaterial(id, mirror);
+  // Faces already mapped to this mirror follow a changed node (a new mirror
+  // is on no face yet).
+  if (existed && mirror->node_ != previous_node) mirror->RemapMeshes();
+  return true;
+}
+
+}  // namespace Vorlux

@@ -1,0 +1,392 @@
+// The host material mirror: colour conversion, the colour and texture scale
+// carried onto a linked scene material (and its record kept at scale 1),
+// the own material's texture and opacity inputs, and the hand-over between
+// linked and own nodes.
+#include "materials/su_material.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "materials/editor/scene_editor.h"
+#include "materials/ui_mat.h"
+#include "materials_fixture.h"
+#include "nodegraph/node_queries.h"
+#include "sketchup/definition.h"
+#include "sketchup/mesh_material_map.h"
+#include "sketchup/spaces.h"
+#include "sketchup/stream_builder.h"
+#include "sketchup/su_manager.h"
+#include "utils/files.h"
+#include "utils/ruby_compat.h"
+
+namespace Vorlux {
+namespace {
+
+constexpr int kSu = 7;
+constexpr int kScene = 20000;
+
+class SuMaterialTest : public MaterialsTest {
+ protected:
+  void TearDown() override {
+    SketchupManager::FlushGeometryLocal();
+    SketchupManager::FlushMaterials();
+    MaterialsTest::TearDown();
+  }
+
+  // A scene material of `type` under `id`: configured pins (a colour value
+  // on the colour pin) and its record.
+  static ApiNode* AddScene(int id, NodeType type = 17, const char* name = "scene") {
+    ApiNode* node = Make(type, true);
+    node->setName(name);
+    MaterialManager::SetMaterial(id, node);
+    MaterialManager::SetMaterial(id, NodeUtils::NodeToStr(node, true));
+    return node;
+  }
+  // An image on the colour pin with a transform of `transform_type`.
+  static ApiNode* AddTexture(ApiNode* material, NodeType transform_type) {
+    ApiNode* image = material->createInternal(30, 34, true, true);
+    return image->createInternal(243, transform_type, true, true);
+  }
+  static ApiNode* TransformOf(ApiNode* node) {
+    std::map<ApiNode*, bool> found;
+    NodeUtils::FindAllTransformNodes(node, found);
+    return found.empty() ? nullptr : found.begin()->first;
+  }
+
+  // The "update" Array of the front end.
+  static VALUE Data(int id, const char* name, int link, int r = 255, int g = 255, int b = 255, const char* texture = "",
+                    double sx = 1, double sy = 1, int mode = 0) {
+    VALUE rgb = rb_ary_new();
+    for (int c : {r, g, b}) rb_ary_push(rgb, INT2NUM(c));
+    VALUE data = rb_ary_new();
+    rb_ary_push(data, INT2NUM(id));
+    rb_ary_push(data, rb_str_new_cstr(name));
+    rb_ary_push(data, rgb);
+    rb_ary_push(data, rb_str_new_cstr(texture));
+    rb_ary_push(data, rb_float_new(sx));
+    rb_ary_push(data, rb_float_new(sy));
+    rb_ary_push(data, rb_float_new(1.0));
+    rb_ary_push(data, INT2NUM(mode));
+    rb_ary_push(data, INT2NUM(link));
+    rb_ary_push(data, rb_str_new_cstr(""));
+    rb_ary_push(data, rb_ary_new());
+    rb_ary_push(data, rb_ary_new());
+    return data;
+  }
+};
+
+TEST(SuMaterialColor, ChannelsAreLinearised) {
+  struct Case {
+    double r, g, b;
+    Vec3<float> expected;
+  } cases[] = {
+      {255, 128, 0, {1.0f, 0.21951973f, 0.0f}},
+      {0, 0, 0, {0, 0, 0}},
+      {255, 255, 255, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    const Vec3<float> got = SuMaterial::ConvertColor(c.r, c.g, c.b);
+    EXPECT_FLOAT_EQ(got.x, c.expected.x) << c.r;
+    EXPECT_FLOAT_EQ(got.y, c.expected.y) << c.g;
+    EXPECT_FLOAT_EQ(got.z, c.expected.z) << c.b;
+  }
+}
+
+TEST_F(SuMaterialTest, LinkedScaleMovesTransformsAndKeepsTheRecordAtScaleOne) {
+  ApiNode* scene = AddScene(kScene);
+  ApiNode* transform = AddTexture(scene, 27);
+  MaterialManager::SetMaterial(kScene, NodeUtils::NodeToStr(scene, true));
+  {
+    SuMaterial mirror(kSu);
+    ASSERT_TRUE(mirror.AssignVorluxMaterial(kScene, {2, 3}, {1, 1, 1}));
+    EXPECT_EQ(mirror.GetNode(), scene);
+    EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), kScene);
+    EXPECT_EQ(transform->getFloat3(139), (Vec3<float>{2, 3, 1}));
+    EXPECT_EQ(transform->getFloat3(172), (Vec3<float>{0.5f, 1.0f, 0}));
+    EXPECT_FALSE(mirror.TryToUpdateScale({2, 3}));
+
+    // The record describes the graph at scale (1, 1).
+    ApiNode* rebuilt = NodeUtils::StrToNode(MaterialManager::GetMaterialRecord(kScene), 0, nullptr, 0);
+    ASSERT_NE(TransformOf(rebuilt), nullptr);
+    EXPECT_EQ(TransformOf(rebuilt)->getFloat3(139), (Vec3<float>{1, 1, 1}));
+    rebuilt->destroy();
+
+    // A zero or non-finite factor could never be divided out again.
+    for (Vec2<float> bad : {Vec2<float>{0, 1}, Vec2<float>{1, 0}, Vec2<float>{NAN, 1}, Vec2<float>{INFINITY, 2}}) {
+      EXPECT_FALSE(mirror.TryToUpdateScale(bad)) << bad.x << "," << bad.y;
+      EXPECT_EQ(transform->getFloat3(139), (Vec3<float>{2, 3, 1}));
+      EXPECT_EQ(mirror.GetScale(), (Vec2<float>{2, 3}));
+    }
+    EXPECT_TRUE(mirror.TryToUpdateScale({4, 1}));
+    EXPECT_EQ(transform->getFloat3(139), (Vec3<float>{4, 1, 1}));
+    EXPECT_EQ(transform->getFloat3(172), (Vec3<float>{1.5f, 0, 0}));
+  }
+  // Gone: the live material is back at scale 1 and no longer linked.
+  EXPECT_EQ(transform->getFloat3(139), (Vec3<float>{1, 1, 1}));
+  EXPECT_EQ(transform->getFloat3(172), (Vec3<float>{0, 0, 0}));
+  EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), -1);
+}
+
+TEST_F(SuMaterialTest, ScaleReachesEveryKindOfTransform) {
+  for (NodeType type : {27, 29, 66, 67}) {
+    ApiNode* scene = AddScene(kScene);
+    ApiNode* transform = AddTexture(scene, type);
+    SuMaterial mirror(kSu);
+    ASSERT_TRUE(mirror.AssignVorluxMaterial(kScene, {2, 4}, {1, 1, 1}));
+    EXPECT_EQ(transform->getFloat3(139), (Vec3<float>{2, 4, 1})) << type;
+  }
+  // A scale transform carries its scale on the value of its first input.
+  ApiNode* scene = AddScene(kScene);
+  ApiNode* transform = AddTexture(scene, 28);
+  ApiNode* value = transform->connectedNodeIx(0);
+  ASSERT_NE(value, nullptr);
+  value->setIx(0, Vec3<float>{1, 2, 5}, true);
+  SuMaterial mirror(kSu);
+  ASSERT_TRUE(mirror.AssignVorluxMaterial(kScene, {3, 0.5f}, {1, 1, 1}));
+  EXPECT_EQ(value->getFloat3Ix(0), (Vec3<float>{3, 1, 5}));
+}
+
+TEST_F(SuMaterialTest, ColourFollowsTheHostOnlyOnALinkedColourValue) {
+  struct Case {
+    NodeType type;
+    int id;
+    PinId colour_pin;
+    bool follows;
+  } cases[] = {
+      {17, kScene, 30, true},
+      {18, kScene, 145, true},
+      {17, 10001, 30, false},  // library materials are not linked
+  };
+  const Vec3<float> host{0.5f, 0.25f, 1};
+  for (const Case& c : cases) {
+    ApiNode* scene = AddScene(c.id, c.type);
+    ApiNode* colour = scene->connectedNode(c.colour_pin);
+    ASSERT_NE(colour, nullptr);
+    ASSERT_EQ(colour->type(), 33);
+    const Vec3<float> before = colour->getFloat3(185);
+    SuMaterial mirror(kSu);
+    ASSERT_TRUE(mirror.AssignVorluxMaterial(c.id, {1, 1}, host)) << c.type;
+    EXPECT_EQ(colour->getFloat3(185), c.follows ? host : before) << c.type << " " << c.id;
+    EXPECT_FALSE(mirror.TryToUpdateColor(c.follows ? host : before)) << "unchanged colour";
+  }
+  // A texture on the colour pin is left alone.
+  ApiNode* scene = AddScene(kScene);
+  AddTexture(scene, 27);
+  SuMaterial mirror(kSu);
+  ASSERT_TRUE(mirror.AssignVorluxMaterial(kScene, {1, 1}, host));
+  EXPECT_FALSE(mirror.TryToUpdateColor({0, 0, 0}));
+  EXPECT_EQ(scene->connectedNode(30)->type(), 34);
+}
+
+// Linking builds the scene material's preview once; a later link keeps it.
+TEST_F(SuMaterialTest, LinkingBuildsAMissingPreview) {
+  std::string folder = Strings::GetUserHome();
+  Strings::MakeFolder(folder, true);
+  for (const char* step : {"/Documents", "/Vorlux", "/SketchUp", "/temp", "/previews"}) {
+    folder += step;
+    Strings::MakeFolder(folder, false);
+  }
+  AddScene(kScene);
+  auto ui = std::make_shared<UiMat>("brick", kScene);
+  MaterialManager::SetUiMaterial(kScene, ui);
+  SuMaterial mirror(kSu);
+  ASSERT_TRUE(mirror.AssignVorluxMaterial(kScene, {1, 1}, {1, 1, 1}));
+  const std::string preview = ui->GetPreviewPath();
+  EXPECT_TRUE(Strings::FileExists(preview)) << preview;
+  SuMaterial other(kSu + 1);
+  ASSERT_TRUE(other.AssignVorluxMaterial(kScene, {1, 1}, {1, 1, 1}));
+  EXPECT_EQ(ui->GetPreviewPath(), preview);
+  MaterialManager::SetUiMaterial(kScene, nullptr);
+}
+
+TEST_F(SuMaterialTest, MissingSceneMaterialIsRefused) {
+  SuMaterial mirror(kSu);
+  EXPECT_FALSE(mirror.AssignVorluxMaterial(29999, {1, 1}, {1, 1, 1}));
+  EXPECT_EQ(mirror.GetNode(), nullptr);
+  EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), -1);
+}
+
+// Textures one after the other on one own material, as "update" sends them.
+TEST_F(SuMaterialTest, OwnMaterialInputsFollowTheTexture) {
+  struct Step {
+    const char* texture;
+    int mode;
+    NodeType colour_input, opacity_input;
+    const char* stored;
+  } steps[] = {
+      {"", 0, 33, 31, "null"},
+      {"/t/a.JPG", 0, 34, 31, "/t/a.JPG"},
+      {"/t/a.JPG", 0, 34, 31, "/t/a.JPG"},  // the same texture again keeps its image
+      {"/t/b.JPG", 0, 34, 31, "/t/a.JPG"},  // mode 0 keeps the first image
+      {"", 0, 33, 31, "null"},              // no texture any more: a plain colour
+      {"/t/a.JPG", 0, 33, 31, "null"},      // once textured, mode 0 takes no new image
+      {"/t/c.TIF", 1, 34, 35, "/t/c.TIF"},
+      {"/t/d.jpg", 2, 34, 35, "/t/d.jpg"},  // the alpha stays, nothing asks for a value
+  };
+  SuMaterial mirror(kSu);
+  for (const Step& s : steps) {
+    mirror.texture_mode = s.mode;
+    mirror.opacity = 0.5f;
+    mirror.AssignSuMaterial("own", s.texture, {0.1f, 0.2f, 0.3f}, {2, 4});
+    ApiNode* node = mirror.GetNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->type(), 16);
+    EXPECT_STREQ(node->name(), "own");
+    EXPECT_EQ(node->connectedNode(30)->type(), s.colour_input) << s.texture;
+    EXPECT_EQ(node->connectedNode(125)->type(), s.opacity_input) << s.texture;
+    EXPECT_EQ(mirror.GetTexture(), s.stored) << s.texture;
+    if (s.colour_input == 33) EXPECT_EQ(node->connectedNode(30)->getFloat3(185), (Vec3<float>{0.1f, 0.2f, 0.3f}));
+    if (s.opacity_input == 31) EXPECT_FLOAT_EQ(node->connectedNode(125)->getFloatIx(0), 0.5f);
+  }
+  EXPECT_TRUE(mirror.HasTexture());
+}
+
+TEST_F(SuMaterialTest, PngAndTiffGetAnAlphaWithTheSamePlacement) {
+  for (const char* texture : {"/t/a.png", "/t/a.TIFF"}) {
+    SuMaterial mirror(kSu);
+    mirror.texture_mode = 1;
+    mirror.AssignSuMaterial("own", texture, {1, 1, 1}, {2, 4});
+    ApiNode* image = mirror.GetNode()->connectedNode(30);
+    ApiNode* alpha = mirror.GetNode()->connectedNode(125);
+    ASSERT_EQ(alpha->type(), 35) << texture;
+    EXPECT_EQ(mirror.GetOpacityNodeType(), 35);
+    EXPECT_STREQ(alpha->getString(34), texture);
+    const Matrix<float> uv{{{2, 0, 0, 0.5f}, {0, 4, 0, 1.5f}, {0, 0, 1, 0}}};
+    EXPECT_EQ(image->getPinMatrix(243), uv) << texture;
+    EXPECT_EQ(alpha->getPinMatrix(243), uv) << texture;
+  }
+}
+
+// Linked and own alternate through "update": the scene material is never
+// rebuilt as an own one, and the own node is reused rather than leaked.
+TEST_F(SuMaterialTest, UpdateSwitchesBetweenLinkedAndOwnNodes) {
+  ApiNode* scene = AddScene(kScene, 17, "scene");
+  ApiNode* other = AddScene(kScene + 1, 17, "other");
+  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", -1)));
+  std::shared_ptr<SuMaterial> mirror = SketchupManager::GetMaterial(kSu);
+  ASSERT_NE(mirror, nullptr);
+  ApiNode* own = mirror->GetNode();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->type(), 16);
+
+  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", kScene, 0, 255, 0)));
+  EXPECT_EQ(mirror->GetNode(), scene);
+  EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), kScene);
+  EXPECT_EQ(scene->connectedNode(30)->getFloat3(185), (Vec3<float>{0, 1, 0}));
+
+  // Another scene material with the same host colour still takes the colour.
+  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", kScene + 1, 0, 255, 0)));
+  EXPECT_EQ(mirror->GetNode(), other);
+  EXPECT_EQ(other->connectedNode(30)->getFloat3(185), (Vec3<float>{0, 1, 0}));
+  EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), kScene + 1);
+
+  const Json::Value linked_record = NodeUtils::NodeToStr(other, true);
+  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", -1, 255, 0, 0)));
+  EXPECT_EQ(mirror->GetNode(), own);
+  EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), -1);
+  EXPECT_EQ(NodeUtils::NodeToStr(other, true), linked_record) << "the scene material is not rebuilt as an own one";
+  EXPECT_EQ(own->connectedNode(30)->getFloat3(185), (Vec3<float>{1, 0, 0}));
+
+  // A scene material that cannot be built falls back to the same own node.
+  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", 29999)));
+  EXPECT_EQ(mirror->GetNode(), own);
+  EXPECT_EQ(SketchupManager::GetMaterial(kSu), mirror);
+
+  EXPECT_FALSE(SuMaterial::Update(Data(-1, "none", -1)));
+  EXPECT_FALSE(SketchupManager::IsMaterialValid(-1));
+}
+
+// A face painted before the mirror switched nodes renders with the new node.
+TEST_F(SuMaterialTest, PaintedFacesFollowANewNode) {
+  ApiNode* scene = AddScene(kScene);
+  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", -1)));
+  ApiNode* own = SketchupManager::GetMaterial(kSu)->GetNode();
+
+  static const bool mirror_started = SketchupManager::Init();
+  ASSERT_TRUE(mirror_started);
+  auto definition = std::make_shared<Definition>(50);
+  SketchupManager::SetDefinition(50, definition);
+  SketchupManager::SetEntity(50, definition);
+  SketchupManager::SetGeometryStream(50, "mesh 50");
+  StreamBuilder& stream = SketchupManager::Stream();
+  const double corners[3][3] = {{0, 0, 0}, {39.3701, 0, 0}, {0, 39.3701, 0}};
+  for (const auto& c : corners) {
+    stream.AddVertex(Spaces::PointToEngine(c[0], c[1], c[2]));
+    stream.AddNormal(Spaces::NormalToEngine(0, 0, 1), 1);
+    stream.AddUvw(Spaces::UvwToEngine(c[0], c[1], 1));
+  }
+  for (uint32_t k = 1; k <= 3; ++k) {
+    stream.AddVertexIndex(k);
+    stream.AddNormalIndex(k);
+    stream.AddUvwIndex(static_cast<int32_t>(k));
+  }
+  stream.AddFace({1, kSu, 0, 1});
+  ASSERT_EQ(SketchupManager::EvaluateStreamLocal(""), 1);
+  SketchupManager::ClearGeometryStream();
+  definition->AddInstance(Float4x4(), -1);
+  ASSERT_NE(definition->material_maps.at(-1)->GetGeometry(), nullptr);
+  ApiNode* map = definition->material_maps.at(-1)->material_map;
+  const int slot = definition->material_slots.at(SketchupManager::GetMaterial(kSu));
+  ASSERT_EQ(map->connectedNodeIx(slot + 1), own);
+
+  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", kScene)));
+  EXPECT_EQ(map->connectedNodeIx(slot + 1), scene);
+  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", -1)));
+  EXPECT_EQ(map->connectedNodeIx(slot + 1), own);
+}
+
+TEST_F(SuMaterialTest, EditorSwapsAndDiscardsNodes) {
+  ApiNode* a = Make(17);
+  a->setName("a");
+  ApiNode* b = Make(17);
+  b->setName("b");
+  ApiNode* unnamed = Make(17);
+  unnamed->setName("");
+  struct Case {
+    const char* mirror_name;
+    ApiNode* old_node;
+    ApiNode* new_node;
+    ApiNode* node_after;
+    const char* name_after;
+  } cases[] = {
+      {"a", a, b, b, "b"},              // node and name follow
+      {"mine", a, b, b, "mine"},        // a name of its own stays
+      {"a", a, unnamed, unnamed, "a"},  // an empty name is not taken
+      {"a", b, a, a, "a"},              // not the mirror's node: untouched
+      {"a", nullptr, b, a, "a"},
+      {"a", a, nullptr, nullptr, "a"},
+  };
+  for (const Case& c : cases) {
+    SuMaterial mirror(kSu);
+    mirror.SetNode(a);
+    mirror.SetName(c.mirror_name);
+    mirror.ReplaceVorluxNode(c.old_node, c.new_node);
+    EXPECT_EQ(mirror.GetNode(), c.node_after) << c.mirror_name;
+    EXPECT_EQ(mirror.GetName(), c.name_after);
+  }
+  SuMaterial mirror(kSu);
+  mirror.SetNode(a);
+  mirror.DiscardVorluxNode(b);
+  EXPECT_EQ(mirror.GetNode(), a);
+  mirror.DiscardVorluxNode(a);
+  EXPECT_EQ(mirror.GetNode(), nullptr);
+}
+
+// An own node the editor destroys is rebuilt from scratch, image included.
+TEST_F(SuMaterialTest, DiscardedOwnNodeIsRebuilt) {
+  SuMaterial mirror(kSu);
+  mirror.AssignSuMaterial("own", "/t/a.jpg", {1, 1, 1}, {1, 1});
+  ApiNode* own = mirror.GetNode();
+  mirror.DiscardVorluxNode(own);
+  own->destroy();
+  mirror.AssignSuMaterial("own", "", {1, 1, 1}, {1, 1});
+  ASSERT_NE(mirror.GetNode(), nullptr);
+  EXPECT_EQ(mirror.GetNode()->connectedNode(30)->type(), 34);
+  EXPECT_STREQ(mirror.GetNode()->connectedNode(30)->getString(34), "/t/a.jpg");
+}
+
+}  // namespace
+}  // namespace Vorlux

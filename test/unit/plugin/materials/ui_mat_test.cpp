@@ -1,0 +1,204 @@
+#include "materials/ui_mat.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <vorlux/render_engine.h>
+
+#include "materials/mat_manager.h"
+#include "materials_fixture.h"
+#include "nodegraph/node_utils.h"
+#include "png_reader.h"
+#include "utils/files.h"
+
+namespace Vorlux {
+namespace {
+
+class PreviewTest : public MaterialsTest {
+ protected:
+  void SetUp() override {
+    MaterialsTest::SetUp();
+    // The previews folder, level by level below HOME.
+    std::string folder = Strings::GetUserHome();
+    Strings::MakeFolder(folder, true);  // ctest names a HOME that may not exist yet
+    for (const char* step : {"/Documents", "/Vorlux", "/SketchUp", "/temp", "/previews"}) {
+      folder += step;
+      Strings::MakeFolder(folder, false);
+    }
+    Strings::CleanUpFolder(folder);
+  }
+  void TearDown() override {
+    testing::resetFailureSwitches();
+    MaterialsTest::TearDown();
+  }
+
+  // What the engine's preview renderer paints for `node` with the
+  // preview settings of the plug-in.
+  static std::vector<unsigned char> EnginePreview(ApiNode* node) {
+    std::vector<unsigned char> pixels(256 * 256 * 4, 0);
+    EXPECT_TRUE(ApiRenderEngine::previewMaterial(node, 256, 256, 100, 1.0f, 1, pixels.data()));
+    return pixels;
+  }
+  static std::vector<unsigned char> EnginePreview(const Json::Value& record) {
+    ApiNode* node = NodeUtils::StrToNode(record, 0, nullptr, 0);
+    std::vector<unsigned char> pixels = EnginePreview(node);
+    NodeUtils::SafeRecursiveDestroy(node);
+    return pixels;
+  }
+  static void ExpectPreview(const std::string& path, const std::vector<unsigned char>& pixels) {
+    const DecodedPng png = ReadPng(path);
+    ASSERT_TRUE(png.ok) << path;
+    EXPECT_EQ(png.width, 256u);
+    EXPECT_EQ(png.height, 256u);
+    EXPECT_EQ(png.bit_depth, 8);
+    EXPECT_EQ(png.color_type, PNG_COLOR_TYPE_RGBA);
+    EXPECT_TRUE(png.pixels == pixels) << "pixels differ from the engine's preview";
+  }
+};
+
+TEST_F(PreviewTest, SavePngTextureRendersTheLiveNodeElseATemporaryOne) {
+  const std::string previews = Strings::GetPreviewTexturesPath();
+  // Each setup registers material 20001 (or not) and returns the image the
+  // engine paints for it (empty when no file is expected).
+  using Pixels = std::vector<unsigned char>;
+  struct Case {
+    const char* what;
+    std::function<Pixels()> setup;
+    std::string path;
+  };
+  const auto live = [] {
+    ApiNode* node = MakeMaterial("Live");
+    MaterialManager::SetMaterial(20001, node);
+    return EnginePreview(node);
+  };
+  const Case cases[] = {
+      {"live node", live, previews + "a.png"},
+      {"record only",
+       [] {
+         const Json::Value record = RecordOf("Stored");
+         MaterialManager::SetMaterial(20001, record);
+         return EnginePreview(record);
+       },
+       previews + "a.png"},
+      {"neither", [] { return Pixels(); }, previews + "a.png"},
+      {"record the engine cannot build",
+       [] {
+         MaterialManager::SetMaterial(20001, RecordOf("Stored"));
+         testing::failNodeCreation(17);
+         return Pixels();
+       },
+       previews + "a.png"},
+      {"missing folder", [&] { live(); return Pixels(); }, previews + "missing/a.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MaterialManager::CleanMaterials();
+    Strings::CleanUpFolder(previews);
+    const Pixels expected = c.setup();
+    const bool written = !expected.empty();
+    // The node made for a record-only preview is gone afterwards and was
+    // never registered.
+    const size_t items = testing::liveItemCount();
+
+    EXPECT_EQ(MaterialManager::SavePngTexture(c.path, 20001), written);
+    EXPECT_EQ(testing::liveItemCount(), items);
+    EXPECT_EQ(Strings::FileExists(c.path), written);
+    if (written) ExpectPreview(c.path, expected);
+    testing::resetFailureSwitches();
+  }
+}
+
+// The seconds in a preview path <previews><stem>_<seconds>.png, or -1.
+long long StampOf(const std::string& path, const std::string& stem) {
+  const std::string head = Strings::GetPreviewTexturesPath() + stem + "_";
+  if (path.compare(0, head.size(), head) != 0 || path.size() < head.size() + 5) return -1;
+  if (path.compare(path.size() - 4, 4, ".png") != 0) return -1;
+  const std::string digits = path.substr(head.size(), path.size() - head.size() - 4);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoll(digits);
+}
+
+TEST_F(PreviewTest, BuildNamesTheFileKeepsAnExistingPreviewAndRebuildsOnDemand) {
+  struct Case {
+    const char* name;
+    const char* stored_name;  // after the first build
+    const char* file_stem;
+  };
+  const Case cases[] = {
+      {"My Red Brick", "My_Red_Brick", "My_Red_Brick"},
+      {"Plain", "Plain", "Plain"},
+      // A '/' stays in the name but must not leave the previews folder.
+      {"Oak/Walnut top", "Oak/Walnut_top", "Oak_Walnut_top"},
+      {"../up", "../up", ".._up"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MaterialManager::CleanMaterials();
+    ApiNode* node = MakeMaterial("Brick");
+    MaterialManager::SetMaterial(20001, node);
+    UiMat ui(c.name, 20001);
+
+    const long long before = std::time(nullptr);
+    ASSERT_TRUE(ui.BuildPreviewTexture(false));
+    const long long after = std::time(nullptr);
+    EXPECT_EQ(ui.GetName(), c.stored_name);
+    const std::string first = ui.GetPreviewPath();
+    const long long stamp = StampOf(first, c.file_stem);
+    EXPECT_GE(stamp, before) << first;
+    EXPECT_LE(stamp, after) << first;
+    ExpectPreview(first, EnginePreview(node));
+
+    // An existing preview is kept ...
+    EXPECT_FALSE(ui.BuildPreviewTexture(false));
+    EXPECT_EQ(ui.GetPreviewPath(), first);
+    // ... a vanished one is rebuilt ...
+    std::remove(first.c_str());
+    EXPECT_TRUE(ui.BuildPreviewTexture(false));
+    EXPECT_TRUE(Strings::FileExists(ui.GetPreviewPath()));
+    // ... and a forced build writes a fresh file (the same name within one
+    // second: it overwrites).
+    ASSERT_TRUE(ui.BuildPreviewTexture(true));
+    EXPECT_GE(StampOf(ui.GetPreviewPath(), c.file_stem), stamp);
+    ExpectPreview(ui.GetPreviewPath(), EnginePreview(node));
+  }
+}
+
+TEST_F(PreviewTest, AFailedBuildKeepsThePreviewPath) {
+  MaterialManager::SetMaterial(20001, MakeMaterial("Brick"));
+  UiMat ui("Brick", 20001);
+  ASSERT_TRUE(ui.BuildPreviewTexture(false));
+  const std::string path = ui.GetPreviewPath();
+
+  struct Case {
+    const char* what;
+    std::function<void()> setup, undo;
+  };
+  const std::string home = Strings::GetUserHome();
+  const Case cases[] = {
+      {"material gone", [] { MaterialManager::EraseMaterial(20001); },
+       [] { MaterialManager::SetMaterial(20001, MakeMaterial("Brick")); }},
+      {"previews folder missing", [&] { setenv("HOME", (home + "/nowhere").c_str(), 1); },
+       [&] { setenv("HOME", home.c_str(), 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.setup();
+    EXPECT_FALSE(ui.BuildPreviewTexture(true));
+    c.undo();
+    EXPECT_EQ(ui.GetPreviewPath(), path);
+    EXPECT_TRUE(ReadPng(path).ok);
+  }
+
+  // Never built: nothing to keep.
+  UiMat none("None", 20999);
+  EXPECT_FALSE(none.BuildPreviewTexture(false));
+  EXPECT_EQ(none.GetPreviewPath(), "");
+}
+
+}  // namespace
+}  // namespace Vorlux
