@@ -31,11 +31,13 @@ void InitPlugin() {
 // applies, so nothing native escapes into the interpreter.
 void GuardedInitPlugin() {
   Ruby::detail::Failure failure;
+  ++Ruby::detail::method_depth;
   try {
     InitPlugin();
   } catch (...) {
     Ruby::detail::Classify(failure, std::current_exception());
   }
+  --Ruby::detail::method_depth;
   if (failure.kind == Ruby::detail::Failure::kNone &&
       Ruby::TakePendingJump(failure.state, failure.error)) {
     failure.kind = Ruby::detail::Failure::kJump;

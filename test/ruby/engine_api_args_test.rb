@@ -109,12 +109,16 @@ class EngineApiArgsTest < Minitest::Test
       assert_match(/<vorluxScene .*type="56"/m, xml)
       # Text that holds no render target changes no page.
       assert_equal true, VorluxExt.set_render_target_xml('Page 2', '<scene/>')
-      assert_equal true, VorluxExt.show_window(nil)
-      assert_equal true, VorluxExt.show_window(2.7)
-      assert_equal true, VorluxExt.reset_scene
       assert_equal true, VorluxExt.clear_proxies
     end
     assert_equal [], calls
+    # The window opens (a layout text the engine refuses leaves it usable);
+    # the mode is accepted in any numeric form.
+    assert_equal true, VorluxExt.show_window(nil)
+    assert_equal true, VorluxExt.show_window(2.7)
+    assert_equal true, VorluxExt.check_window?
+    refute_empty VorluxExt.get_layout_xml
+    assert_equal true, VorluxExt.reset_scene
     assert_equal 'Default View', P.describe(target)['name']
   end
 

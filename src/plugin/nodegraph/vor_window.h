@@ -1,18 +1,85 @@
 #pragma once
 // The engine's main window as the plug-in uses it: open and close with the
 // saved layout, and the sandbox graph where materials are edited.
+#include <map>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <vorlux/graph.h>
+#include <vorlux/item.h>
+#include <vorlux/window.h>
 
 namespace Vorlux {
 
 class VorluxWindow {
  public:
+  // Which graph holds a node.
+  enum Owner : int { None = 0, Root = 1, Sandbox = 2, Unknown = 3 };
+
+  // One material held in the sandbox: its copy, the link node the root
+  // graph's users point at, those users with their pin names, and the id of
+  // the last move.
+  struct MaterialInfo {
+    ApiNode* material = nullptr;
+    ApiNode* link = nullptr;
+    std::map<ApiNode*, std::string> destinations;
+    int id = 0;
+  };
+
+  // The mode is accepted for the front end's sake and not used.
   static void ShowWindow(int mode);
+  // Open, visible and with a sandbox; any other window is forgotten.
   static bool CheckWindow();
+  // Shutdown: keeps the layout, drops the sandbox, hides the window and
+  // stops rendering.
   static void CloseWindow();
+  // The engine's callback for a user close; never lets anything escape.
+  static void OnCloseWindow(void* datum);
   static void ResetScene();
+  // The window's layout XML; empty without a window.
   static std::string GetLayout();
+  // Stores the layout and, with a window, loads it (empty: the built-in one).
   static void SetLayout(const std::string& xml);
+  static void SaveCurrentLayout();
+  static void UseCurrentLayout();
+
+  // The editor that shows the sandbox, if the window still has it.
+  static ApiNodeGraphEditor* GetSandboxEditor();
+  static void Recenter();
+  // A new sandbox with the scene's materials moved into it; an existing
+  // sandbox is kept when the root graph holds no material.
+  static void CreateSandbox();
+  static Owner CheckOwner(ApiNode* node);
+
+  // Moves the root graph's materials into the sandbox; false when the root
+  // graph holds none.
+  static bool ExtractMaterials();
+
+  static char const* DefaultLayoutXml();
+
+  // Class-static state; used on the thread that serves the Ruby calls.
+  static ApiMainWindow* main_window;
+  static std::shared_ptr<ApiNodeGraph> sandbox;
+  static ApiNodeGraphEditor* sandbox_editor;
+  static std::string current_layout_xml;
+  static std::vector<MaterialInfo> materials;
+  static bool suspend_recenter;
+
+ private:
+  // Drops `sandbox_editor` unless the window still lists it.
+  static void CheckEditor();
+  // Lets the managers drop their references to the sandbox's link nodes.
+  static void DiscardLinkNodes();
 };
+
+std::ostream& operator<<(std::ostream& out, VorluxWindow::Owner owner);
+
+// The smallest corner and the size of the box around the graph's items.
+std::pair<Vec2<float>, Vec2<float>> GetExtent(ApiNodeGraph* graph);
+// A pane's position and size on screen.
+std::pair<Vec2<float>, Vec2<float>> GetExtent(ApiGuiComponent* pane);
 
 }  // namespace Vorlux

@@ -48,10 +48,19 @@ bool protect_call(const std::function<void()>& body, const std::function<void(VA
 
   VALUE error = rb_errinfo();
   if (!IsException(error) || !RTEST(rb_obj_is_kind_of(error, rb_eStandardError))) {
-    // Exit requests, throw/catch and Interrupt are the interpreter's to
-    // handle: keep them for the edge instead of long-jumping through here.
-    if (IsException(error)) rb_set_errinfo(Qnil);
-    KeepPending(state, error);
+    if (detail::method_depth > 0) {
+      // Exit requests, throw/catch and Interrupt are the interpreter's to
+      // handle: keep them for the edge of the running Ruby-facing method
+      // instead of long-jumping through here.
+      if (IsException(error)) rb_set_errinfo(Qnil);
+      KeepPending(state, error);
+      return false;
+    }
+    // A callback out of the engine with no Ruby-facing method around it:
+    // there is no edge to re-raise at, so the exit is a logged failure.
+    std::string what = IsException(error) ? rb_obj_classname(error) : "non-local exit";
+    rb_set_errinfo(Qnil);
+    DebugLog("Ruby exception [protect_call]: ", what);
     return false;
   }
   rb_set_errinfo(Qnil);
@@ -74,6 +83,7 @@ bool TakePendingJump(int& state, VALUE& error) {
 
 namespace detail {
 bool jump_pending = false;
+int method_depth = 0;
 }  // namespace detail
 
 namespace detail {

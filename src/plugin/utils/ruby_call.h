@@ -15,9 +15,12 @@ namespace Ruby {
 // Runs `body` under the interpreter's protection. A standard error is
 // swallowed: `on_error` (may be empty) receives the exception, one debug-log
 // line names its class, and the result is false. Any other non-local exit
-// (exit request, throw, Interrupt) is not swallowed: it is kept as pending
-// and re-raised at the edge of the running Ruby-facing method, after its C++
-// frames have unwound (Ruby::TakePendingJump). The result is then false too.
+// (exit request, throw, Interrupt) is not swallowed when a Ruby-facing
+// method is running: it is kept as pending and re-raised at that method's
+// edge, after its C++ frames have unwound (Ruby::TakePendingJump). With no
+// such method around (a callback straight out of the engine) there is no
+// edge to re-raise at: it is logged like a standard error. The result is
+// false in every case.
 bool protect_call(const std::function<void()>& body,
                   const std::function<void(VALUE)>& on_error = nullptr);
 

@@ -192,6 +192,10 @@ namespace detail {
 // trampoline, so the common call pays no function call for it.
 extern bool jump_pending;
 
+// How many Ruby-facing methods (and entry points) are running: a
+// non-standard exit caught with none running has no edge to be re-raised at.
+extern int method_depth;
+
 
 // What the trampoline must raise once the C++ frames are gone. Plain data
 // only: it lives in the trampoline's frame across the final raise.
@@ -228,11 +232,13 @@ struct Entry<F, VALUE (*)(VALUE, A...)> {
   static VALUE Call(VALUE self, A... args) {
     Failure failure;
     VALUE result = Qnil;
+    ++method_depth;  // plain counting: nothing with a destructor may live here
     try {
       result = F(self, args...);
     } catch (...) {
       Classify(failure, std::current_exception());
     }
+    --method_depth;
     if (failure.kind == Failure::kNone && jump_pending && TakePendingJump(failure.state, failure.error)) {
       failure.kind = Failure::kJump;
     }

@@ -188,6 +188,30 @@ TEST_F(RubyMethodTest, ProtectedCallbacksSwallowOnlyStandardErrors) {
   }
 }
 
+// Straight out of the engine, with no Ruby-facing method running, there is
+// no edge to re-raise a non-standard exit at: it is a logged failure, and it
+// does not surface later in an unrelated call.
+TEST_F(RubyMethodTest, ExitsOutsideAnyMethodAreLoggedNotKept) {
+  struct Case {
+    const char* source;
+    const char* logged;
+  } cases[] = {{"raise Interrupt", "Interrupt"}, {"exit 3", "SystemExit"}, {"throw :nowhere", "UncaughtThrowError"}};
+  for (const auto& c : cases) {
+    std::ifstream before_file(Vorlux::Debug::LogFilePath(), std::ios::binary);
+    std::string before((std::istreambuf_iterator<char>(before_file)), std::istreambuf_iterator<char>());
+    bool ok = Vorlux::Ruby::protect_call([&] { rb_eval_string(c.source); });
+    EXPECT_FALSE(ok) << c.source;
+    std::ifstream after_file(Vorlux::Debug::LogFilePath(), std::ios::binary);
+    std::string after((std::istreambuf_iterator<char>(after_file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(after.substr(before.size()).find(std::string("Ruby exception [protect_call]:  ") + c.logged),
+              std::string::npos)
+        << c.source;
+    std::string raised;
+    EXPECT_EQ(Eval("BoundaryProbe.throw_kind('none')", &raised), Qtrue) << c.source;
+    EXPECT_EQ(raised, "") << c.source;
+  }
+}
+
 TEST_F(RubyMethodTest, CallClassMethodResolvesPaths) {
   // The front end's own shape: a module, a class, a class method.
   Eval("module VorluxPlugin; class Settings; def self.update_environment(h); "
