@@ -7,21 +7,21 @@
 namespace Vorlux {
 namespace Message {
 
-Json::Value StringToJson(const std::string& text) {
-  Json::Value root;
-  bool parsed = false;
+bool ParseJson(const std::string& text, Json::Value& root) {
   try {
     Json::Reader reader;
-    parsed = reader.parse(text, root, true);
+    if (reader.parse(text, root, true)) return true;
   } catch (const std::exception&) {
     // The reader throws instead of failing for documents nested past its
     // depth limit; that is a parse failure like any other.
-    parsed = false;
   }
-  if (!parsed) {
-    LOG(ERROR) << "Failed to parse string: " << text;
-    return Json::Value();
-  }
+  root = Json::Value();
+  return false;
+}
+
+Json::Value StringToJson(const std::string& text) {
+  Json::Value root;
+  if (!ParseJson(text, root)) LOG(ERROR) << "Failed to parse string: " << text;
   return root;
 }
 

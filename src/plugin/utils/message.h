@@ -7,6 +7,11 @@
 namespace Vorlux {
 namespace Message {
 
+// Parses `text` (comments allowed) into `root`; false on a parse failure,
+// including a document nested deeper than the reader allows. Never throws
+// and logs nothing: callers name their own failure.
+bool ParseJson(const std::string& text, Json::Value& root);
+
 // Parses `text` (comments allowed). Never throws: a parse failure, including
 // a document nested deeper than the reader allows, logs an ERROR line and
 // gives the null value.

@@ -4,7 +4,6 @@
 
 #include <exception>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include <json/json.h>
@@ -22,16 +21,7 @@ namespace Vorlux {
 namespace {
 
 bool ParseSettings(char const* text, Json::Value& root) {
-  if (!text) return false;
-  Json::CharReaderBuilder builder;  // comments allowed by default
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  std::string source(text);
-  try {
-    if (!reader->parse(source.data(), source.data() + source.size(), &root, &errors)) return false;
-  } catch (const std::exception&) {
-    return false;  // nested past the reader's limit
-  }
+  if (!text || !Message::ParseJson(text, root)) return false;
   // Members are looked up by name: anything but an object (or null, which
   // has none) is not a settings document.
   return root.isObject() || root.isNull();

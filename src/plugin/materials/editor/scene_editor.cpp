@@ -15,6 +15,7 @@
 
 #include "materials/mat_manager.h"
 #include "nodegraph/node_json.h"
+#include "utils/message.h"
 
 namespace Vorlux {
 namespace {
@@ -129,14 +130,7 @@ void SceneEditor::SetMaterialsFromStr(const std::string& text) {
 
   // 2. An unreadable store changes nothing.
   Json::Value root;
-  bool parsed = false;
-  try {
-    Json::Reader reader;
-    parsed = reader.parse(text, root, true);
-  } catch (const std::exception&) {
-    parsed = false;  // documents nested past the reader's limit throw
-  }
-  if (!parsed) {
+  if (!Message::ParseJson(text, root)) {
     LOG(INFO) << "Failed to read materials from .skp file";
     return;
   }

@@ -2,26 +2,14 @@
 
 #include <glog/logging.h>
 
-#include <memory>
+#include "utils/message.h"
 
 namespace Vorlux {
 
 bool ParseSetterDocument(const std::string& text, Json::Value& document) {
-  Json::CharReaderBuilder builder;  // comments allowed by default
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  bool parsed = false;
-  try {
-    parsed = reader->parse(text.data(), text.data() + text.size(), &document, &errors);
-  } catch (const std::exception&) {
-    // The reader throws, rather than fails, past its nesting limit.
-    parsed = false;
-  }
-  if (!parsed) {
-    LOG(ERROR) << "Failed to parse string " << text;
-    document = Json::Value();
-  }
-  return parsed;
+  if (Message::ParseJson(text, document)) return true;
+  LOG(ERROR) << "Failed to parse string " << text;
+  return false;
 }
 
 DocumentReader::DocumentReader(const Json::Value& document) : document_(document) {

@@ -282,7 +282,9 @@ TEST_F(MaterialManagerTest, StoreReplacesTheMaterials) {
       EXPECT_EQ(MaterialManager::GetMaterialNode(id), nullptr) << c.what << ", id " << id;
     }
     EXPECT_EQ(MaterialManager::GetSuToVorluxLink(1), -1) << c.what;
-    if (c.free_slot != -1) EXPECT_EQ(MaterialManager::GetSceneEditor()->GetFreeSlot(), c.free_slot) << c.what;
+    if (c.free_slot != -1) {
+      EXPECT_EQ(MaterialManager::GetSceneEditor()->GetFreeSlot(), c.free_slot) << c.what;
+    }
   }
 }
 
