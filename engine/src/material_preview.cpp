@@ -62,6 +62,17 @@ unsigned char Encode(float linear) {
 
 }  // namespace
 
+void BaseColour(ApiNode const* node, float rgb[3], float& opacity) {
+  Rgb c;
+  Material(node, c, opacity);
+  rgb[0] = c.r, rgb[1] = c.g, rgb[2] = c.b;
+}
+
+void PathColour(std::string const& path, float rgb[3]) {
+  Rgb c = ColourOfPath(path);
+  rgb[0] = c.r, rgb[1] = c.g, rgb[2] = c.b;
+}
+
 bool RenderMaterial(ApiNode const* node, uint32_t width, uint32_t height, uint32_t samples, float zoom,
                     int32_t previewType, unsigned char* rgba) {
   if (!detail::LiveNode(node) || !rgba || width == 0 || height == 0) return false;

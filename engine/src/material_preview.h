@@ -4,6 +4,7 @@
 // checkerboard that shows through where the material is not opaque. The
 // same material always gives the same bytes.
 #include <cstdint>
+#include <string>
 
 namespace Vorlux {
 
@@ -15,6 +16,13 @@ namespace Preview {
 // edge smoothing (100 gives 2 x 2 per pixel), zoom scales the sphere. False
 // (buffer untouched) for a null or destroyed node, a null buffer or a zero
 // size.
+// The colour (linear RGB, 0..1) and opacity a material shows: its base
+// colour pin, an image's colour derived from its path; a link node shows
+// its material. The scene renderer colours faces with the same values.
+void BaseColour(ApiNode const* node, float rgb[3], float& opacity);
+// The stable colour that stands for an image file.
+void PathColour(std::string const& path, float rgb[3]);
+
 bool RenderMaterial(ApiNode const* node, uint32_t width, uint32_t height, uint32_t samples, float zoom,
                     int32_t previewType, unsigned char* rgba);
 

@@ -1,10 +1,12 @@
 // Render control: target, run state and priority. Each call is recorded in
 // the render-control log of the test-support surface. Nothing here calls
-// back into the caller.
+// back into the caller, and nothing renders: the run state only says
+// whether a picture is wanted (render_picture.cpp makes it on request).
 #include <algorithm>
 
 #include "engine_state.h"
 #include "item_impl.h"
+#include "renderer_wish.h"
 #include "vorlux/render_engine.h"
 
 namespace Vorlux {
@@ -29,21 +31,27 @@ ApiNode* ApiRenderEngine::getRenderTargetNode() {
 void ApiRenderEngine::restartRendering() {
   LogCall("restartRendering");
   Engine().renderState = RENDER_RUNNING;
+  detail::SetPictureWanted(true);
 }
 
 void ApiRenderEngine::continueRendering() {
   LogCall("continueRendering");
-  if (Engine().renderState == RENDER_PAUSED) Engine().renderState = RENDER_RUNNING;
+  if (Engine().renderState != RENDER_PAUSED) return;
+  Engine().renderState = RENDER_RUNNING;
+  detail::SetPictureWanted(true);
 }
 
 void ApiRenderEngine::pauseRendering() {
   LogCall("pauseRendering");
-  if (Engine().renderState == RENDER_RUNNING) Engine().renderState = RENDER_PAUSED;
+  if (Engine().renderState != RENDER_RUNNING) return;
+  Engine().renderState = RENDER_PAUSED;
+  detail::SetPictureWanted(false);
 }
 
 void ApiRenderEngine::stopRendering() {
   LogCall("stopRendering");
   Engine().renderState = RENDER_STOPPED;
+  detail::SetPictureWanted(false);
 }
 
 ApiRenderEngine::RenderState ApiRenderEngine::renderState() { return Engine().renderState; }

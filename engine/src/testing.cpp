@@ -3,6 +3,7 @@
 
 #include "engine_state.h"
 #include "item_impl.h"
+#include "renderer_wish.h"
 #include "window_reset.h"
 #include "vorlux/graph.h"
 
@@ -110,6 +111,7 @@ void resetEngine() {
   detail::ResetChangeManager();
   e.renderTarget = nullptr;
   e.renderState = ApiRenderEngine::RENDER_STOPPED;
+  detail::SetPictureWanted(false);
   e.renderPriority = 1;
   e.callLog.clear();
   detail::ResetMainWindow();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vorlux/item.h"
+#include "vorlux/render_picture.h"
 #include "vorlux/values.h"
 
 namespace Vorlux {
@@ -25,6 +26,15 @@ bool isDestroyed(ApiItem const* item);
 // Number of live items (nodes and graphs) in every root graph, pin-owned
 // nodes included; useful to see that nothing leaks or survives.
 size_t liveItemCount();
+
+// --- pictures (engine/src/scene_picture_testing.cpp)
+// Renders the current render target now, as ApiRenderPicture::render does
+// (samples caps the samples per pixel), and gives back the pixels. False,
+// with the reason in lastPictureError(), when no picture can be made.
+bool renderPictureNow(ApiPicture& out, uint32_t samples = 1);
+std::string lastPictureError();
+// The RGBA bytes of one pixel of a picture (x right, y down from the top).
+Vec4<int32_t> pixelAt(ApiPicture const& picture, uint32_t x, uint32_t y);
 
 // --- user actions in the engine UI. Each queues the change events the UI
 // would; they are delivered by ApiChangeManager::update() or

@@ -5,6 +5,7 @@
 #include "vorlux/item.h"
 #include "vorlux/graph.h"
 #include "vorlux/render_engine.h"
+#include "vorlux/render_picture.h"
 #include "vorlux/change_manager.h"
 #include "vorlux/info.h"
 #include "vorlux/shared_mode.h"

@@ -1,0 +1,56 @@
+// The ray-query scene of the renderer, on Embree: a two-level scene whose
+// instances are the placements (one bottom-level scene per mesh, shared by
+// all its placements), or, for comparison, the same scene flattened (every
+// placement's triangles copied into world space).
+#pragma once
+
+#include <embree3/rtcore.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "renderer_scene.h"
+
+namespace Vorlux {
+namespace Render {
+
+struct RayHit {
+  float t = 0;
+  uint32_t placement = 0;  // index into SceneInput::placements
+  uint32_t triangle = 0;   // of the placement's mesh
+  Vec3<float> normal{0, 0, 0};  // world space, not normalised
+};
+
+class RayScene {
+ public:
+  RayScene() = default;
+  RayScene(RayScene const&) = delete;
+  RayScene& operator=(RayScene const&) = delete;
+  ~RayScene();
+
+  // Builds the scene of `in` (which must outlive it). False with `error`
+  // when Embree fails (out of memory, no device).
+  bool Build(SceneInput const& in, bool instanced, std::string& error);
+
+  // Nearest hit along org + t dir, t in (tnear, tfar); false for none.
+  bool Intersect(Vec3<float> org, Vec3<float> dir, float tnear, float tfar, RayHit& hit) const;
+  // Whether anything lies along org + t dir, t in (tnear, tfar).
+  bool Occluded(Vec3<float> org, Vec3<float> dir, float tnear, float tfar) const;
+
+  size_t instanceCount() const { return instanceCount_; }
+
+ private:
+  void Release();
+
+  SceneInput const* in_ = nullptr;
+  bool instanced_ = true;
+  RTCScene top_ = nullptr;
+  std::vector<RTCScene> meshScenes_;  // per mesh (instanced only)
+  // Flattened only: geometry id -> placement.
+  std::vector<uint32_t> flatPlacement_;
+  size_t instanceCount_ = 0;
+};
+
+}  // namespace Render
+}  // namespace Vorlux

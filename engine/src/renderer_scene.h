@@ -1,0 +1,95 @@
+// What the scene renderer works from: the render target's state read once
+// into plain data (renderer_input.cpp), so that building the ray-query
+// scene and tracing never touch nodes. Geometry arrays point into the
+// meshes' attribute storage, which nothing changes while a request runs
+// (requests are synchronous on the caller's thread).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vorlux/values.h"
+
+namespace Vorlux {
+class ApiNode;
+namespace Render {
+
+struct Rgb {
+  float r = 0, g = 0, b = 0;
+};
+
+// One mesh node's triangles, in the mesh's own space.
+struct MeshGeometry {
+  ApiNode const* node = nullptr;
+  Vec3<float> const* vertices = nullptr;
+  size_t vertexCount = 0;
+  // Triangle corners: either the mesh's own index list (every polygon a
+  // triangle) or `ownIndices` (polygons fanned, bad corners dropped).
+  int32_t const* indices = nullptr;
+  size_t triangleCount = 0;
+  std::vector<int32_t> ownIndices;
+  // Slot of each triangle (index into slotNames); -1 without one.
+  std::vector<int32_t> triangleSlots;
+  std::vector<std::string> slotNames;
+};
+
+// A mesh as a material map dresses it: one colour per slot of the mesh.
+struct Prototype {
+  uint32_t mesh = 0;
+  std::vector<Rgb> slotColours;
+  Rgb unslotted;  // triangles without a slot, or a slot the map lacks
+};
+
+// One placement: a prototype put into the world by a 3x4 matrix.
+struct Placement {
+  uint32_t prototype = 0;
+  Matrix<float> transform;
+};
+
+struct Camera {
+  enum Kind { Perspective, Orthographic, Panoramic } kind = Perspective;
+  Vec3<float> position{0, 0.5f, 1}, target{0, 0, 0}, up{0, 1, 0};
+  float fovDegrees = 39.6f;      // horizontal
+  float orthoWidth = 17.6f;      // metres across the picture
+  Vec2<float> lensShift{0, 0};   // fractions of the picture's width
+  float nearClip = 0;
+  float apertureRadius = 0;      // metres; 0 = pinhole
+  bool autofocus = true;
+  float focalDepth = 1.118f;
+  float panoFovX = 360, panoFovY = 180;
+};
+
+struct Environment {
+  // Seen where a camera ray hits nothing, and lighting every point from
+  // the hemisphere around its normal.
+  Rgb sky{0, 0, 0};
+  Rgb ground{0, 0, 0};
+  // Direct light from a direction (towards the sun, unit length).
+  bool hasSun = false;
+  Vec3<float> sunDirection{0, 1, 0};
+  Rgb sun{0, 0, 0};
+};
+
+struct SceneInput {
+  std::vector<MeshGeometry> meshes;
+  std::vector<Prototype> prototypes;
+  std::vector<Placement> placements;
+  Camera camera;
+  Environment lighting;    // the environment pin
+  Rgb background;          // what the camera sees where it hits nothing
+  Rgb backgroundBelow;     // the same below the horizon
+  bool backgroundSplit = false;
+  float exposure = 1;
+  uint32_t width = 1024, height = 512;
+  uint32_t samples = 4;
+  uint64_t triangles() const;
+};
+
+// Reads the render target into `out`. False (with `error`) when it cannot
+// be rendered: no render target, or a resolution beyond the renderer's
+// limits.
+bool ReadRenderTarget(ApiNode const* renderTarget, uint32_t maxSamples, SceneInput& out, std::string& error);
+
+}  // namespace Render
+}  // namespace Vorlux
