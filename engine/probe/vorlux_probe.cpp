@@ -13,6 +13,7 @@
 
 #include "../src/scene_document.h"
 #include "probe_guard.h"
+#include "probe_picture.h"
 #include "probe_values.h"
 #include "vorlux/vorlux.h"
 #include "vorlux/testing.h"
@@ -464,6 +465,7 @@ void Init() {
   Define<&RenderTarget>(klass, "render_target");
   Define<&Destroyed>(klass, "destroyed?");
   Define<&LastSceneError>(klass, "last_scene_error");
+  InitPicture(klass);
   // window
   Define<&WindowExists>(klass, "window?");
   Define<&WindowVisible>(klass, "window_visible?");

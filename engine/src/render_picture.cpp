@@ -64,7 +64,6 @@ bool ApiRenderPicture::render(ApiPicture& out, uint32_t maxSamples) {
     last_error = std::string("rendering failed: ") + e.what();
     return false;
   }
-  picture_wanted = false;
   return true;
 }
 

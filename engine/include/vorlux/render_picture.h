@@ -34,8 +34,9 @@ struct ApiPictureStats {
 
 class ApiRenderPicture {
  public:
-  // True after restartRendering() (or a continueRendering() that resumed)
-  // until the picture is made, or pauseRendering() / stopRendering().
+  // True from restartRendering() (or a continueRendering() that resumed)
+  // until pauseRendering() or stopRendering(): while the engine "runs", a
+  // picture of the current state is wanted. Nothing renders by itself.
   static bool pictureWanted();
 
   // Renders the current render target now. maxSamples caps the samples per

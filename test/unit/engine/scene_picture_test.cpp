@@ -339,8 +339,8 @@ TEST_F(ScenePictureTest, RenderCallsOnlySayWhetherAPictureIsWanted) {
   EXPECT_TRUE(ApiRenderPicture::pictureWanted());
   Resolution(8, 8);
   Render();
-  EXPECT_FALSE(ApiRenderPicture::pictureWanted()) << "the wanted picture was made";
-  ApiRenderEngine::restartRendering();
+  EXPECT_TRUE(ApiRenderPicture::pictureWanted()) << "still running";
+  EXPECT_EQ(ApiRenderEngine::renderState(), ApiRenderEngine::RENDER_RUNNING);
   ApiRenderEngine::stopRendering();
   EXPECT_FALSE(ApiRenderPicture::pictureWanted());
   ApiRenderEngine::continueRendering();

@@ -1,0 +1,128 @@
+# The engine's picture of what the plug-in sent it, driven as the front end
+# drives a model: a streamed cube placed by an instance, the camera from
+# SketchUp's eye and view, a flat colour environment, the quality
+# settings' resolution. The pixels come back through the probe.
+require_relative 'support/render_scene_helpers'
+require 'model_helpers'
+
+class ScenePictureTest < Minitest::Test
+  include RenderScene
+  include ModelHelpers
+
+  WIDTH = 160
+  HEIGHT = 100
+  GREY = (0.5**(1 / 2.2) * 255).round
+  CUBE = 401
+  INSTANCE = 402
+
+  def setup
+    VorluxExt.set_scene_params(settings('camera' => { 'type' => 0 },
+                                        'environment' => { 'type' => 2, 'color' => { 'x' => 0.5, 'y' => 0.5, 'z' => 0.5 } },
+                                        'quality' => { 'width' => WIDTH, 'height' => HEIGHT }))
+    # SketchUp's vertical field of view; the eye 5 m in front (host -y) of
+    # the origin, Z up.
+    VorluxExt.set_camera_view(60, false)
+    VorluxExt.set_camera_pos([0, -5 * INCHES, 0], [0, 0, 0], [0, 0, 1])
+  end
+
+  def teardown
+    top_level
+    VorluxExt.apply_geometry
+  end
+
+  # A 1 m cube around the host origin: twelve triangles in inches.
+  def cube_triangles
+    h = INCHES / 2
+    c = ->(i) { [i & 1 == 1 ? h : -h, i & 2 == 2 ? h : -h, i & 4 == 4 ? h : -h] }
+    quads = [[1, 3, 7, 5], [0, 4, 6, 2], [2, 6, 7, 3], [0, 1, 5, 4], [4, 5, 7, 6], [0, 2, 3, 1]]
+    quads.flat_map { |a, b, d, e| [[c.(a), c.(b), c.(d)], [c.(a), c.(d), c.(e)]] }
+  end
+
+  def place_cube(transform = identity)
+    ExtDefinition.add(CUBE, [], [])
+    stream_mesh(CUBE, cube_triangles)
+    ExtInstance.add(INSTANCE, CUBE, -1, transform, nil, false)
+    top_level(INSTANCE)
+    VorluxExt.apply_geometry
+  end
+
+  def picture
+    pic = VorluxProbe.render(1)
+    refute_nil pic, VorluxProbe.picture_error
+    pic
+  end
+
+  # [x0, y0, x1, y1) of the pixels that are not the grey background, or nil.
+  def covered(pic)
+    w = pic['width']
+    xs = []
+    ys = []
+    pic['rgba'].unpack('C*').each_slice(4).each_with_index do |(r, g, b, _), i|
+      next if [r, g, b] == [GREY, GREY, GREY]
+      xs << i % w
+      ys << i / w
+    end
+    xs.empty? ? nil : [xs.min, ys.min, xs.max + 1, ys.max + 1]
+  end
+
+  def assert_box(expected, actual, what)
+    refute_nil actual, "#{what}: nothing covered"
+    expected.zip(actual).each { |e, a| assert_in_delta e, a, 1, "#{what}: #{actual.inspect}" }
+  end
+
+  # The front face, 4.5 m away and 1 m wide. Vertically 60 degrees: the
+  # face spans tan = 0.5 / 4.5 of tan 30 = 0.577 (9.62 of 50 pixels) either
+  # side; across, the plug-in widens the view to the 1.6 aspect (9.62 of
+  # 80 pixels). Moved 1 m right, its right edge is at 1.5 / 4.5 / (0.577 *
+  # 1.6) of 80 pixels right of the middle (28.9), and its left face shows:
+  # the left edge is the far corner, 0.5 / 5.5 of the same (7.9).
+  def test_cube_covers_the_hand_computed_rectangle_and_follows_its_instance
+    place_cube
+    assert_equal true, VorluxProbe.picture_wanted?, 'apply_geometry restarted the render'
+    assert_box [70.4, 40.4, 89.6, 59.6], covered(picture), 'in the middle'
+
+    ExtInstance.update(INSTANCE, CUBE, -1, translation(1, 0, 0), nil, true)
+    VorluxExt.apply_geometry
+    assert_box [87.9, 40.4, 108.9, 59.6], covered(picture), 'moved 1 m right'
+
+    ExtInstance.set_visibility(INSTANCE, false)
+    VorluxExt.apply_geometry
+    assert_nil covered(picture), 'hidden: nothing drawn'
+
+    ExtInstance.set_visibility(INSTANCE, true)
+    VorluxExt.apply_geometry
+    refute_nil covered(picture), 'shown again'
+    ExtEntity.delete(INSTANCE)
+    top_level
+    VorluxExt.apply_geometry
+    assert_nil covered(picture), 'deleted: nothing drawn'
+  end
+
+  def test_empty_scene_is_the_environment_colour
+    top_level
+    VorluxExt.apply_geometry
+    pic = picture
+    assert_equal [WIDTH, HEIGHT], [pic['width'], pic['height']]
+    assert_equal [[GREY, GREY, GREY, 255]], pic['rgba'].unpack('C*').each_slice(4).to_a.uniq
+  end
+
+  def test_the_quality_resolution_is_the_png_size
+    VorluxExt.set_scene_params(settings('quality' => { 'width' => 320, 'height' => 200 }))
+    path = File.join(VorluxTest.home, 'picture.png')
+    assert_equal true, VorluxProbe.render_png(path, 1), VorluxProbe.picture_error
+    head = File.binread(path, 24)
+    assert_equal "\x89PNG".b, head[0, 4]
+    assert_equal [320, 200], head[16, 8].unpack('NN')
+    # Beyond the plug-in's limits the resolution is cut to 1000 x 600.
+    VorluxExt.set_scene_params(settings('quality' => { 'width' => 4000, 'height' => 3000 }))
+    assert_equal true, VorluxProbe.render_png(path, 1)
+    assert_equal [1000, 600], File.binread(path, 24)[16, 8].unpack('NN')
+  end
+
+  def test_bad_arguments_and_unwritable_files
+    assert_raises(ArgumentError) { VorluxProbe.render(-1) }
+    assert_raises(TypeError) { VorluxProbe.render_png(nil, 1) }
+    assert_equal false, VorluxProbe.render_png(File.join(VorluxTest.home, 'no', 'such', 'x.png'), 1)
+    assert_match(/cannot write/, VorluxProbe.picture_error)
+  end
+end
