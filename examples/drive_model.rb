@@ -10,6 +10,7 @@
 # application it changes the model as a user would (moves a ring, hides and
 # deletes creatures, edits a part) and applies again.
 require_relative 'model/scene'
+require_relative 'model/picture'
 
 DEFAULT_OBJ = '/usr/share/assimp/models/OBJ/spider.obj'.freeze
 
@@ -42,6 +43,7 @@ module VorluxExample
         ok += 1 if FrontEnd.stream_definition(-2, 'ground', scene.ground)
         ok
       end
+      phase('paint materials') { Picture.paint(scene) }
       phase('ExtInstance.add') do
         scene.instances.each { |i| ExtInstance.add(i.id, i.definition_id, i.material_id, i.transform, nil, false) }
       end
@@ -53,10 +55,14 @@ module VorluxExample
       printf("Streams evaluated into meshes: %d (%d ExtStream calls, %.0f ns per call)\n",
              built, calls, stream_ms * 1e6 / calls)
       summary('after the first application', scene)
+      phase('set camera, daylight, resolution') { Picture.set_view(scene) }
+      puts "Picture after the first application: #{phase('render the picture') { Picture.shoot('first') }}"
 
       changed = phase('change the model') { change(scene) }
+      phase('paint materials again') { Picture.paint(scene) }
       phase('apply_geometry again') { VorluxExt.apply_geometry }
       summary("after the changes (#{changed})", scene)
+      puts "Picture after the changes: #{phase('render the picture again') { Picture.shoot('changed') }}"
 
       puts
       puts 'Phase timings:'
