@@ -242,5 +242,28 @@ uint64_t TraceRays(SceneInput const& in, RayScene const& scene, uint64_t count) 
   return rays;
 }
 
+uint64_t TracePrimaryRays(SceneInput const& in, RayScene const& scene, uint64_t count) {
+  View view = MakeView(in, scene);
+  uint64_t const pixels = uint64_t(in.width) * in.height;
+  uint32_t const passes = uint32_t(std::max<uint64_t>(1, (count + pixels - 1) / pixels));
+  float const w = float(in.width), h = float(in.height);
+  std::atomic<uint64_t> sink{0};
+  uint64_t rays = ForRows(in.height, [&](uint32_t y, uint64_t& rays) {
+    uint64_t hits = 0;
+    for (uint32_t x = 0; x < in.width; ++x)
+      for (uint32_t i = 0; i < passes; ++i) {
+        float sx, sy;
+        SampleOffset(i, passes, sx, sy);
+        Vec3<float> org, dir;
+        CameraRay(view, 2 * (x + sx) / w - 1, 1 - 2 * (y + sy) / h, 0, 0, org, dir);
+        RayHit hit;
+        hits += scene.Intersect(org, dir, 0, 1e30f, hit);
+        ++rays;
+      }
+    sink += hits;
+  });
+  return rays;
+}
+
 }  // namespace Render
 }  // namespace Vorlux

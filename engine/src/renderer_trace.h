@@ -20,5 +20,10 @@ uint64_t TracePicture(SceneInput const& in, RayScene const& scene, ApiPicture& o
 // without keeping it; for measuring rays per second. Returns the rays.
 uint64_t TraceRays(SceneInput const& in, RayScene const& scene, uint64_t count);
 
+// Traces `count` camera rays for their nearest hit only (no shading, no
+// shadow rays): the bare cost of the ray queries, which benchmarks compare
+// the renderer with. Returns the rays.
+uint64_t TracePrimaryRays(SceneInput const& in, RayScene const& scene, uint64_t count);
+
 }  // namespace Render
 }  // namespace Vorlux
