@@ -1,6 +1,7 @@
 # The main job: drives a model through the plug-in exactly as the SketchUp
-# front end would (materials aside), applies it, and prints what the engine
-# received and how long each phase took.
+# front end would, applies it, prints what the engine received and how long
+# each phase took, and writes the engine's picture of it (build/pictures,
+# see examples/model/picture.rb).
 #
 #   ruby -I BUILD/bundle examples/drive_model.rb [model.obj]
 #

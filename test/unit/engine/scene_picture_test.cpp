@@ -303,6 +303,60 @@ TEST_F(ScenePictureTest, ShadowFallsWhereASecondBoxBlocksTheSun) {
   ExpectColour(at(-2.6f, 0), {lit, lit, lit}, "past the shadow's far edge");
 }
 
+// Pixels that are neither the cube's face colour nor the background: the
+// blurred rim of an edge.
+size_t Mixed(ApiPicture const& p, Vec4<int32_t> face, Vec4<int32_t> background) {
+  size_t n = 0;
+  for (uint32_t y = 0; y < p.height; ++y)
+    for (uint32_t x = 0; x < p.width; ++x) {
+      Vec4<int32_t> c = vt::pixelAt(p, x, y);
+      n += c != face && c != background;
+    }
+  return n;
+}
+
+// A lens of 5 cm radius focused on the cube keeps its edges; focused far
+// behind it, the edges spread over many pixels. The covered rectangle grows
+// by the blur, not by a move.
+TEST_F(ScenePictureTest, ThinLensBlursWhatIsOutOfFocus) {
+  FlatEnvironment({0.5f, 0.5f, 0.5f});
+  Camera({0, 0, 5}, {0, 0, 0}, {0, 1, 0}, 90);
+  Scatter(Cube(), {gIdentityMatrixF});
+  ApiNode* cam = rt_->inputNode(19);
+  Vec4<int32_t> const face = vt::pixelAt(Render(), 90, 50);
+  size_t const pinhole = Mixed(Render(16), face, kGreyBackground);
+  cam->setPinValue(8, 5.0f);
+  cam->setPinValue(12, true);  // auto-focus: on the face in the middle
+  size_t const focused = Mixed(Render(16), face, kGreyBackground);
+  cam->setPinValue(12, false);
+  cam->setPinValue(51, 50.0f);
+  ApiPicture blurred = Render(16);
+  size_t const defocused = Mixed(blurred, face, kGreyBackground);
+  EXPECT_LE(focused, pinhole + pinhole / 2) << "in focus: edges as sharp as a pinhole's";
+  EXPECT_GT(defocused, 3 * pinhole) << "out of focus: the edges spread";
+  Box b = Covered(blurred, kGreyBackground);
+  EXPECT_NEAR((b.x0 + b.x1) / 2.0, 90, 1) << "still in the middle";
+}
+
+// A spherical panorama 360 x 180 degrees around the view direction (-z):
+// a cube 5 m to the right (+x) is a quarter turn right of the middle.
+TEST_F(ScenePictureTest, PanoramicCameraSeesAllAround) {
+  FlatEnvironment({0.5f, 0.5f, 0.5f});
+  Resolution(360, 180);
+  ApiNode* cam = rt_->createInternal(19, 62, true, true);
+  cam->setPinValue(133, Vec3<float>{0, 0, 0});
+  cam->setPinValue(235, Vec3<float>{0, 0, -1});
+  cam->setPinValue(248, Vec3<float>{0, 1, 0});
+  Scatter(Cube(), {Translate(5, 0, 0)});
+  Box b = Covered(Render(), kGreyBackground);
+  EXPECT_NEAR((b.x0 + b.x1) / 2.0, 270, 1);
+  EXPECT_NEAR((b.y0 + b.y1) / 2.0, 90, 1);
+  // The near face, 4.5 m away: atan(0.5 / 4.5) = 6.34 degrees either
+  // side, a degree a pixel across and down.
+  EXPECT_NEAR(b.x1 - b.x0, 12.7, 1);
+  EXPECT_NEAR(b.y1 - b.y0, 12.7, 1);
+}
+
 uint32_t BigEndian(unsigned char const* b) { return uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]; }
 
 TEST_F(ScenePictureTest, FilmResolutionIsThePngSize) {
