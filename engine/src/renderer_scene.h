@@ -38,7 +38,8 @@ struct MeshGeometry {
 struct Prototype {
   uint32_t mesh = 0;
   std::vector<Rgb> slotColours;
-  Rgb unslotted;  // triangles without a slot, or a slot the map lacks
+  std::vector<float> slotOpacity;  // 0 (clear) .. 1 (opaque), per slot
+  Rgb unslotted;  // triangles without a slot, or a slot the map lacks (opaque)
 };
 
 // One placement: a prototype put into the world by a 3x4 matrix.

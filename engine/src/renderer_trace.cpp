@@ -123,43 +123,61 @@ Rgb Background(SceneInput const& in, Vec3<float> dir) {
   return in.backgroundSplit && dir.y < 0 ? in.backgroundBelow : in.background;
 }
 
-// Radiance along one camera ray; counts the rays it traces.
-Rgb Shade(SceneInput const& in, RayScene const& scene, Vec3<float> org, Vec3<float> dir, uint64_t& rays) {
-  RayHit hit;
-  ++rays;
-  float tnear = in.camera.kind == Camera::Orthographic ? in.camera.nearClip : std::max(in.camera.nearClip, 0.f);
-  if (!scene.Intersect(org, dir, tnear, 1e30f, hit)) return Background(in, dir);
-  Placement const& placement = in.placements[hit.placement];
-  Prototype const& proto = in.prototypes[placement.prototype];
-  MeshGeometry const& mesh = in.meshes[proto.mesh];
-  int32_t slot = hit.triangle < mesh.triangleSlots.size() ? mesh.triangleSlots[hit.triangle] : -1;
-  Rgb albedo = slot >= 0 && size_t(slot) < proto.slotColours.size() ? proto.slotColours[size_t(slot)] : proto.unslotted;
+// A face that is not opaque lets this many faces behind it show at most.
+constexpr int kMaxLayers = 8;
 
-  // Faces show both sides: the normal faces the viewer.
-  Vec3<float> n = Unit(hit.normal, Mul(dir, -1));
-  if (Dot(n, dir) > 0) n = Mul(n, -1);
+// Radiance along one camera ray; counts the rays it traces. `seed` picks,
+// per sample, which of the faces that are not opaque the ray goes through
+// (a face of opacity a stops it with probability a).
+Rgb Shade(SceneInput const& in, RayScene const& scene, Vec3<float> org, Vec3<float> dir, uint64_t& rays,
+          uint32_t seed) {
+  float tnear = std::max(in.camera.nearClip, 0.f);
+  for (int layer = 0; layer < kMaxLayers; ++layer) {
+    RayHit hit;
+    ++rays;
+    if (!scene.Intersect(org, dir, tnear, 1e30f, hit)) return Background(in, dir);
+    Placement const& placement = in.placements[hit.placement];
+    Prototype const& proto = in.prototypes[placement.prototype];
+    MeshGeometry const& mesh = in.meshes[proto.mesh];
+    int32_t slot = hit.triangle < mesh.triangleSlots.size() ? mesh.triangleSlots[hit.triangle] : -1;
+    bool slotted = slot >= 0 && size_t(slot) < proto.slotColours.size();
+    Rgb albedo = slotted ? proto.slotColours[size_t(slot)] : proto.unslotted;
+    float opacity = slotted && size_t(slot) < proto.slotOpacity.size() ? proto.slotOpacity[size_t(slot)] : 1;
+    Vec3<float> p = Add(org, Mul(dir, hit.t));
+    float scale = std::max({1.f, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    if (opacity < 1 && Hash01(seed, uint32_t(layer), 3) >= opacity) {
+      // Through this face: on from just behind it.
+      org = p;
+      tnear = 1e-4f * scale;
+      continue;
+    }
 
-  // Sky light from the hemisphere around the normal: half of the sky's and
-  // the ground's colour, weighted by how much of each the face sees.
-  Environment const& env = in.lighting;
-  float up = 0.5f * (1 + n.y), down = 1 - up;
-  Rgb light{0.5f * (env.sky.r * up + env.ground.r * down), 0.5f * (env.sky.g * up + env.ground.g * down),
-            0.5f * (env.sky.b * up + env.ground.b * down)};
-  if (env.hasSun) {
-    float cosine = Dot(n, env.sunDirection);
-    if (cosine > 0) {
-      Vec3<float> p = Add(org, Mul(dir, hit.t));
-      float scale = std::max({1.f, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
-      Vec3<float> from = Add(p, Mul(n, 1e-4f * scale));
-      ++rays;
-      if (!scene.Occluded(from, env.sunDirection, 0, 1e30f)) {
-        light.r += env.sun.r * cosine;
-        light.g += env.sun.g * cosine;
-        light.b += env.sun.b * cosine;
+    // Faces show both sides: the normal faces the viewer.
+    Vec3<float> n = Unit(hit.normal, Mul(dir, -1));
+    if (Dot(n, dir) > 0) n = Mul(n, -1);
+
+    // Sky light from the hemisphere around the normal: half of the sky's and
+    // the ground's colour, weighted by how much of each the face sees.
+    Environment const& env = in.lighting;
+    float up = 0.5f * (1 + n.y), down = 1 - up;
+    Rgb light{0.5f * (env.sky.r * up + env.ground.r * down), 0.5f * (env.sky.g * up + env.ground.g * down),
+              0.5f * (env.sky.b * up + env.ground.b * down)};
+    if (env.hasSun) {
+      float cosine = Dot(n, env.sunDirection);
+      if (cosine > 0) {
+        // Every face casts a full shadow, whatever its opacity.
+        Vec3<float> from = Add(p, Mul(n, 1e-4f * scale));
+        ++rays;
+        if (!scene.Occluded(from, env.sunDirection, 0, 1e30f)) {
+          light.r += env.sun.r * cosine;
+          light.g += env.sun.g * cosine;
+          light.b += env.sun.b * cosine;
+        }
       }
     }
+    return {albedo.r * light.r, albedo.g * light.g, albedo.b * light.b};
   }
-  return {albedo.r * light.r, albedo.g * light.g, albedo.b * light.b};
+  return Background(in, dir);
 }
 
 unsigned char Encode(float linear) {
@@ -211,7 +229,7 @@ uint64_t TracePicture(SceneInput const& in, RayScene const& scene, ApiPicture& o
         lb -= std::floor(lb);
         Vec3<float> org, dir;
         CameraRay(view, 2 * (x + sx) / w - 1, 1 - 2 * (y + sy) / h, la, lb, org, dir);
-        Rgb c = Shade(in, scene, org, dir, rays);
+        Rgb c = Shade(in, scene, org, dir, rays, (y * in.width + x) * 0x9e3779b9u + i);
         sum.r += c.r, sum.g += c.g, sum.b += c.b;
       }
       px[0] = Encode(sum.r * k);
@@ -219,27 +237,6 @@ uint64_t TracePicture(SceneInput const& in, RayScene const& scene, ApiPicture& o
       px[2] = Encode(sum.b * k);
     }
   });
-}
-
-uint64_t TraceRays(SceneInput const& in, RayScene const& scene, uint64_t count) {
-  View view = MakeView(in, scene);
-  uint64_t const pixels = uint64_t(in.width) * in.height;
-  uint32_t const passes = uint32_t(std::max<uint64_t>(1, (count + pixels - 1) / pixels));
-  float const w = float(in.width), h = float(in.height);
-  std::atomic<uint64_t> sink{0};
-  uint64_t rays = ForRows(in.height, [&](uint32_t y, uint64_t& rays) {
-    float acc = 0;
-    for (uint32_t x = 0; x < in.width; ++x)
-      for (uint32_t i = 0; i < passes; ++i) {
-        float sx, sy;
-        SampleOffset(i, passes, sx, sy);
-        Vec3<float> org, dir;
-        CameraRay(view, 2 * (x + sx) / w - 1, 1 - 2 * (y + sy) / h, 0, 0, org, dir);
-        acc += Shade(in, scene, org, dir, rays).r;
-      }
-    sink += uint64_t(acc > 0);
-  });
-  return rays;
 }
 
 uint64_t TracePrimaryRays(SceneInput const& in, RayScene const& scene, uint64_t count) {

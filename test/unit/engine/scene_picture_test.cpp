@@ -338,6 +338,35 @@ TEST_F(ScenePictureTest, ThinLensBlursWhatIsOutOfFocus) {
   EXPECT_NEAR((b.x0 + b.x1) / 2.0, 90, 1) << "still in the middle";
 }
 
+float Linear(int byte) { return std::pow(byte / 255.f, 2.2f); }
+
+// A half-opaque red sheet in front of a green cube: about half of each
+// pixel's samples stop at the sheet, the rest reach the cube.
+TEST_F(ScenePictureTest, HalfOpaqueFaceShowsWhatIsBehindIt) {
+  FlatEnvironment({1, 1, 1});
+  Camera({0, 0, 5}, {0, 0, 0}, {0, 1, 0}, 90);
+  ApiNode* red = Material({1, 0, 0});
+  red->setPinValue(125, 0.5f);
+  ApiNode* clear = Material({1, 1, 1});
+  clear->setPinValue(125, 0.0f);
+  // The sheet's back is clear: only its front stops samples.
+  ApiNode* sheet = Dressed(Cube(), {{"+z", red}, {"-z", clear}});
+  Scatter(sheet, {Scale(3, 3, 0.01f, {0, 0, 1})});
+  Scatter(Dressed(Cube(), {{"+z", Material({0, 1, 0})}}), {gIdentityMatrixF});
+  ApiPicture p = Render(64);
+  // Mean over the middle of the cube's face, in linear light: each half
+  // lit by half the white environment.
+  double r = 0, g = 0;
+  int n = 0;
+  for (uint32_t y = 44; y < 56; ++y)
+    for (uint32_t x = 84; x < 96; ++x, ++n) {
+      r += Linear(vt::pixelAt(p, x, y).x);
+      g += Linear(vt::pixelAt(p, x, y).y);
+    }
+  EXPECT_NEAR(r / n, 0.25, 0.03);
+  EXPECT_NEAR(g / n, 0.25, 0.03);
+}
+
 // A spherical panorama 360 x 180 degrees around the view direction (-z):
 // a cube 5 m to the right (+x) is a quarter turn right of the middle.
 TEST_F(ScenePictureTest, PanoramicCameraSeesAllAround) {
