@@ -19,6 +19,7 @@ constexpr PinId kInputGeometryPin = 59;
 constexpr AttributeId kTransforms = 170;
 constexpr AttributeId kVerticesPerPoly = 189, kVertices = 190, kVertexIndices = 120, kPolySlots = 114,
                       kSlotNames = 63;
+constexpr AttributeId kNormals = 80, kNormalIndices = 115;
 constexpr AttributeId kCompactTriangles = 440, kCompactQuads = 441, kFaceVisibility = 442;
 constexpr int kMaxNesting = 64;
 
@@ -67,6 +68,21 @@ bool ReadMesh(ApiNode const* node, MeshGeometry& mesh) {
     return s >= 0 && s < slotCount ? s : -1;
   };
 
+  // Corner normals, laid out as the corners are.
+  auto const* normals = Array<Vec3<float>>(node, kNormals);
+  auto const* normalCorners = Array<int32_t>(node, kNormalIndices);
+  if (!normals || normals->empty() || !normalCorners || normalCorners->size() != corners->size())
+    normalCorners = nullptr;
+  int64_t const normalCount = normals ? int64_t(normals->size()) : 0;
+  auto normalAt = [&](size_t corner) {
+    int32_t k = (*normalCorners)[corner];
+    return k >= 0 && k < normalCount ? k : -1;
+  };
+  if (normalCorners) {
+    mesh.normals = normals->data();
+    mesh.normalCount = normals->size();
+  }
+
   // The common case, every polygon a triangle with good corners: the
   // mesh's own index list is the triangle list.
   bool allTriangles = corners->size() % 3 == 0 &&
@@ -78,6 +94,17 @@ bool ReadMesh(ApiNode const* node, MeshGeometry& mesh) {
     mesh.triangleCount = corners->size() / 3;
     mesh.triangleSlots.resize(mesh.triangleCount);
     for (size_t t = 0; t < mesh.triangleCount; ++t) mesh.triangleSlots[t] = slotOf(t);
+    if (normalCorners) {
+      bool allValid = true;
+      for (size_t c = 0; c < normalCorners->size() && allValid; ++c) allValid = normalAt(c) >= 0;
+      if (allValid) {
+        mesh.normalIndices = normalCorners->data();
+      } else {
+        mesh.ownNormalIndices.resize(normalCorners->size());
+        for (size_t c = 0; c < normalCorners->size(); ++c) mesh.ownNormalIndices[c] = normalAt(c);
+        mesh.normalIndices = mesh.ownNormalIndices.data();
+      }
+    }
     return true;
   }
 
@@ -97,11 +124,15 @@ bool ReadMesh(ApiNode const* node, MeshGeometry& mesh) {
       if (!valid(a) || !valid(b) || !valid(c)) continue;
       mesh.ownIndices.insert(mesh.ownIndices.end(), {a, b, c});
       mesh.triangleSlots.push_back(slotOf(p));
+      if (normalCorners)
+        mesh.ownNormalIndices.insert(mesh.ownNormalIndices.end(),
+                                     {normalAt(at), normalAt(at + size_t(i)), normalAt(at + size_t(i) + 1)});
     }
     at += size_t(k);
   }
   mesh.indices = mesh.ownIndices.data();
   mesh.triangleCount = mesh.ownIndices.size() / 3;
+  if (normalCorners) mesh.normalIndices = mesh.ownNormalIndices.data();
   return mesh.triangleCount > 0;
 }
 
@@ -219,6 +250,7 @@ class GeometryReader {
       // ownIndices moved with the mesh: point at its new home.
       MeshGeometry& m = out_.meshes.back();
       if (!m.ownIndices.empty()) m.indices = m.ownIndices.data();
+      if (!m.ownNormalIndices.empty()) m.normalIndices = m.ownNormalIndices.data();
     }
     meshes_.emplace(node, index);
     return index;

@@ -47,21 +47,6 @@ Vec3<float> Apply(Matrix<float> const& m, Vec3<float> p) {
           m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3]};
 }
 
-// A local normal in world space: the cofactor matrix of the linear part
-// (the inverse transpose times the determinant; the sign does not matter to
-// the caller, which turns normals towards the ray).
-Vec3<float> NormalToWorld(Matrix<float> const& m, Vec3<float> n) {
-  auto const& a = m.m;
-  float c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1], c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2],
-        c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
-  float c10 = a[0][2] * a[2][1] - a[0][1] * a[2][2], c11 = a[0][0] * a[2][2] - a[0][2] * a[2][0],
-        c12 = a[0][1] * a[2][0] - a[0][0] * a[2][1];
-  float c20 = a[0][1] * a[1][2] - a[0][2] * a[1][1], c21 = a[0][2] * a[1][0] - a[0][0] * a[1][2],
-        c22 = a[0][0] * a[1][1] - a[0][1] * a[1][0];
-  return {c00 * n.x + c01 * n.y + c02 * n.z, c10 * n.x + c11 * n.y + c12 * n.z,
-          c20 * n.x + c21 * n.y + c22 * n.z};
-}
-
 // A triangle geometry over `count` vertices and the mesh's triangles;
 // `place` (may be null) moves the vertices into world space.
 RTCGeometry TriangleGeometry(RTCDevice device, MeshGeometry const& mesh, Matrix<float> const* place) {
@@ -90,6 +75,21 @@ RTCGeometry TriangleGeometry(RTCDevice device, MeshGeometry const& mesh, Matrix<
 }
 
 }  // namespace
+
+// A local normal in world space: the cofactor matrix of the linear part
+// (the inverse transpose times the determinant; the sign does not matter to
+// the caller, which turns normals towards the ray).
+Vec3<float> NormalToWorld(Matrix<float> const& m, Vec3<float> n) {
+  auto const& a = m.m;
+  float c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1], c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2],
+        c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+  float c10 = a[0][2] * a[2][1] - a[0][1] * a[2][2], c11 = a[0][0] * a[2][2] - a[0][2] * a[2][0],
+        c12 = a[0][1] * a[2][0] - a[0][0] * a[2][1];
+  float c20 = a[0][1] * a[1][2] - a[0][2] * a[1][1], c21 = a[0][2] * a[1][0] - a[0][0] * a[1][2],
+        c22 = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+  return {c00 * n.x + c01 * n.y + c02 * n.z, c10 * n.x + c11 * n.y + c12 * n.z,
+          c20 * n.x + c21 * n.y + c22 * n.z};
+}
 
 RayScene::~RayScene() { Release(); }
 
@@ -186,6 +186,8 @@ bool RayScene::Intersect(Vec3<float> org, Vec3<float> dir, float tnear, float tf
   if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) return false;
   hit.t = rh.ray.tfar;
   hit.triangle = rh.hit.primID;
+  hit.u = rh.hit.u;
+  hit.v = rh.hit.v;
   Vec3<float> n{rh.hit.Ng_x, rh.hit.Ng_y, rh.hit.Ng_z};
   if (instanced_) {
     hit.placement = rh.hit.instID[0];

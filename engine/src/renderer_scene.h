@@ -29,6 +29,12 @@ struct MeshGeometry {
   int32_t const* indices = nullptr;
   size_t triangleCount = 0;
   std::vector<int32_t> ownIndices;
+  // Corner normals (the mesh's own, in its space), when it has them: three
+  // indices into `normals` per triangle, -1 for a corner without one.
+  Vec3<float> const* normals = nullptr;
+  size_t normalCount = 0;
+  int32_t const* normalIndices = nullptr;
+  std::vector<int32_t> ownNormalIndices;
   // Slot of each triangle (index into slotNames); -1 without one.
   std::vector<int32_t> triangleSlots;
   std::vector<std::string> slotNames;

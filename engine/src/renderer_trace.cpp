@@ -152,19 +152,32 @@ Rgb Shade(SceneInput const& in, RayScene const& scene, Vec3<float> org, Vec3<flo
       continue;
     }
 
-    // Faces show both sides: the normal faces the viewer.
+    // Faces show both sides: the normal faces the viewer. The mesh's own
+    // corner normals, where it has them, shade the face smoothly.
     Vec3<float> n = Unit(hit.normal, Mul(dir, -1));
     if (Dot(n, dir) > 0) n = Mul(n, -1);
+    Vec3<float> ns = n;
+    if (mesh.normalIndices) {
+      int32_t const* c = mesh.normalIndices + 3 * size_t(hit.triangle);
+      if (c[0] >= 0 && c[1] >= 0 && c[2] >= 0) {
+        float w0 = 1 - hit.u - hit.v;
+        Vec3<float> local = Add(Add(Mul(mesh.normals[c[0]], w0), Mul(mesh.normals[c[1]], hit.u)),
+                                Mul(mesh.normals[c[2]], hit.v));
+        ns = Unit(NormalToWorld(placement.transform, local), n);
+        if (Dot(ns, n) < 0) ns = Mul(ns, -1);
+      }
+    }
 
     // Sky light from the hemisphere around the normal: half of the sky's and
     // the ground's colour, weighted by how much of each the face sees.
     Environment const& env = in.lighting;
-    float up = 0.5f * (1 + n.y), down = 1 - up;
+    float up = 0.5f * (1 + ns.y), down = 1 - up;
     Rgb light{0.5f * (env.sky.r * up + env.ground.r * down), 0.5f * (env.sky.g * up + env.ground.g * down),
               0.5f * (env.sky.b * up + env.ground.b * down)};
     if (env.hasSun) {
-      float cosine = Dot(n, env.sunDirection);
-      if (cosine > 0) {
+      // The face itself must face the sun; its normals say how much.
+      float cosine = Dot(ns, env.sunDirection);
+      if (cosine > 0 && Dot(n, env.sunDirection) > 0) {
         // Every face casts a full shadow, whatever its opacity.
         Vec3<float> from = Add(p, Mul(n, 1e-4f * scale));
         ++rays;

@@ -2,6 +2,7 @@
 #include "vorlux/shared_mode.h"
 
 #include "engine_state.h"
+#include "renderer_wish.h"
 #include "item_impl.h"
 
 namespace Vorlux {
@@ -34,6 +35,7 @@ bool apiMode_Shared_exit(char const** errorText) {
   detail::ResetChangeManager();
   e.renderTarget = nullptr;
   e.renderState = ApiRenderEngine::RENDER_STOPPED;
+  detail::SetPictureWanted(false);
   e.sharedRunning = false;
   return true;
 }

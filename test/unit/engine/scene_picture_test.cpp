@@ -338,6 +338,30 @@ TEST_F(ScenePictureTest, ThinLensBlursWhatIsOutOfFocus) {
   EXPECT_NEAR((b.x0 + b.x1) / 2.0, 90, 1) << "still in the middle";
 }
 
+// The mesh's corner normals shade its faces: the front face's normals
+// tilted up towards a sun above and in front get more of it than the face
+// itself would. Normals the mesh does not have are not read.
+TEST_F(ScenePictureTest, CornerNormalsShadeTheFace) {
+  Vec3<float> grey{0.2f, 0.2f, 0.2f};
+  Daylight({0, 0.8f, 0.6f}, grey, grey);
+  Camera({0, 0, 5}, {0, 0, 0}, {0, 1, 0}, 90);
+  ApiNode* mesh = Cube();
+  Scatter(Dressed(mesh, {{"+z", Material({0.5f, 0.5f, 0.5f})}}), {gIdentityMatrixF});
+  float const flat = 0.5f * (0.1f + 1.2f * 0.6f);
+  ExpectColour(vt::pixelAt(Render(), 90, 50), {flat, flat, flat}, "no normals: the face's own");
+  std::vector<Vec3<float>> normals = {{0, 0, 1}, {0, 0.6f, 0.8f}};
+  mesh->setArray(80, normals.data(), normals.size());
+  std::vector<int32_t> corners(24, 0);
+  for (int c = 16; c < 20; ++c) corners[c] = 1;  // the +z face
+  mesh->setArray(115, corners.data(), corners.size());
+  // Sky light: the normal sees 0.8 sky; the sun at cos 0.48 + 0.48.
+  float const tilted = 0.5f * (0.5f * (0.2f * 0.8f + 0.2f * 0.2f) + 1.2f * 0.96f);
+  ExpectColour(vt::pixelAt(Render(), 90, 50), {tilted, tilted, tilted}, "tilted normals");
+  for (int c = 16; c < 20; ++c) corners[c] = 99;
+  mesh->setArray(115, corners.data(), corners.size());
+  ExpectColour(vt::pixelAt(Render(), 90, 50), {flat, flat, flat}, "normals it does not have");
+}
+
 float Linear(int byte) { return std::pow(byte / 255.f, 2.2f); }
 
 // A half-opaque red sheet in front of a green cube: about half of each
