@@ -24,6 +24,7 @@ constexpr PinId kMaxSamplesPin = 108;
 constexpr PinId kExposurePin = 415;
 
 constexpr uint32_t kMaxSide = 16384;
+constexpr uint64_t kMaxPixels = uint64_t(1) << 26;  // 256 MB of RGBA
 constexpr uint32_t kDefaultSampleCap = 4;
 constexpr uint32_t kMaxSampleCap = 4096;
 
@@ -45,9 +46,11 @@ bool ReadRenderTarget(ApiNode const* rt, uint32_t maxSamples, SceneInput& out, s
   ApiNode const* film = rt->inputNode(kFilmPin);
   Vec2<int32_t> res = film && film->hasPin(kResolutionPin) ? film->getPinInt2(kResolutionPin)
                                                            : rt->getPinInt2(kResolutionPin);
-  if (res.x < 1 || res.y < 1 || uint32_t(res.x) > kMaxSide || uint32_t(res.y) > kMaxSide) {
+  if (res.x < 1 || res.y < 1 || uint32_t(res.x) > kMaxSide || uint32_t(res.y) > kMaxSide ||
+      uint64_t(res.x) * uint64_t(res.y) > kMaxPixels) {
     error = "resolution " + std::to_string(res.x) + " x " + std::to_string(res.y) +
-            " is beyond the renderer's limits (1 to " + std::to_string(kMaxSide) + " pixels a side)";
+            " is beyond the renderer's limits (1 to " + std::to_string(kMaxSide) + " pixels a side, " +
+            std::to_string(kMaxPixels >> 20) + " M pixels in all)";
     return false;
   }
   out.width = uint32_t(res.x);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -211,7 +212,12 @@ uint64_t ForRows(uint32_t height, F const& row) {
     total += rays;
   };
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+  pool.reserve(threads);
+  try {
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+  } catch (std::system_error const&) {
+    // No more threads to be had: the ones running and this one do the rest.
+  }
   work();
   for (std::thread& t : pool) t.join();
   return total;
