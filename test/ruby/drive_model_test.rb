@@ -10,9 +10,25 @@ class DriveModelTest < Minitest::Test
   DRIVER = File.join(ROOT, 'examples', 'drive_model.rb')
   BOX = '/usr/share/assimp/models/OBJ/box.obj'
 
+  # The pictures go to a folder of the test's own.
   def run_driver(*args)
     bundle = ENV.fetch('VORLUX_BUNDLE_DIR')
-    Open3.capture3(RbConfig.ruby, '-I', bundle, DRIVER, *args)
+    Open3.capture3({ 'VORLUX_PICTURE_DIR' => picture_dir }, RbConfig.ruby, '-I', bundle, DRIVER, *args)
+  end
+
+  def picture_dir
+    File.join(VorluxTest.home, 'pictures')
+  end
+
+  # The PNG file a "Picture ...:" line of the output names, and its size.
+  def picture_size(out, title)
+    line = out.lines.find { |l| l.start_with?("Picture #{title}: ") }
+    refute_nil line, "no picture line #{title.inspect} in:\n#{out}"
+    path = line.split(': ', 2).last.split(' (').first
+    assert_equal picture_dir, File.dirname(path)
+    head = File.binread(path, 24)
+    assert_equal "\x89PNG".b, head[0, 4], path
+    head[16, 8].unpack('NN')
   end
 
   def summary_value(section, label)
@@ -38,6 +54,11 @@ class DriveModelTest < Minitest::Test
     assert_equal '19 of 20', summary_value(changed, 'mirrored instances')
     assert_equal '8', summary_value(changed, 'triangles in those meshes')
     assert_match(/apply_geometry\s+\d/, out)
+    # The engine's pictures of both states, at the resolution the driver set.
+    assert_equal [1000, 600], picture_size(out, 'after the first application')
+    assert_equal [1000, 600], picture_size(out, 'after the changes')
+    first, changed = %w[first changed].map { |n| File.binread(File.join(picture_dir, "#{n}.png")) }
+    refute_equal first, changed, 'the changes show'
   end
 
   # Broken files from assimp-testmodels: a face naming vertices the file
