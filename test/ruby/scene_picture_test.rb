@@ -98,6 +98,28 @@ class ScenePictureTest < Minitest::Test
     assert_nil covered(picture), 'deleted: nothing drawn'
   end
 
+  # Host materials painted on the faces reach the picture: the cube's front
+  # (host -y) red, every other face green; lit by half the grey.
+  def test_face_materials_colour_their_faces
+    red, green = 431, 432
+    ExtMaterial.update([red, 'picture red', [255, 0, 0], '', 1.0, 1.0, 1.0, 0, -1, '', [], []])
+    ExtMaterial.update([green, 'picture green', [0, 255, 0], '', 1.0, 1.0, 1.0, 0, -1, '', [], []])
+    ExtDefinition.add(CUBE, [], [])
+    # Triangles 6 and 7 are the -y face (cube_triangles' fourth quad).
+    stream_mesh(CUBE, cube_triangles, faces: [[1, green, 0, 6], [2, red, 6, 8], [3, green, 8, 12]])
+    ExtInstance.add(INSTANCE, CUBE, -1, identity, nil, false)
+    top_level(INSTANCE)
+    VorluxExt.apply_geometry
+    lit = (0.25**(1 / 2.2) * 255).round
+    assert_equal [lit, 0, 0], pixel(picture, 80, 50), 'the front, from in front'
+    VorluxExt.set_camera_pos([5 * INCHES, 0, 0], [0, 0, 0], [0, 0, 1])
+    assert_equal [0, lit, 0], pixel(picture, 80, 50), 'the +x side, from the right'
+  end
+
+  def pixel(pic, x, y)
+    pic['rgba'].byteslice((y * pic['width'] + x) * 4, 3).unpack('C3')
+  end
+
   def test_empty_scene_is_the_environment_colour
     top_level
     VorluxExt.apply_geometry
