@@ -53,8 +53,8 @@ module VorluxExample
       half_width = (hi[0] - lo[0]) / 2
       # Far enough that the plate fills the width of the picture.
       across = Math.tan(fov / 2 * Math::PI / 180) * WIDTH / HEIGHT
-      distance = 0.72 * half_width / across
-      direction = [-0.3, -1.0, 0.42]
+      distance = 0.8 * half_width / across
+      direction = [-0.3, -1.0, 0.3]
       length = Math.sqrt(direction.sum { |c| c * c })
       eye = target.each_with_index.map { |c, i| c + direction[i] / length * distance }
       VorluxExt.set_scene_params(JSON.generate(
