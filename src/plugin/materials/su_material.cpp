@@ -182,7 +182,10 @@ void SuMaterial::AssignSuMaterial(const std::string& name, const std::string& te
     own_node_ = ApiNode::create(MaterialOptions::DefaultMaterial(), ApiProjectManager::rootNodeGraph(), true);
   }
   node_ = own_node_;
-  if (!node_) {
+  // Null, or the sandbox's link node standing in for the copy the user
+  // edits in the engine window: that copy is not rebuilt from the host's
+  // values (and the link is no material to build in).
+  if (!node_ || !NodeUtils::IsMaterialType(node_->type())) {
     MaterialManager::UnlinkSuFromVorlux(su_id_);
     return;
   }
@@ -255,17 +258,7 @@ void SuMaterial::AssignSuMaterial(const std::string& name, const std::string& te
 void SuMaterial::ReplaceVorluxNode(ApiNode* old_node, ApiNode* new_node) {
   if (!old_node) return;
   if (node_ == old_node) node_ = new_node;
-  if (own_node_ == old_node) {
-    if (new_node && NodeUtils::IsMaterialType(new_node->type())) {
-      own_node_ = new_node;
-    } else {
-      // The sandbox put a link node in its place: that is no material to
-      // rebuild the own one in, so a later rebuild starts a fresh node.
-      own_node_ = nullptr;
-      has_texture_ = false;
-      opacity_node_type_ = 0;
-    }
-  }
+  if (own_node_ == old_node) own_node_ = new_node;
   if (new_node && name_ == old_node->name()) {
     const std::string new_name = new_node->name();
     if (!new_name.empty()) name_ = new_name;
