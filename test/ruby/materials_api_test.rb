@@ -46,7 +46,7 @@ class MaterialsApiTest < Minitest::Test
 
   def test_methods_and_arities
     { clean_scene_materials: 0, create_new_material: 2, get_active_material_id: 0, get_material_name: 1,
-      get_material_preview: 2, get_path_hash: 1, get_texture_scale: 1, set_scene_material: 2,
+      get_material_preview: 2, get_path_hash: 1, get_texture_scale: 1, serialize_material: 1, set_scene_material: 2,
       set_scene_materials: 1 }.each do |name, arity|
       assert_equal arity, ExtMaterials.method(name).arity, name
     end

@@ -24,6 +24,7 @@
 #include "materials/texture_tracker.h"
 #include "materials/ui_mat.h"
 #include "nodegraph/node_json.h"
+#include "nodegraph/vor_window.h"
 #include "sketchup/su_manager.h"
 #include "utils/files.h"
 #include "utils/message.h"
@@ -149,6 +150,65 @@ VALUE GetTextureScale(VALUE, VALUE su_id) {
   return pair;
 }
 
+VALUE SerializeMaterial(VALUE, VALUE su_id_value) {
+  const int su_id = Ruby::Arg::Int(su_id_value);
+
+  // 1. The node the host material renders with (its own or a linked one).
+  if (!SketchupManager::IsMaterialValid(su_id)) return Qnil;
+  std::shared_ptr<SuMaterial> mirror = SketchupManager::GetMaterial(su_id);
+  ApiNode* node = mirror ? mirror->GetNode() : nullptr;
+  if (!node) return Qnil;
+
+  // 2.
+  const std::string text = VorluxWindow::SerializeMaterial(node);
+  if (text.empty()) return Qnil;
+
+  // 3. The graph's texture files, grouped by file: the tracker keys one
+  // file under its full path and its bare name with one shared content.
+  // Names arrive in byte order, so each group's first name is its smallest.
+  TextureTracker::Bookmark();
+  VorluxWindow::RecordTextures(node);
+  struct Group {
+    std::vector<std::string> names;
+    std::string content;
+  };
+  std::map<const std::string*, Group> by_content;
+  TextureTracker::ForEachNewTexture([&](const std::string& name, const std::string& content) {
+    Group& group = by_content[&content];
+    if (group.names.empty()) group.content = content;
+    group.names.push_back(name);
+  });
+  TextureTracker::Bookmark();
+  // Groups in the order of their first names: the same material always
+  // gives the same Array.
+  std::map<std::string, const Group*> groups;
+  for (const auto& entry : by_content) groups[entry.second.names.front()] = &entry.second;
+
+  // 4. The text, then per file: first name and Base64 content, each
+  // further name and nil. The Array is built under protection: an
+  // allocation failure must not jump over the strings above.
+  std::vector<std::pair<const Group*, std::string>> encoded;
+  for (const auto& entry : groups) {
+    encoded.emplace_back(entry.second, std::string());
+    Strings::Base64Encode(entry.second->content, encoded.back().second);
+  }
+  VALUE result = Qnil;
+  Ruby::Protect([&] {
+    result = rb_ary_new();
+    rb_ary_push(result, Ruby::Result::Utf8(text));
+    for (const auto& file : encoded) {
+      const std::vector<std::string>& names = file.first->names;
+      rb_ary_push(result, Ruby::Result::Utf8(names.front()));
+      rb_ary_push(result, Ruby::Result::Utf8(file.second));
+      for (size_t i = 1; i < names.size(); ++i) {
+        rb_ary_push(result, Ruby::Result::Utf8(names[i]));
+        rb_ary_push(result, Qnil);
+      }
+    }
+  });
+  return result;
+}
+
 VALUE SetSceneMaterial(VALUE, VALUE id_value, VALUE json_value) {
   // 1. Both texts first.
   const std::string id_text = Ruby::Arg::Text(id_value);
@@ -200,6 +260,7 @@ void MaterialManagerExt::Init() {
   Ruby::DefineSingleton<&GetMaterialPreview>(klass, "get_material_preview");
   Ruby::DefineSingleton<&GetPathHash>(klass, "get_path_hash");
   Ruby::DefineSingleton<&GetTextureScale>(klass, "get_texture_scale");
+  Ruby::DefineSingleton<&SerializeMaterial>(klass, "serialize_material");
   Ruby::DefineSingleton<&SetSceneMaterial>(klass, "set_scene_material");
   Ruby::DefineSingleton<&SetSceneMaterials>(klass, "set_scene_materials");
 }
