@@ -1,6 +1,6 @@
 # The main job: drives a model through the plug-in exactly as the SketchUp
-# front end would (materials aside), applies it, and prints what the engine
-# received and how long each phase took.
+# front end would, applies it, and prints what the engine received and how
+# long each phase took.
 #
 #   ruby -I BUILD/bundle examples/drive_model.rb [model.obj]
 #
@@ -8,8 +8,11 @@
 # OBJ's groups become component definitions, nested three levels deep and
 # placed many times (see examples/model/scene.rb). After the first
 # application it changes the model as a user would (moves a ring, hides and
-# deletes creatures, edits a part) and applies again.
+# deletes creatures, edits a part) and applies again. Last come the materials
+# (examples/model/materials.rb): painted, moved into the engine window's
+# sandbox, serialised and previewed.
 require_relative 'model/scene'
+require_relative 'model/materials'
 
 DEFAULT_OBJ = '/usr/share/assimp/models/OBJ/spider.obj'.freeze
 
@@ -57,6 +60,7 @@ module VorluxExample
       changed = phase('change the model') { change(scene) }
       phase('apply_geometry again') { VorluxExt.apply_geometry }
       summary("after the changes (#{changed})", scene)
+      Materials.new(scene, method(:phase)).run
 
       puts
       puts 'Phase timings:'

@@ -245,6 +245,18 @@ class MaterialsApiTest < Minitest::Test
     refute_equal '', ExtMaterials.get_material_preview(311, true)
   end
 
+  def test_serialize_material_failures_and_a_plain_material
+    assert_nil ExtMaterials.serialize_material(99_999), 'no such host material'
+    assert_raises(TypeError) { ExtMaterials.serialize_material('331') }
+    assert_raises(TypeError) { ExtMaterials.serialize_material(nil) }
+    # An own material without a texture: its text alone.
+    assert ExtMaterial.update(host_material(331, 'Plain own', -1))
+    array = ExtMaterials.serialize_material(331)
+    assert_equal 1, array.size
+    assert_match(/\A<\?xml .*<vorluxScene format="1" version="3080100">.*name="Plain own"/m, array[0])
+    assert_equal Encoding::UTF_8, array[0].encoding
+  end
+
   def test_previews_fail_without_a_ui_material
     assert ExtMaterial.update(host_material(321, 'Own', -1))
     [[99_999, true], [321, true], [321, false]].each do |su, refresh|

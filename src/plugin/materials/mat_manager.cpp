@@ -33,6 +33,10 @@ std::shared_ptr<SceneEditor> scene_editor;
 std::shared_ptr<VxsMaterialLoader> vxs_loader;
 int free_category_slot = 0;
 
+// Node types from here on are links that stand for the node on their first
+// pin.
+constexpr NodeType kFirstLinkType = 30001;
+
 }  // namespace
 
 bool MaterialManager::Init() {
@@ -200,7 +204,12 @@ void MaterialManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node
     DiscardVorluxMaterial(old_node);
     return;
   }
-  const std::string new_name = new_node->name();
+  // A link node (the sandbox's stand-in for a material) carries a name of
+  // its own ("Link to ..."); the material's display name is that of the
+  // material it links to.
+  ApiNode* shown = new_node->type() >= kFirstLinkType ? new_node->connectedNodeIx(0) : new_node;
+  const char* shown_name = shown ? shown->name() : nullptr;
+  const std::string new_name = shown_name ? shown_name : "";
   for (auto& entry : node_materials) {
     if (entry.second != old_node) continue;
     // 1. The node.

@@ -202,6 +202,29 @@ TEST_F(MaterialManagerTest, ReplaceKeepsTheUiNameForAnUnnamedNode) {
   EXPECT_EQ(ui->GetName(), "Old");
 }
 
+// The editor window swaps a material for the link node that stands for its
+// sandbox copy: the UI keeps showing the material's name, not the link's.
+TEST_F(MaterialManagerTest, ReplaceByALinkNodeShowsTheLinkedMaterialsName) {
+  ApiNode* old_node = MakeMaterial("Red lacquer");
+  ApiNode* copy = MakeMaterial("Red lacquer copy");
+  ApiNode* link = Make(30007, true);
+  ASSERT_NE(link, nullptr);
+  link->setName("Link to Leg etc");
+  ASSERT_TRUE(link->connectTo(82, copy, true, false));
+  MaterialManager::SetMaterial(20001, old_node);
+  auto ui = std::make_shared<UiMat>("Red lacquer", 20001);
+  MaterialManager::SetUiMaterial(20001, ui);
+
+  MaterialManager::ReplaceVorluxMaterial(old_node, link);
+  EXPECT_EQ(MaterialManager::GetMaterialNode(20001), link);
+  EXPECT_EQ(ui->GetName(), "Red lacquer copy");
+
+  // A link with nothing on its pin leaves the name alone.
+  ApiNode* empty_link = Make(30007, true);
+  MaterialManager::ReplaceVorluxMaterial(link, empty_link);
+  EXPECT_EQ(ui->GetName(), "Red lacquer copy");
+}
+
 TEST_F(MaterialManagerTest, ReplaceWithNullsLosesNoRecord) {
   // A failed rebuild is cached as a null node: a null "old node" must not
   // hand every such id the new node.
