@@ -5,6 +5,7 @@
 require 'json'
 require 'test_helper'
 require 'model_helpers'
+require 'path_hash_reference'
 require 'png_helpers'
 require 'vorlux_probe_helpers'
 
@@ -67,6 +68,17 @@ class MaterialsApiTest < Minitest::Test
     [nil, 42, :abc, ['abc']].each do |bad|
       assert_raises(TypeError, bad.inspect) { ExtMaterials.get_path_hash(bad) }
     end
+  end
+
+  # Every length up to past four 64-byte blocks, each branch and its edges,
+  # with bytes above 127 (which a signed byte would get wrong) and NUL-free.
+  def test_path_hash_agrees_with_the_reference_on_every_length
+    random = Random.new(8)
+    (0..300).each do |len|
+      text = Array.new(len) { 1 + random.rand(255) }.pack('C*')
+      assert_equal PathHashReference.hash(text), ExtMaterials.get_path_hash(text), "#{len} bytes"
+    end
+    assert_equal PathHashReference.hash("\xFF\xFE\x80".b), ExtMaterials.get_path_hash("\xFF\xFE\x80".b)
   end
 
   def test_create_new_material_of_each_kind
