@@ -37,26 +37,6 @@ namespace {
 constexpr PinId kTextureTransformPin = 243;
 constexpr AttributeId kScaleAttr = 139;
 
-// The first texture transform on one of the node's direct inputs whose
-// scale means something: neither axis zero and not the identity (1, 1, 1).
-// False when there is none.
-bool FindTextureScale(ApiNode* node, Vec3<float>& scale) {
-  if (!node) return false;
-  const uint32_t count = node->pinCount();
-  for (uint32_t i = 0; i < count; ++i) {
-    ApiNode* input = node->connectedNodeIx(i);
-    if (!input || !input->hasPin(kTextureTransformPin)) continue;
-    ApiNode* transform = input->connectedNode(kTextureTransformPin);
-    if (!transform) continue;
-    const Vec3<float> s = transform->getFloat3(kScaleAttr);
-    if (s.x != 0.0f && s.y != 0.0f && !(s.x == 1.0f && s.y == 1.0f && s.z == 1.0f)) {
-      scale = s;
-      return true;
-    }
-  }
-  return false;
-}
-
 VALUE CleanSceneMaterials(VALUE) {
   MaterialManager::CleanMaterials();
   return Qtrue;
@@ -118,10 +98,7 @@ VALUE GetMaterialPreview(VALUE, VALUE su_id_value, VALUE refresh_value) {
   // scale the host gives it; the host's scale is put back afterwards.
   if (refresh) {
     const Vec2<float> remembered = mirror->GetScale();
-    Vec2<float> preview_scale{1.0f, 1.0f};
-    Vec3<float> found;
-    if (FindTextureScale(node, found)) preview_scale = {10.0f / found.x, 10.0f / found.y};
-    mirror->TryToUpdateScale(preview_scale);
+    mirror->TryToUpdateScale(PreviewScale(node));
     ui->BuildPreviewTexture(true);
     mirror->TryToUpdateScale(remembered);
   }
@@ -238,6 +215,29 @@ VALUE SetSceneMaterials(VALUE, VALUE store) {
 }
 
 }  // namespace
+
+bool FindTextureScale(ApiNode* node, Vec3<float>& scale) {
+  if (!node) return false;
+  const uint32_t count = node->pinCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    ApiNode* input = node->connectedNodeIx(i);
+    if (!input || !input->hasPin(kTextureTransformPin)) continue;
+    ApiNode* transform = input->connectedNode(kTextureTransformPin);
+    if (!transform) continue;
+    const Vec3<float> s = transform->getFloat3(kScaleAttr);
+    if (s.x != 0.0f && s.y != 0.0f && !(s.x == 1.0f && s.y == 1.0f && s.z == 1.0f)) {
+      scale = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+Vec2<float> PreviewScale(ApiNode* node) {
+  Vec3<float> found;
+  if (!FindTextureScale(node, found)) return {1.0f, 1.0f};
+  return {10.0f / found.x, 10.0f / found.y};
+}
 
 void get_material_ptrs(int su_id, std::shared_ptr<SuMaterial>& mirror, std::shared_ptr<UiMat>& ui,
                        ApiNode*& node) {
