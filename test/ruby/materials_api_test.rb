@@ -137,7 +137,12 @@ class MaterialsApiTest < Minitest::Test
       assert_raises(TypeError) { ExtMaterials.create_new_material(nil, nil) }
     end
     assert_empty made
+    # The engine refuses the node: -1, and no id is used up either.
+    with_probe_failure(:fail_node_creation, 17, true) do
+      assert_equal(-1, ExtMaterials.create_new_material(0, good))
+    end
     assert_equal 20_000, ExtMaterials.create_new_material(0, good), 'no id was used up'
+    assert_equal 'n', ExtMaterials.get_material_name(20_000)
   end
 
   def test_set_scene_material

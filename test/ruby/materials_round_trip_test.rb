@@ -97,6 +97,7 @@ class MaterialsRoundTripTest < Minitest::Test
   end
 
   def test_serialised_materials_restore_on_another_machine
+    skip "#{MODELS} not installed (assimp-testmodels)" unless SOURCES.values.all? { |f| File.file?(File.join(MODELS, f)) }
     @dir = Dir.mktmpdir('first-machine')
     SOURCES.each { |file, source| FileUtils.cp(File.join(MODELS, source), File.join(@dir, file)) }
     bytes = SOURCES.keys.to_h { |file| [file, File.binread(File.join(@dir, file))] }
