@@ -177,14 +177,14 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
   }
 
   // 3. A material that only materials and link nodes use travels inside
-  // their trees.
-  size_t material_uses = 0;
-  for (size_t i = 0; i < users.size(); ++i) {
-    if (!users[i]) continue;
-    const NodeType type = users[i]->type();
-    if (NodeUtils::IsMaterialType(type) || type == kLinkNodeType) ++material_uses;
+  // their trees. Users are counted once each: a material that uses it
+  // through two pins is still only a material.
+  size_t material_users = 0;
+  for (const auto& entry : destinations) {
+    const NodeType type = entry.first->type();
+    if (NodeUtils::IsMaterialType(type) || type == kLinkNodeType) ++material_users;
   }
-  if (material_uses == destinations.size() && !force) return nullptr;
+  if (material_users == destinations.size() && !force) return nullptr;
 
   // 4. The record of a copy with the same name; only complete records are
   // considered, so a node the user deleted is never called.

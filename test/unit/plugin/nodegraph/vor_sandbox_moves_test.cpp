@@ -161,6 +161,23 @@ TEST_F(SandboxMovesTest, AMaterialUsedOnlyByAnotherTravelsInsideItsTree) {
   EXPECT_EQ(SandboxNodes(kLink).size(), 1u);
 }
 
+// Used by another material through two pins, a material is still used by
+// materials only: it is not moved on its own (no second copy, no link).
+TEST_F(SandboxMovesTest, TwoPinsOfOneMaterialCountAsOneUser) {
+  VorluxWindow::ShowWindow(0);
+  ApiNode* base = Named(kDiffuse, Root(), "base");
+  ApiNode* coat = Named(kGlossy, Root(), "coat");
+  coat->connectTo(kDiffusePin, base, true, false);
+  coat->connectTo(222, base, true, false);
+  User(coat, "Wall");
+  EXPECT_EQ(VorluxWindow::MoveToSandbox(base, 0, false), nullptr);
+  EXPECT_NE(VorluxWindow::MoveToSandbox(coat, 0, false), nullptr);
+  ASSERT_EQ(VorluxWindow::materials.size(), 1u);
+  EXPECT_STREQ(VorluxWindow::materials[0].material->name(), "coat");
+  EXPECT_EQ(SandboxNodes(kLink).size(), 1u);
+  EXPECT_EQ(SandboxNodes(kDiffuse).size(), 1u);
+}
+
 // With nothing in the sandbox, the collection leaves the root graph alone.
 TEST_F(SandboxMovesTest, NothingUsedNothingMovedAndNothingCollected) {
   ApiNode* unused = Named(kDiffuse, Root(), "unused");
