@@ -110,9 +110,14 @@ VALUE GetMaterialPreview(VALUE, VALUE su_id_value, VALUE refresh_value) {
 }
 
 VALUE GetPathHash(VALUE, VALUE path) {
-  // The text must hold no NUL byte (ArgumentError otherwise).
-  const std::string bytes = Ruby::Arg::Text(path);
-  return ULL2NUM(PathHash(bytes));
+  // The text must hold no NUL byte (ArgumentError otherwise). The string is
+  // gone before the result, which may be a Bignum, is allocated.
+  uint64_t hash = 0;
+  {
+    const std::string bytes = Ruby::Arg::Text(path);
+    hash = PathHash(bytes);
+  }
+  return ULL2NUM(hash);
 }
 
 VALUE GetTextureScale(VALUE, VALUE su_id) {
