@@ -374,5 +374,64 @@ TEST_F(SandboxMovesTest, ResetAndCloseForgetTheRecordsAndTheLinks) {
   EXPECT_TRUE(VorluxWindow::materials.empty());
 }
 
+// Extracting the scene keeps what it knows of the sandbox up to date as it
+// goes; moving the same materials one by one, each measuring the sandbox
+// afresh, must give the very same scene.
+TEST_F(SandboxMovesTest, ExtractingAllAtOnceGivesWhatSingleMovesGive) {
+  // Trees of varied width and depth (one deeper than the walks go), names
+  // that repeat, materials used by materials, and unused ones.
+  auto build = [] {
+    ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 1000; };
+    std::vector<ApiNode*> made;
+    for (int i = 0; i < 60; ++i) {
+      ApiNode* m = Named(next() % 2 ? kDiffuse : kGlossy, root, "m" + std::to_string(next() % 40));
+      const unsigned width = next() % 3;
+      for (unsigned k = 0; k < width; ++k) {
+        ApiNode* image = Named(kImage, root, "i");
+        image->setPosition(Vec2<float>{float(next()), float(next())});
+        m->connectTo(k == 0 ? kDiffusePin : 222, image, true, false);
+      }
+      if (i % 7 == 3 && !made.empty()) m->connectTo(413, made[next() % made.size()], true, false);
+      if (i == 20) {
+        ApiNode* at = m;
+        for (int depth = 0; depth < 25; ++depth) {
+          ApiNode* link = ApiNode::create(kLink, root, false);
+          link->setPosition(Vec2<float>{float(depth), float(next())});
+          at->connectTo(222, link, true, false);
+          at = link;
+        }
+      }
+      if (next() % 5) User(m, "g" + std::to_string(next() % 9));
+      made.push_back(m);
+    }
+  };
+  auto scene = [] { return std::string(ApiProjectManager::rootNodeGraph()->exportToString(nullptr, true)); };
+
+  build();
+  VorluxWindow::sandbox.reset();
+  VorluxWindow::CreateSandbox();
+  const std::string at_once = scene();
+  const size_t records = VorluxWindow::materials.size();
+  ASSERT_GT(records, 20u);
+
+  // The same scene again, in a fresh engine, moved one material at a time
+  // into a sandbox made the same way.
+  VorluxWindow::CloseWindow();
+  testing::resetEngine();
+  VorluxManager::CreateRenderTarget();
+  build();
+  std::shared_ptr<ApiNodeGraph> graph(ApiNodeGraph::create(1, Root()),
+                                      [](ApiNodeGraph* g) { NodeUtils::DestroyItem(g); });
+  graph->setName("Vorlux Sandbox");
+  VorluxWindow::sandbox = graph;
+  VorluxWindow::materials.clear();
+  for (ApiNode* material : FindMaterialNodes(Root())) VorluxWindow::MoveToSandbox(material, 0, false);
+  VorluxWindow::GarbageCollectMaterials();
+  EXPECT_EQ(VorluxWindow::materials.size(), records);
+  EXPECT_TRUE(scene() == at_once) << "the two ways give different scenes";
+}
+
 }  // namespace
 }  // namespace Vorlux
