@@ -313,8 +313,12 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
     if (!link_name.empty()) link->setName(link_name.c_str());
   }
 
-  // 11.
-  for (const auto& entry : destinations) entry.first->connectTo(entry.second.c_str(), link, true, false);
+  // 11. Every use, not only the first pin of each user: a material map with
+  // two slots on the material would otherwise lose the second one when the
+  // original is collected.
+  for (size_t i = 0; i < users.size() && i < pin_names.size(); ++i) {
+    if (users[i]) users[i]->connectTo(pin_names[i].c_str(), link, true, false);
+  }
 
   // 12.
   MaterialManager::ReplaceVorluxMaterial(material, link);

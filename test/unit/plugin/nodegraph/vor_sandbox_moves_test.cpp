@@ -178,6 +178,25 @@ TEST_F(SandboxMovesTest, TwoPinsOfOneMaterialCountAsOneUser) {
   EXPECT_EQ(SandboxNodes(kDiffuse).size(), 1u);
 }
 
+// One user on two pins (two slots of a map, as when two host materials link
+// to one scene material): both pins use the link; the record keeps the first.
+TEST_F(SandboxMovesTest, EveryPinOfAUserIsReLinked) {
+  ApiNode* shared = Named(kDiffuse, Root(), "shared");
+  ApiNode* mesh = Named(1, Root(), "Twin");
+  mesh->setArray(63, std::vector<std::string>{"one", "two"}, true);
+  ApiNode* map = Named(2, Root(), "map");
+  map->connectTo(59, mesh, true, false);
+  ASSERT_TRUE(map->connectTo("one", shared, true, false));
+  ASSERT_TRUE(map->connectTo("two", shared, true, false));
+  VorluxWindow::ShowWindow(0);
+  ASSERT_EQ(VorluxWindow::materials.size(), 1u);
+  ApiNode* link = VorluxWindow::materials[0].link;
+  EXPECT_EQ(map->connectedNode("one"), link);
+  EXPECT_EQ(map->connectedNode("two"), link);
+  EXPECT_EQ(VorluxWindow::materials[0].destinations, (std::map<ApiNode*, std::string>{{map, "one"}}));
+  EXPECT_STREQ(link->name(), "Link to Twin");
+}
+
 // With nothing in the sandbox, the collection leaves the root graph alone.
 TEST_F(SandboxMovesTest, NothingUsedNothingMovedAndNothingCollected) {
   ApiNode* unused = Named(kDiffuse, Root(), "unused");
