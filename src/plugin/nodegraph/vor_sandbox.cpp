@@ -434,8 +434,35 @@ void VorluxWindow::GarbageCollectMaterials() {
   }
   materials = std::move(kept);
 
-  // 3. Whatever material is left directly in the root graph.
-  for (ApiNode* material : FindMaterialNodes(ApiProjectManager::rootNodeGraph())) {
+  // 3. The materials left directly in the root graph: the originals of the
+  // copies (nothing uses them any more), the unused ones, and those only
+  // such materials use. One that something else still uses was not moved
+  // (an update while the render was paused or the window hidden, or of an
+  // id already in the sandbox): its faces render with it, so it stays, with
+  // the materials it uses, until a move takes it.
+  const std::vector<ApiNode*> found = FindMaterialNodes(ApiProjectManager::rootNodeGraph());
+  const std::unordered_set<ApiNode*> candidates(found.begin(), found.end());
+  std::unordered_set<ApiNode*> in_use;
+  std::vector<ApiNode*> pending;
+  for (ApiNode* material : found) {
+    ApiNodeArray users;
+    material->destinationNodes(users);
+    for (size_t i = 0; i < users.size(); ++i) {
+      if (users[i] && !candidates.count(users[i])) {
+        if (in_use.insert(material).second) pending.push_back(material);
+        break;
+      }
+    }
+  }
+  while (!pending.empty()) {
+    ApiNode* material = pending.back();
+    pending.pop_back();
+    for (ApiNode* input : NodeUtils::AllInputNodes(material)) {
+      if (input && candidates.count(input) && in_use.insert(input).second) pending.push_back(input);
+    }
+  }
+  for (ApiNode* material : found) {
+    if (in_use.count(material)) continue;
     Discard(material);
     NodeUtils::SafeDestroy(material);
   }

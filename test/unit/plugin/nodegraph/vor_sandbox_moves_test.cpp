@@ -178,6 +178,37 @@ TEST_F(SandboxMovesTest, TwoPinsOfOneMaterialCountAsOneUser) {
   EXPECT_EQ(SandboxNodes(kDiffuse).size(), 1u);
 }
 
+// A material something still uses in the root graph (left there by an
+// update while paused) survives later collections, with what it uses; the
+// unused ones and the originals of moved copies go.
+TEST_F(SandboxMovesTest, TheCollectionKeepsMaterialsStillInUse) {
+  VorluxWindow::ShowWindow(0);
+  VorluxManager::SetRenderState(VorluxManager::Paused);
+  ApiNode* base = Named(kDiffuse, Root(), "base");
+  ApiNode* idle = Named(kGlossy, Root(), "idle");
+  idle->connectTo(kDiffusePin, base, true, false);
+  ApiNode* map = User(idle, "Shelf");
+  VorluxWindow::UpdateSandbox(idle, 4);
+  ApiNode* unused = Named(kDiffuse, Root(), "unused");
+  VorluxManager::SetRenderState(VorluxManager::Running);
+  ApiNode* moved = Named(kDiffuse, Root(), "moved");
+  User(moved, "Table");
+  VorluxWindow::UpdateSandbox(moved, 5);
+  ASSERT_EQ(VorluxWindow::materials.size(), 1u);
+  EXPECT_TRUE(testing::isDestroyed(moved));
+  EXPECT_TRUE(testing::isDestroyed(unused));
+  EXPECT_FALSE(testing::isDestroyed(idle));
+  EXPECT_FALSE(testing::isDestroyed(base));
+  EXPECT_EQ(map->connectedNode("slot"), idle);
+  EXPECT_EQ(idle->connectedNode(kDiffusePin), base);
+  // A later move takes it into the sandbox.
+  VorluxWindow::UpdateSandbox(idle, 6);
+  EXPECT_TRUE(testing::isDestroyed(idle));
+  EXPECT_TRUE(testing::isDestroyed(base));
+  EXPECT_EQ(map->connectedNode("slot"), VorluxWindow::materials[1].link);
+  EXPECT_TRUE(FindMaterialNodes(Root()).empty());
+}
+
 // One user on two pins (two slots of a map, as when two host materials link
 // to one scene material): both pins use the link; the record keeps the first.
 TEST_F(SandboxMovesTest, EveryPinOfAUserIsReLinked) {
