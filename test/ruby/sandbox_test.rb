@@ -161,10 +161,17 @@ class SandboxTest < Minitest::Test
     assert_equal [brick, coat], slot_inputs(810)
     assert_empty root_material_names
     assert_equal 2, links.size
-    # Now a record carries 803: a further update is not moved.
+    # Now a record carries 803: a further update is not moved, and its faces
+    # keep rendering with it through later collections.
     assert ExtMaterial.update(material(803, name: 'Coat', graph: graph_text('Coat', inner: 'Undercoat')))
     assert_includes root_material_names, 'Coat'
     assert_equal 2, links.size
+    rebuilt = slot_inputs(810)[1]
+    assert_equal 'Coat', P.describe(rebuilt)['name']
+    assert ExtMaterial.update(material(804, name: 'Extra', graph: graph_text('Extra')))
+    refute_nil link_named('Extra')
+    assert_equal [brick, rebuilt], slot_inputs(810)
+    assert_equal 'Undercoat', P.describe(P.input(rebuilt, 30))['name']
   end
 
   def test_updates_while_open_hidden_paused_stopped_and_after_a_user_delete

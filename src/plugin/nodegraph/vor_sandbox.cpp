@@ -5,10 +5,13 @@
 // material and the walks over its texture nodes.
 #include "nodegraph/vor_sandbox.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "materials/mat_manager.h"
@@ -62,23 +65,68 @@ ApiNode* CopyTree(ApiNodeGraph* graph, ApiNode const* node) {
   return copy ? copy->toNode() : nullptr;
 }
 
-// The items the sandbox owns now. Records are checked against this set by
+// The items the sandbox owns. Records are checked against this index by
 // address only: a node the user deleted in the editor may no longer be
 // valid to call, but comparing its address is.
-std::set<ApiItem const*> SandboxItems() {
-  std::set<ApiItem const*> out;
-  if (!VorluxWindow::sandbox) return out;
-  ApiItemArray items;
-  VorluxWindow::sandbox->getOwnedItems(items);
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i]) out.insert(items[i]);
+class SandboxItems {
+ public:
+  SandboxItems() {
+    if (!VorluxWindow::sandbox) return;
+    ApiItemArray items;
+    VorluxWindow::sandbox->getOwnedItems(items);
+    items_.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i]) items_.insert(items[i]);
+    }
   }
-  return out;
-}
+  bool empty() const { return items_.empty(); }
+  bool Holds(ApiNode const* node) const { return node && items_.count(node) != 0; }
+  void Add(ApiItem const* item) { items_.insert(item); }
 
-bool Holds(std::set<ApiItem const*> const& items, ApiNode const* node) {
-  return node && items.count(node) != 0;
-}
+ private:
+  std::unordered_set<ApiItem const*> items_;
+};
+
+// The box around item positions, as GetExtent(ApiNodeGraph*) gives it, grown
+// one position at a time.
+class Extent {
+ public:
+  explicit Extent(ApiNodeGraph* graph) {
+    const std::pair<Vec2<float>, Vec2<float>> box = GetExtent(graph);
+    low_ = box.first;
+    high_ = Vec2<float>{box.first.x + box.second.x, box.first.y + box.second.y};
+    any_ = graph && graph->ownedItemCount() != 0;
+  }
+  void Add(Vec2<float> at) {
+    if (!any_) {
+      low_ = high_ = at;
+      any_ = true;
+      return;
+    }
+    low_ = Vec2<float>{std::min(low_.x, at.x), std::min(low_.y, at.y)};
+    high_ = Vec2<float>{std::max(high_.x, at.x), std::max(high_.y, at.y)};
+  }
+  Vec2<float> Corner() const { return any_ ? low_ : Vec2<float>{0.0f, 0.0f}; }
+  Vec2<float> Size() const { return any_ ? Vec2<float>{high_.x - low_.x, high_.y - low_.y} : Vec2<float>{0.0f, 0.0f}; }
+
+ private:
+  Vec2<float> low_{0.0f, 0.0f};
+  Vec2<float> high_{0.0f, 0.0f};
+  bool any_ = false;
+};
+
+// While the whole scene is extracted nothing but the moves changes the
+// sandbox, so what the moves need to know about it is kept up to date as
+// they go instead of being measured again for every material (which made
+// opening a scene of a thousand materials take seconds).
+struct Batch {
+  SandboxItems owned;
+  Extent extent{VorluxWindow::sandbox.get()};
+  // Name of a record's copy -> its index; every record of the batch is
+  // complete, so the first with a name is the one a search would find.
+  std::unordered_map<std::string, size_t> by_name;
+};
+Batch* batch = nullptr;
 
 // "Link to " and the smallest name of the geometry at pin 59 of the
 // material's users in the root graph, " etc" when there are several; empty
@@ -157,7 +205,11 @@ bool VorluxWindow::ExtractMaterials() {
   if (found.empty()) return false;
   // 3. One re-centring by the caller instead of one per material.
   ScopedValue quiet(suspend_recenter, true);
-  for (ApiNode* material : found) MoveToSandbox(material, 0, false);
+  {
+    Batch moves;
+    ScopedValue current(batch, &moves);
+    for (ApiNode* material : found) MoveToSandbox(material, 0, false);
+  }
   GarbageCollectMaterials();
   return true;
 }
@@ -188,23 +240,28 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
 
   // 4. The record of a copy with the same name; only complete records are
   // considered, so a node the user deleted is never called.
-  const std::set<ApiItem const*> owned = SandboxItems();
   const std::string name = material->name();
   size_t index = materials.size();
-  for (size_t i = 0; i < materials.size(); ++i) {
-    const MaterialInfo& info = materials[i];
-    if (!Holds(owned, info.material) || !Holds(owned, info.link)) continue;
-    if (name == info.material->name()) {
-      index = i;
-      break;
+  if (batch) {
+    auto found = batch->by_name.find(name);
+    if (found != batch->by_name.end()) index = found->second;
+  } else {
+    const SandboxItems owned;
+    for (size_t i = 0; i < materials.size(); ++i) {
+      const MaterialInfo& info = materials[i];
+      if (!owned.Holds(info.material) || !owned.Holds(info.link)) continue;
+      if (name == info.material->name()) {
+        index = i;
+        break;
+      }
     }
   }
   const bool is_new = index == materials.size();
 
   // 5.
-  const std::pair<Vec2<float>, Vec2<float>> before = GetExtent(sandbox.get());
-  const Vec2<float> e = before.first;
-  const Vec2<float> s = before.second;
+  const Extent measured = batch ? batch->extent : Extent(sandbox.get());
+  const Vec2<float> e = measured.Corner();
+  const Vec2<float> s = measured.Size();
 
   // 6. A new copy, spread out in a graph of its own first so that its size
   // is known before it joins the sandbox.
@@ -256,8 +313,12 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
     if (!link_name.empty()) link->setName(link_name.c_str());
   }
 
-  // 11.
-  for (const auto& entry : destinations) entry.first->connectTo(entry.second.c_str(), link, true, false);
+  // 11. Every use, not only the first pin of each user: a material map with
+  // two slots on the material would otherwise lose the second one when the
+  // original is collected.
+  for (size_t i = 0; i < users.size() && i < pin_names.size(); ++i) {
+    if (users[i]) users[i]->connectTo(pin_names[i].c_str(), link, true, false);
+  }
 
   // 12.
   MaterialManager::ReplaceVorluxMaterial(material, link);
@@ -271,6 +332,23 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
     // 14. To the right of what the sandbox held, lower edges aligned.
     const Vec2<float> d{e.x + s.x + kGap - p.x, e.y + s.y - (p.y + q.y)};
     AdjustNodePosition(link, d);
+    if (batch) {
+      // The new tree is everything the link reaches in the sandbox, however
+      // deep (the copy made every node of it).
+      batch->by_name.emplace(name, materials.size() - 1);
+      std::unordered_set<ApiNode*> seen{link};
+      std::vector<ApiNode*> pending{link};
+      while (!pending.empty()) {
+        ApiNode* node = pending.back();
+        pending.pop_back();
+        batch->owned.Add(node);
+        batch->extent.Add(node->position());
+        for (uint32_t pin = 0; pin < node->pinCount(); ++pin) {
+          ApiNode* input = node->connectedNodeIx(pin);
+          if (input && input->graphOwner() == sandbox.get() && seen.insert(input).second) pending.push_back(input);
+        }
+      }
+    }
     CheckEditor();
     if (main_window && sandbox_editor && !suspend_recenter) {
       if (materials.size() >= 2) {
@@ -335,7 +413,7 @@ bool VorluxWindow::AlreadyHaveId(int id) {
 void VorluxWindow::GarbageCollectMaterials() {
   // 1.
   if (!sandbox) return;
-  const std::set<ApiItem const*> owned = SandboxItems();
+  const SandboxItems owned;
   if (owned.empty()) return;
 
   // 2. Records the user broke in the editor: the half that is left goes too,
@@ -343,8 +421,8 @@ void VorluxWindow::GarbageCollectMaterials() {
   std::vector<MaterialInfo> kept;
   kept.reserve(materials.size());
   for (MaterialInfo& info : materials) {
-    const bool has_material = Holds(owned, info.material);
-    const bool has_link = Holds(owned, info.link);
+    const bool has_material = owned.Holds(info.material);
+    const bool has_link = owned.Holds(info.link);
     if (has_material && has_link) {
       kept.push_back(std::move(info));
       continue;
@@ -356,8 +434,35 @@ void VorluxWindow::GarbageCollectMaterials() {
   }
   materials = std::move(kept);
 
-  // 3. Whatever material is left directly in the root graph.
-  for (ApiNode* material : FindMaterialNodes(ApiProjectManager::rootNodeGraph())) {
+  // 3. The materials left directly in the root graph: the originals of the
+  // copies (nothing uses them any more), the unused ones, and those only
+  // such materials use. One that something else still uses was not moved
+  // (an update while the render was paused or the window hidden, or of an
+  // id already in the sandbox): its faces render with it, so it stays, with
+  // the materials it uses, until a move takes it.
+  const std::vector<ApiNode*> found = FindMaterialNodes(ApiProjectManager::rootNodeGraph());
+  const std::unordered_set<ApiNode*> candidates(found.begin(), found.end());
+  std::unordered_set<ApiNode*> in_use;
+  std::vector<ApiNode*> pending;
+  for (ApiNode* material : found) {
+    ApiNodeArray users;
+    material->destinationNodes(users);
+    for (size_t i = 0; i < users.size(); ++i) {
+      if (users[i] && !candidates.count(users[i])) {
+        if (in_use.insert(material).second) pending.push_back(material);
+        break;
+      }
+    }
+  }
+  while (!pending.empty()) {
+    ApiNode* material = pending.back();
+    pending.pop_back();
+    for (ApiNode* input : NodeUtils::AllInputNodes(material)) {
+      if (input && candidates.count(input) && in_use.insert(input).second) pending.push_back(input);
+    }
+  }
+  for (ApiNode* material : found) {
+    if (in_use.count(material)) continue;
     Discard(material);
     NodeUtils::SafeDestroy(material);
   }

@@ -178,6 +178,56 @@ TEST_F(SandboxMovesTest, TwoPinsOfOneMaterialCountAsOneUser) {
   EXPECT_EQ(SandboxNodes(kDiffuse).size(), 1u);
 }
 
+// A material something still uses in the root graph (left there by an
+// update while paused) survives later collections, with what it uses; the
+// unused ones and the originals of moved copies go.
+TEST_F(SandboxMovesTest, TheCollectionKeepsMaterialsStillInUse) {
+  VorluxWindow::ShowWindow(0);
+  VorluxManager::SetRenderState(VorluxManager::Paused);
+  ApiNode* base = Named(kDiffuse, Root(), "base");
+  ApiNode* idle = Named(kGlossy, Root(), "idle");
+  idle->connectTo(kDiffusePin, base, true, false);
+  ApiNode* map = User(idle, "Shelf");
+  VorluxWindow::UpdateSandbox(idle, 4);
+  ApiNode* unused = Named(kDiffuse, Root(), "unused");
+  VorluxManager::SetRenderState(VorluxManager::Running);
+  ApiNode* moved = Named(kDiffuse, Root(), "moved");
+  User(moved, "Table");
+  VorluxWindow::UpdateSandbox(moved, 5);
+  ASSERT_EQ(VorluxWindow::materials.size(), 1u);
+  EXPECT_TRUE(testing::isDestroyed(moved));
+  EXPECT_TRUE(testing::isDestroyed(unused));
+  EXPECT_FALSE(testing::isDestroyed(idle));
+  EXPECT_FALSE(testing::isDestroyed(base));
+  EXPECT_EQ(map->connectedNode("slot"), idle);
+  EXPECT_EQ(idle->connectedNode(kDiffusePin), base);
+  // A later move takes it into the sandbox.
+  VorluxWindow::UpdateSandbox(idle, 6);
+  EXPECT_TRUE(testing::isDestroyed(idle));
+  EXPECT_TRUE(testing::isDestroyed(base));
+  EXPECT_EQ(map->connectedNode("slot"), VorluxWindow::materials[1].link);
+  EXPECT_TRUE(FindMaterialNodes(Root()).empty());
+}
+
+// One user on two pins (two slots of a map, as when two host materials link
+// to one scene material): both pins use the link; the record keeps the first.
+TEST_F(SandboxMovesTest, EveryPinOfAUserIsReLinked) {
+  ApiNode* shared = Named(kDiffuse, Root(), "shared");
+  ApiNode* mesh = Named(1, Root(), "Twin");
+  mesh->setArray(63, std::vector<std::string>{"one", "two"}, true);
+  ApiNode* map = Named(2, Root(), "map");
+  map->connectTo(59, mesh, true, false);
+  ASSERT_TRUE(map->connectTo("one", shared, true, false));
+  ASSERT_TRUE(map->connectTo("two", shared, true, false));
+  VorluxWindow::ShowWindow(0);
+  ASSERT_EQ(VorluxWindow::materials.size(), 1u);
+  ApiNode* link = VorluxWindow::materials[0].link;
+  EXPECT_EQ(map->connectedNode("one"), link);
+  EXPECT_EQ(map->connectedNode("two"), link);
+  EXPECT_EQ(VorluxWindow::materials[0].destinations, (std::map<ApiNode*, std::string>{{map, "one"}}));
+  EXPECT_STREQ(link->name(), "Link to Twin");
+}
+
 // With nothing in the sandbox, the collection leaves the root graph alone.
 TEST_F(SandboxMovesTest, NothingUsedNothingMovedAndNothingCollected) {
   ApiNode* unused = Named(kDiffuse, Root(), "unused");
@@ -372,6 +422,65 @@ TEST_F(SandboxMovesTest, ResetAndCloseForgetTheRecordsAndTheLinks) {
   EXPECT_STREQ(VorluxWindow::materials[0].material->name(), "again");
   VorluxWindow::CloseWindow();
   EXPECT_TRUE(VorluxWindow::materials.empty());
+}
+
+// Extracting the scene keeps what it knows of the sandbox up to date as it
+// goes; moving the same materials one by one, each measuring the sandbox
+// afresh, must give the very same scene.
+TEST_F(SandboxMovesTest, ExtractingAllAtOnceGivesWhatSingleMovesGive) {
+  // Trees of varied width and depth (one deeper than the walks go), names
+  // that repeat, materials used by materials, and unused ones.
+  auto build = [] {
+    ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 1000; };
+    std::vector<ApiNode*> made;
+    for (int i = 0; i < 60; ++i) {
+      ApiNode* m = Named(next() % 2 ? kDiffuse : kGlossy, root, "m" + std::to_string(next() % 40));
+      const unsigned width = next() % 3;
+      for (unsigned k = 0; k < width; ++k) {
+        ApiNode* image = Named(kImage, root, "i");
+        image->setPosition(Vec2<float>{float(next()), float(next())});
+        m->connectTo(k == 0 ? kDiffusePin : 222, image, true, false);
+      }
+      if (i % 7 == 3 && !made.empty()) m->connectTo(413, made[next() % made.size()], true, false);
+      if (i == 20) {
+        ApiNode* at = m;
+        for (int depth = 0; depth < 25; ++depth) {
+          ApiNode* link = ApiNode::create(kLink, root, false);
+          link->setPosition(Vec2<float>{float(depth), float(next())});
+          at->connectTo(222, link, true, false);
+          at = link;
+        }
+      }
+      if (next() % 5) User(m, "g" + std::to_string(next() % 9));
+      made.push_back(m);
+    }
+  };
+  auto scene = [] { return std::string(ApiProjectManager::rootNodeGraph()->exportToString(nullptr, true)); };
+
+  build();
+  VorluxWindow::sandbox.reset();
+  VorluxWindow::CreateSandbox();
+  const std::string at_once = scene();
+  const size_t records = VorluxWindow::materials.size();
+  ASSERT_GT(records, 20u);
+
+  // The same scene again, in a fresh engine, moved one material at a time
+  // into a sandbox made the same way.
+  VorluxWindow::CloseWindow();
+  testing::resetEngine();
+  VorluxManager::CreateRenderTarget();
+  build();
+  std::shared_ptr<ApiNodeGraph> graph(ApiNodeGraph::create(1, Root()),
+                                      [](ApiNodeGraph* g) { NodeUtils::DestroyItem(g); });
+  graph->setName("Vorlux Sandbox");
+  VorluxWindow::sandbox = graph;
+  VorluxWindow::materials.clear();
+  for (ApiNode* material : FindMaterialNodes(Root())) VorluxWindow::MoveToSandbox(material, 0, false);
+  VorluxWindow::GarbageCollectMaterials();
+  EXPECT_EQ(VorluxWindow::materials.size(), records);
+  EXPECT_TRUE(scene() == at_once) << "the two ways give different scenes";
 }
 
 }  // namespace
