@@ -9,9 +9,12 @@
 # OBJ's groups become component definitions, nested three levels deep and
 # placed many times (see examples/model/scene.rb). After the first
 # application it changes the model as a user would (moves a ring, hides and
-# deletes creatures, edits a part) and applies again.
+# deletes creatures, edits a part) and applies again. Last come the materials
+# (examples/model/materials.rb): painted, moved into the engine window's
+# sandbox, serialised and previewed.
 require_relative 'model/scene'
 require_relative 'model/picture'
+require_relative 'model/materials'
 
 DEFAULT_OBJ = '/usr/share/assimp/models/OBJ/spider.obj'.freeze
 
@@ -64,6 +67,7 @@ module VorluxExample
       phase('apply_geometry again') { VorluxExt.apply_geometry }
       summary("after the changes (#{changed})", scene)
       puts "Picture after the changes: #{phase('render the picture again') { Picture.shoot('changed') }}"
+      Materials.new(scene, method(:phase)).run
 
       puts
       puts 'Phase timings:'

@@ -11,12 +11,12 @@
 #include <vorlux/render_engine.h>
 
 #include "materials/editor/scene_editor.h"
+#include "materials/mat_manager_ext.h"
 #include "materials/loaders/vxs_loader.h"
 #include "materials/png_image.h"
 #include "materials/ui_mat.h"
 #include "nodegraph/node_json.h"
 #include "nodegraph/node_utils.h"
-#include "utils/ruby_method.h"
 
 namespace Vorlux {
 namespace {
@@ -33,6 +33,10 @@ std::shared_ptr<SceneEditor> scene_editor;
 std::shared_ptr<VxsMaterialLoader> vxs_loader;
 int free_category_slot = 0;
 
+// Node types from here on are links that stand for the node on their first
+// pin.
+constexpr NodeType kFirstLinkType = 30001;
+
 }  // namespace
 
 bool MaterialManager::Init() {
@@ -40,8 +44,7 @@ bool MaterialManager::Init() {
   free_category_slot = 10001;
   if (!vxs_loader) vxs_loader = std::make_shared<VxsMaterialLoader>();
   if (!scene_editor) scene_editor = std::make_shared<SceneEditor>();
-  // The materials' Ruby API fills this class in.
-  Ruby::DefineClass("ExtMaterials");
+  MaterialManagerExt::Init();
   LOG(INFO) << "MaterialManager Created";
   return true;
 }
@@ -61,6 +64,10 @@ void MaterialManager::CleanMaterials() {
     if (entry.second) nodes.insert(entry.second);
   }
   for (ApiNode* node : nodes) NodeUtils::SafeDestroy(node);
+  // UI materials go with their materials, also those of ids outside the
+  // ranges the companions hand out (a store may hold any positive id).
+  for (const auto& entry : str_materials) ui_materials.erase(entry.first);
+  for (const auto& entry : node_materials) ui_materials.erase(entry.first);
   node_materials.clear();
   str_materials.clear();
   su_vor_links.clear();
@@ -72,6 +79,7 @@ void MaterialManager::CleanMaterials() {
 void MaterialManager::EraseMaterial(int id) {
   node_materials.erase(id);
   str_materials.erase(id);
+  ui_materials.erase(id);
 }
 
 ApiNode* MaterialManager::GetMaterialNode(int id) {
@@ -127,6 +135,24 @@ void MaterialManager::RemoveUiMaterials(int64_t first, int64_t end) {
   ui_materials.erase(from, to);
 }
 
+void MaterialManager::CreateUiMaterial(int id, const std::string& name) {
+  ui_materials[id] = std::make_shared<UiMat>(name, id);
+}
+
+std::string MaterialManager::RecordName(const Json::Value& record) {
+  if (!record.isObject()) return "";
+  const Json::Value& name = record["name"];
+  return name.isString() ? name.asString() : "";
+}
+
+bool MaterialManager::HoldsNode(const ApiNode* node) {
+  if (!node) return false;
+  for (const auto& entry : node_materials) {
+    if (entry.second == node) return true;
+  }
+  return false;
+}
+
 int MaterialManager::GetNextCategory() { return free_category_slot; }
 
 void MaterialManager::SetNextCategory(int category) { free_category_slot = category; }
@@ -178,7 +204,12 @@ void MaterialManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node
     DiscardVorluxMaterial(old_node);
     return;
   }
-  const std::string new_name = new_node->name();
+  // A link node (the sandbox's stand-in for a material) carries a name of
+  // its own ("Link to ..."); the material's display name is that of the
+  // material it links to.
+  ApiNode* shown = new_node->type() >= kFirstLinkType ? new_node->connectedNodeIx(0) : new_node;
+  const char* shown_name = shown ? shown->name() : nullptr;
+  const std::string new_name = shown_name ? shown_name : "";
   for (auto& entry : node_materials) {
     if (entry.second != old_node) continue;
     // 1. The node.

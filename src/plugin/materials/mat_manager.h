@@ -24,7 +24,7 @@ class MaterialManager {
   // Destroys every live material node and empties the registry and the
   // links; both id counters start again (the category counter does not).
   static void CleanMaterials();
-  // Forgets the id's node (not destroyed) and record.
+  // Forgets the id's node (not destroyed), record and UI material.
   static void EraseMaterial(int id);
 
   // The id's live node, built from its record on first use (a failed build
@@ -42,6 +42,14 @@ class MaterialManager {
   static void SetUiMaterial(int id, std::shared_ptr<UiMat> material);
   // Removes the UI materials of the ids first <= id < end.
   static void RemoveUiMaterials(int64_t first, int64_t end);
+  // Gives the id a new UI material showing `name` (no preview yet); an
+  // earlier one of the id, with its preview, is dropped: it showed another
+  // material. Called wherever a material is registered under an id.
+  static void CreateUiMaterial(int id, const std::string& name);
+  // The display name a node record carries ("" without one).
+  static std::string RecordName(const Json::Value& record);
+  // Whether any material id has `node` as its live node.
+  static bool HoldsNode(const ApiNode* node);
 
   static int GetNextCategory();
   static void SetNextCategory(int category);

@@ -18,6 +18,7 @@
 #include "nodegraph/node_json.h"
 #include "nodegraph/node_queries.h"
 #include "nodegraph/node_utils.h"
+#include "nodegraph/vor_window.h"
 #include "sketchup/definition.h"
 #include "sketchup/su_manager.h"
 #include "utils/files.h"
@@ -181,7 +182,10 @@ void SuMaterial::AssignSuMaterial(const std::string& name, const std::string& te
     own_node_ = ApiNode::create(MaterialOptions::DefaultMaterial(), ApiProjectManager::rootNodeGraph(), true);
   }
   node_ = own_node_;
-  if (!node_) {
+  // Null, or the sandbox's link node standing in for the copy the user
+  // edits in the engine window: that copy is not rebuilt from the host's
+  // values (and the link is no material to build in).
+  if (!node_ || !NodeUtils::IsMaterialType(node_->type())) {
     MaterialManager::UnlinkSuFromVorlux(su_id_);
     return;
   }
@@ -307,11 +311,13 @@ bool SuMaterial::Update(VALUE data) {
   for (long i = 0; i < Ruby::Arg::Length(names_array); ++i) {
     names.push_back(Ruby::Arg::Text(Ruby::Arg::At(names_array, i)));
   }
-  for (long i = 0; i < Ruby::Arg::Length(contents_array); ++i) {
+  // One content per name: a missing one reads as nil and fails its
+  // conversion like any other entry, before anything changes (an invented
+  // content would register a name with another file's bytes).
+  const long content_count = std::max(Ruby::Arg::Length(contents_array), Ruby::Arg::Length(names_array));
+  for (long i = 0; i < content_count; ++i) {
     contents.push_back(Ruby::Arg::Text(Ruby::Arg::At(contents_array, i)));
   }
-  // A name without a content entry has the same content as the previous name.
-  contents.resize(std::max(contents.size(), names.size()));
   const Vec3<float> colour = ConvertColor(r, g, b);
   texture_path = Strings::MakeCanonical(texture_path);
 
@@ -351,16 +357,23 @@ bool SuMaterial::Update(VALUE data) {
     mirror->name_ = name;
     mirror->texture_mode = texture_mode;
     mirror->AssignSuMaterial(mirror->name_, texture_path, colour, scale);
-    // A serialised graph replaces the built node once the editor window can
-    // deserialise one; until then the own node stands.
-    (void)graph;
+    // The graph the user edited, as the front end stored it, stands for the
+    // built node.
+    if (!graph.empty()) {
+      if (ApiNode* restored = VorluxWindow::DeserializeMaterial(graph, ApiProjectManager::rootNodeGraph())) {
+        mirror->node_ = restored;
+        MaterialManager::UnlinkSuFromVorlux(id);
+      }
+    }
   }
 
   // 9.
+  VorluxWindow::ReplaceTextures(mirror->node_);
   SketchupManager::SetMaterial(id, mirror);
   // Faces already mapped to this mirror follow a changed node (a new mirror
   // is on no face yet).
   if (existed && mirror->node_ != previous_node) mirror->RemapMeshes();
+  VorluxWindow::UpdateSandbox(mirror->node_, id);
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "materials/mat_manager.h"
 #include "nodegraph/node_utils.h"
+#include "nodegraph/vor_sandbox.h"
 #include "sketchup/proxy_manager.h"
 #include "sketchup/su_manager.h"
 #include "utils/debug_log.h"
@@ -102,14 +103,7 @@ std::vector<ApiNodeGraphEditor*> WindowEditors() {
 }
 
 // Whether the root graph itself (not its nested graphs) holds a material.
-bool RootHoldsMaterial() {
-  ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
-  if (!root) return false;
-  for (NodeType type : NodeUtils::MaterialTypes()) {
-    if (root->findFirstNode(type, false)) return true;
-  }
-  return false;
-}
+bool RootHoldsMaterial() { return !FindMaterialNodes(ApiProjectManager::rootNodeGraph()).empty(); }
 
 std::vector<ApiItem*> RootItems() {
   std::vector<ApiItem*> out;
@@ -290,12 +284,6 @@ void VorluxWindow::CreateSandbox() {
   sandbox = fresh;
   if (ApiNode* settings = ApiProjectManager::projectSettings()) settings->set(kProjectSettingsSandboxAttr, true, true);
   ExtractMaterials();
-}
-
-bool VorluxWindow::ExtractMaterials() {
-  // Moving the materials arrives with the sandbox workflow; until then the
-  // sandbox starts empty and the materials stay in the root graph.
-  return RootHoldsMaterial();
 }
 
 VorluxWindow::Owner VorluxWindow::CheckOwner(ApiNode* node) {

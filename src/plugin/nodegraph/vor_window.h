@@ -54,9 +54,36 @@ class VorluxWindow {
   static void CreateSandbox();
   static Owner CheckOwner(ApiNode* node);
 
+  // --- the sandbox material workflow (vor_sandbox.cpp)
   // Moves the root graph's materials into the sandbox; false when the root
   // graph holds none.
   static bool ExtractMaterials();
+  // Copies a root-graph material into the sandbox (or finds the copy of one
+  // with its name there), puts a link node below the copy and re-links the
+  // material's users to it. Null when nothing was moved: a material that
+  // only materials and link nodes use (or nothing uses) stays, unless forced.
+  static ApiNode* MoveToSandbox(ApiNode* material, int id, bool force);
+  // A material rebuilt while the window is open goes to the sandbox at once.
+  static void UpdateSandbox(ApiNode* material, int id);
+  // Whether a record carries the id; false for ids below 1.
+  static bool AlreadyHaveId(int id);
+  // Drops the records the user broke in the editor (destroying their other
+  // half) and every material left directly in the root graph.
+  static void GarbageCollectMaterials();
+  // Moves the node and the inputs it reaches in its own graph by the offset.
+  static void AdjustNodePosition(ApiNode* node, Vec2<float> offset);
+  // The material (or the material behind a link node) as scene text; empty
+  // for null or when it cannot be written.
+  static std::string SerializeMaterial(ApiNode* node);
+  // The one usable material of the scene text, copied into the graph; null
+  // when the text holds none (or several, none of them unused).
+  static ApiNode* DeserializeMaterial(const std::string& text, ApiNodeGraph* graph);
+  // Registers the texture files of the material's image nodes with the tracker.
+  static void RecordTextures(ApiNode* node);
+  // Points the material's image nodes at the tracked working copies.
+  static void ReplaceTextures(ApiNode* node);
+  // Registers the texture files of the graph's own image nodes.
+  static void RecordAllTextures(ApiNodeGraph* graph);
 
   static char const* DefaultLayoutXml();
 

@@ -129,6 +129,14 @@ void SketchupManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node
   }
 }
 
+bool SketchupManager::HoldsVorluxMaterial(const ApiNode* node) {
+  if (!node) return false;
+  for (const auto& entry : materials) {
+    if (entry.second && entry.second->GetNode() == node) return true;
+  }
+  return false;
+}
+
 void SketchupManager::AddEditInstance(std::shared_ptr<Instance> instance) {
   edit_mode_instances.push_back(std::move(instance));
 }

@@ -71,6 +71,8 @@ class SketchupManager {
   // An engine material node was replaced: materials that render with
   // `old_node` render with `new_node` from now on.
   static void ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node);
+  // Whether some mirrored material renders with `node`.
+  static bool HoldsVorluxMaterial(const ApiNode* node);
 
   // --- Edit mode. ---
   static void AddEditInstance(std::shared_ptr<Instance> instance);

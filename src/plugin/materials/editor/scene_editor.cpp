@@ -48,10 +48,9 @@ void AddImage(ApiNode* material, PinId pin, NodeType type, const std::string& te
   image->set(kReload, false, true);
 }
 
-// A store member's name as an id: decimal, leading white space and a sign
-// allowed, trailing text ignored. False when it does not begin with a
-// number or does not fit an id.
-bool ReadId(const std::string& text, int& id) {
+}  // namespace
+
+bool SceneEditor::ReadId(const std::string& text, int& id) {
   const char* begin = text.c_str();
   char* end = nullptr;
   errno = 0;
@@ -60,8 +59,6 @@ bool ReadId(const std::string& text, int& id) {
   id = static_cast<int>(value);
   return true;
 }
-
-}  // namespace
 
 SceneEditor::SceneEditor() {
   LOG(INFO) << "Creating SceneEditor...";
@@ -118,6 +115,10 @@ int SceneEditor::AddNewMaterial(int kind, const std::string& name, const std::st
   ++free_slot_;
   MaterialManager::SetMaterial(id, node);
   MaterialManager::SetMaterial(id, record);
+  // Shown in the material UI under the node's name (the engine's default
+  // name for an unnamed one).
+  const char* shown = node->name();
+  MaterialManager::CreateUiMaterial(id, shown ? shown : "");
   return id;
 }
 
@@ -149,6 +150,7 @@ void SceneEditor::SetMaterialsFromStr(const std::string& text) {
     int id = 0;
     if (!ReadId(key, id) || id <= 0) continue;
     MaterialManager::SetMaterial(id, record);
+    MaterialManager::CreateUiMaterial(id, MaterialManager::RecordName(record));
     UpdateFreeSlot(id);
   }
 }

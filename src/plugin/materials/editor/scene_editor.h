@@ -16,6 +16,10 @@ class SceneEditor {
   SceneEditor& operator=(const SceneEditor&) = delete;
 
   static int GetSceneStartSlot() { return 20000; }
+  // A material id written as text: decimal, leading white space and a sign
+  // allowed, trailing text ignored. False when the text does not begin with
+  // a number or the number does not fit an id.
+  static bool ReadId(const std::string& text, int& id);
 
   int GetActiveMaterialId() const { return active_material_id_; }
   // The next id to hand out; one past the largest int once every id is used.

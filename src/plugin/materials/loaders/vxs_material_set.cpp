@@ -2,11 +2,14 @@
 
 #include <glog/logging.h>
 
+#include <vector>
+
 #include "materials/loaders/vxs_loader.h"
 #include "materials/mat_manager.h"
 #include "nodegraph/node_json.h"
 #include "nodegraph/node_queries.h"
 #include "nodegraph/node_utils.h"
+#include "sketchup/su_manager.h"
 
 namespace Vorlux {
 
@@ -24,12 +27,23 @@ std::shared_ptr<VxsMaterialSet> VxsMaterialSet::Create(std::string name, std::st
 }
 
 void VxsMaterialSet::Clean() {
+  // The registry only forgets the nodes; one that nothing holds would stay
+  // in the project as a stray copy with every re-import. Nothing holds it
+  // when no engine link uses it and neither another material id nor a
+  // host material's mirror renders with it: a mirror linked to a library
+  // id keeps painting its faces with the node it has until its next update.
+  std::vector<ApiNode*> released;
   for (int id : indices) {
-    // The registry only forgets the node; one nothing uses would stay in
-    // the project as a stray copy with every re-import.
     ApiNode* node = MaterialManager::GetMaterialNode(id);
     MaterialManager::EraseMaterial(id);
-    if (NodeUtils::IsOrphanNode(node)) NodeUtils::SafeDestroy(node);
+    if (node) released.push_back(node);
+  }
+  for (ApiNode* node : released) {
+    if (!NodeUtils::IsOrphanNode(node) || MaterialManager::HoldsNode(node) ||
+        SketchupManager::HoldsVorluxMaterial(node)) {
+      continue;
+    }
+    NodeUtils::SafeDestroy(node);
   }
 }
 
@@ -50,6 +64,7 @@ void VxsMaterialSet::AddMaterials(const Json::Value& materials) {
     const Json::Value& record = materials[static_cast<Json::ArrayIndex>(i)];
     MaterialManager::SetMaterial(id, record);
     MaterialManager::SetMaterial(id, NodeUtils::StrToNode(record, 0, nullptr, 0));
+    MaterialManager::CreateUiMaterial(id, MaterialManager::RecordName(record));
     if (is_new) indices.push_back(id);
   }
   if (n < k) indices.resize(n);

@@ -23,6 +23,56 @@ using testing::isDestroyed;
 
 int FreeSlot() { return static_cast<int>(MaterialManager::GetSceneEditor()->GetFreeSlot()); }
 
+// The name a material's UI shows, or "<none>" without a UI material.
+std::string UiName(int id) {
+  std::shared_ptr<UiMat> ui = MaterialManager::GetUiMaterial(id);
+  return ui ? ui->GetName() : "<none>";
+}
+
+// Every way a material is registered gives it a UI material with its name
+// and the material id; every way it goes takes the UI material along.
+TEST_F(MaterialManagerTest, UiMaterialsComeAndGoWithTheirMaterials) {
+  SceneEditor* editor = MaterialManager::GetSceneEditor();
+  // Created: the given name, else the engine's name for the node.
+  const int brick = editor->AddNewMaterial(0, "Brick", "", 1, 0, 0, 1, 1);
+  const int unnamed = editor->AddNewMaterial(1, "", "", -1, -1, -1, 1, 1);
+  EXPECT_EQ(UiName(brick), "Brick");
+  EXPECT_EQ(UiName(unnamed), MaterialManager::GetMaterialNode(unnamed)->name());
+  EXPECT_EQ(MaterialManager::GetUiMaterial(brick)->GetMaterialId(), brick);
+  EXPECT_EQ(MaterialManager::GetUiMaterial(brick)->GetPreviewPath(), "");
+
+  // Restored from the store, any positive id; the earlier ones are gone.
+  Json::Value store;
+  store["materials"]["20005"] = RecordOf("Kept");
+  store["materials"]["3"] = RecordOf("Low");
+  store["materials"]["20006"]["type"] = 17;  // a record without a name
+  MaterialManager::SetMaterialsFromStr(Message::JsonToString(store));
+  EXPECT_EQ(UiName(20005), "Kept");
+  EXPECT_EQ(UiName(3), "Low");
+  EXPECT_EQ(UiName(20006), "");
+  EXPECT_EQ(UiName(brick), "<none>");
+  EXPECT_EQ(UiName(unnamed), "<none>");
+
+  // Library materials, and a re-import with fewer of them.
+  Json::Value library(Json::arrayValue);
+  library.append(RecordOf("Red"));
+  library.append(RecordOf("Green"));
+  MaterialManager::GetVxsLoader()->AddExisting("/lib/a.vxs", library);
+  EXPECT_EQ(UiName(10000), "Red");
+  EXPECT_EQ(UiName(10001), "Green");
+  library.resize(1);
+  library[0] = RecordOf("Blue");
+  MaterialManager::GetVxsLoader()->AddExisting("/lib/a.vxs", library);
+  EXPECT_EQ(UiName(10000), "Blue");
+  EXPECT_EQ(UiName(10001), "<none>");
+
+  // Erased, and cleaned (the id below both ranges too).
+  MaterialManager::EraseMaterial(20005);
+  EXPECT_EQ(UiName(20005), "<none>");
+  MaterialManager::CleanMaterials();
+  for (int id : {3, 10000, 20006}) EXPECT_EQ(UiName(id), "<none>") << id;
+}
+
 TEST_F(MaterialManagerTest, InitKeepsCompanionsAndResetsTheCategory) {
   SceneEditor* editor = MaterialManager::GetSceneEditor();
   VxsMaterialLoader* loader = MaterialManager::GetVxsLoader();
@@ -200,6 +250,29 @@ TEST_F(MaterialManagerTest, ReplaceKeepsTheUiNameForAnUnnamedNode) {
   MaterialManager::ReplaceVorluxMaterial(old_node, new_node);
   EXPECT_EQ(MaterialManager::GetMaterialNode(20001), new_node);
   EXPECT_EQ(ui->GetName(), "Old");
+}
+
+// The editor window swaps a material for the link node that stands for its
+// sandbox copy: the UI keeps showing the material's name, not the link's.
+TEST_F(MaterialManagerTest, ReplaceByALinkNodeShowsTheLinkedMaterialsName) {
+  ApiNode* old_node = MakeMaterial("Red lacquer");
+  ApiNode* copy = MakeMaterial("Red lacquer copy");
+  ApiNode* link = Make(30007, true);
+  ASSERT_NE(link, nullptr);
+  link->setName("Link to Leg etc");
+  ASSERT_TRUE(link->connectTo(82, copy, true, false));
+  MaterialManager::SetMaterial(20001, old_node);
+  auto ui = std::make_shared<UiMat>("Red lacquer", 20001);
+  MaterialManager::SetUiMaterial(20001, ui);
+
+  MaterialManager::ReplaceVorluxMaterial(old_node, link);
+  EXPECT_EQ(MaterialManager::GetMaterialNode(20001), link);
+  EXPECT_EQ(ui->GetName(), "Red lacquer copy");
+
+  // A link with nothing on its pin leaves the name alone.
+  ApiNode* empty_link = Make(30007, true);
+  MaterialManager::ReplaceVorluxMaterial(link, empty_link);
+  EXPECT_EQ(ui->GetName(), "Red lacquer copy");
 }
 
 TEST_F(MaterialManagerTest, ReplaceWithNullsLosesNoRecord) {

@@ -1,0 +1,536 @@
+// The sandbox material workflow of the editor window: the scene's materials
+// are copied into the window's sandbox graph, laid out side by side with a
+// link node below each, and the root graph's users are re-linked to the link
+// nodes; the originals are then collected. Also the scene-text form of one
+// material and the walks over its texture nodes.
+#include "nodegraph/vor_sandbox.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "materials/mat_manager.h"
+#include "materials/texture_tracker.h"
+#include "nodegraph/node_queries.h"
+#include "nodegraph/node_utils.h"
+#include "nodegraph/vor_window.h"
+#include "sketchup/su_manager.h"
+#include "utils/files.h"
+#include "utils/scope_guard.h"
+#include "vorlux/vor_manager.h"
+
+namespace Vorlux {
+
+namespace {
+
+constexpr NodeType kLinkNodeType = 30007;
+constexpr PinId kLinkInputPin = 82;
+constexpr PinId kGeometryPin = 59;
+constexpr uint32_t kLinkUiFlags = 4;
+constexpr NodeGraphType kTemporaryGraphType = 1;
+constexpr uint32_t kSceneVersion = 3080100;
+constexpr AttributeId kFileNameAttr = 34;
+constexpr AttributeId kReloadAttr = 124;
+
+// Layout of the sandbox, in graph units (larger y is lower).
+constexpr float kLinkOffset = 100.0f;
+constexpr float kGap = 300.0f;
+constexpr float kHalf = 0.5f;
+constexpr int kDepthLimit = 20;
+
+using GraphHolder = std::shared_ptr<ApiNodeGraph>;
+using RootGraphHolder = std::shared_ptr<ApiRootNodeGraph>;
+
+// A temporary graph in the root graph, destroyed with its last holder.
+GraphHolder TemporaryGraph() {
+  ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
+  ApiNodeGraph* graph = root ? ApiNodeGraph::create(kTemporaryGraphType, root) : nullptr;
+  return GraphHolder(graph, [](ApiNodeGraph* g) { NodeUtils::DestroyItem(g); });
+}
+
+// A separate scene for one material's text, destroyed with its last holder.
+RootGraphHolder TemporaryScene() {
+  return RootGraphHolder(ApiRootNodeGraph::create(kSceneVersion),
+                         [](ApiRootNodeGraph* g) { NodeUtils::DestroyItem(g); });
+}
+
+ApiNode* CopyTree(ApiNodeGraph* graph, ApiNode const* node) {
+  if (!graph || !node) return nullptr;
+  ApiItem* copy = graph->copyItemTree(node);
+  return copy ? copy->toNode() : nullptr;
+}
+
+// The items the sandbox owns. Records are checked against this index by
+// address only: a node the user deleted in the editor may no longer be
+// valid to call, but comparing its address is.
+class SandboxItems {
+ public:
+  SandboxItems() {
+    if (!VorluxWindow::sandbox) return;
+    ApiItemArray items;
+    VorluxWindow::sandbox->getOwnedItems(items);
+    items_.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i]) items_.insert(items[i]);
+    }
+  }
+  bool empty() const { return items_.empty(); }
+  bool Holds(ApiNode const* node) const { return node && items_.count(node) != 0; }
+  void Add(ApiItem const* item) { items_.insert(item); }
+
+ private:
+  std::unordered_set<ApiItem const*> items_;
+};
+
+// The box around item positions, as GetExtent(ApiNodeGraph*) gives it, grown
+// one position at a time.
+class Extent {
+ public:
+  explicit Extent(ApiNodeGraph* graph) {
+    const std::pair<Vec2<float>, Vec2<float>> box = GetExtent(graph);
+    low_ = box.first;
+    high_ = Vec2<float>{box.first.x + box.second.x, box.first.y + box.second.y};
+    any_ = graph && graph->ownedItemCount() != 0;
+  }
+  void Add(Vec2<float> at) {
+    if (!any_) {
+      low_ = high_ = at;
+      any_ = true;
+      return;
+    }
+    low_ = Vec2<float>{std::min(low_.x, at.x), std::min(low_.y, at.y)};
+    high_ = Vec2<float>{std::max(high_.x, at.x), std::max(high_.y, at.y)};
+  }
+  Vec2<float> Corner() const { return any_ ? low_ : Vec2<float>{0.0f, 0.0f}; }
+  Vec2<float> Size() const { return any_ ? Vec2<float>{high_.x - low_.x, high_.y - low_.y} : Vec2<float>{0.0f, 0.0f}; }
+
+ private:
+  Vec2<float> low_{0.0f, 0.0f};
+  Vec2<float> high_{0.0f, 0.0f};
+  bool any_ = false;
+};
+
+// While the whole scene is extracted nothing but the moves changes the
+// sandbox, so what the moves need to know about it is kept up to date as
+// they go instead of being measured again for every material (which made
+// opening a scene of a thousand materials take seconds).
+struct Batch {
+  SandboxItems owned;
+  Extent extent{VorluxWindow::sandbox.get()};
+  // Name of a record's copy -> its index; every record of the batch is
+  // complete, so the first with a name is the one a search would find.
+  std::unordered_map<std::string, size_t> by_name;
+};
+Batch* batch = nullptr;
+
+// "Link to " and the smallest name of the geometry at pin 59 of the
+// material's users in the root graph, " etc" when there are several; empty
+// when no user names one.
+std::string LinkName(ApiNode* material) {
+  ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
+  std::set<std::string> names;
+  for (ApiNode* user : NodeUtils::AllOutputNodes(material)) {
+    if (!user || user->graphOwner() != root || !user->hasPin(kGeometryPin)) continue;
+    ApiNode* geometry = user->connectedNode(kGeometryPin);
+    if (!geometry) continue;
+    std::string name = geometry->name();
+    if (!name.empty()) names.insert(name);
+  }
+  if (names.empty()) return std::string();
+  std::string out = "Link to " + *names.begin();
+  if (names.size() > 1) out += " etc";
+  return out;
+}
+
+// The engine lets go of a node the managers may still hold.
+void Discard(ApiNode* node) {
+  if (!node) return;
+  MaterialManager::DiscardVorluxMaterial(node);
+  SketchupManager::DiscardVorluxMaterial(node);
+}
+
+}  // namespace
+
+void ForAllInputNodes(ApiNode* node, const std::function<bool(ApiNode*, int)>& visit, int depth) {
+  // 1.
+  if (!node || depth > kDepthLimit) return;
+  // 2.
+  if (depth > 0) {
+    if (!visit || !visit(node, depth)) return;
+    if (depth > kDepthLimit - 1) return;
+  }
+  // 3. Pin order, each input once: the same nodes as the set of inputs, in
+  // an order that does not depend on addresses.
+  std::set<ApiNode*> seen;
+  for (uint32_t pin = 0; pin < node->pinCount(); ++pin) {
+    ApiNode* input = node->connectedNodeIx(pin);
+    if (!input || !seen.insert(input).second) continue;
+    ForAllInputNodes(input, visit, depth + 1);
+  }
+}
+
+void ForAllWithAttribute(ApiNode* node, AttributeId id, const std::function<void(ApiNode*)>& action) {
+  if (!node || !action) return;
+  if (node->hasAttr(id)) action(node);
+  ForAllInputNodes(
+      node,
+      [&](ApiNode* input, int) {
+        if (input->hasAttr(id)) action(input);
+        return true;
+      },
+      0);
+}
+
+std::vector<ApiNode*> FindMaterialNodes(ApiNodeGraph const* graph) {
+  std::vector<ApiNode*> out;
+  if (!graph) return out;
+  ApiNodeArray nodes;
+  graph->findAllNodes(nodes, false);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i] && NodeUtils::IsMaterialType(nodes[i]->type())) out.push_back(nodes[i]);
+  }
+  return out;
+}
+
+bool VorluxWindow::ExtractMaterials() {
+  // 1.
+  materials.clear();
+  // 2.
+  std::vector<ApiNode*> found = FindMaterialNodes(ApiProjectManager::rootNodeGraph());
+  if (found.empty()) return false;
+  // 3. One re-centring by the caller instead of one per material.
+  ScopedValue quiet(suspend_recenter, true);
+  {
+    Batch moves;
+    ScopedValue current(batch, &moves);
+    for (ApiNode* material : found) MoveToSandbox(material, 0, false);
+  }
+  GarbageCollectMaterials();
+  return true;
+}
+
+ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
+  // 1.
+  if (!material || !sandbox || !NodeUtils::IsMaterialType(material->type())) return nullptr;
+  if (material->graphOwner() == sandbox.get()) return nullptr;
+
+  // 2. The users, each with the first pin it uses the material through.
+  ApiNodeArray users;
+  ApiArray<std::string> pin_names;
+  material->destinationNodes(users, pin_names);
+  std::map<ApiNode*, std::string> destinations;
+  for (size_t i = 0; i < users.size() && i < pin_names.size(); ++i) {
+    if (users[i]) destinations.emplace(users[i], pin_names[i]);
+  }
+
+  // 3. A material that only materials and link nodes use travels inside
+  // their trees. Users are counted once each: a material that uses it
+  // through two pins is still only a material.
+  size_t material_users = 0;
+  for (const auto& entry : destinations) {
+    const NodeType type = entry.first->type();
+    if (NodeUtils::IsMaterialType(type) || type == kLinkNodeType) ++material_users;
+  }
+  if (material_users == destinations.size() && !force) return nullptr;
+
+  // 4. The record of a copy with the same name; only complete records are
+  // considered, so a node the user deleted is never called.
+  const std::string name = material->name();
+  size_t index = materials.size();
+  if (batch) {
+    auto found = batch->by_name.find(name);
+    if (found != batch->by_name.end()) index = found->second;
+  } else {
+    const SandboxItems owned;
+    for (size_t i = 0; i < materials.size(); ++i) {
+      const MaterialInfo& info = materials[i];
+      if (!owned.Holds(info.material) || !owned.Holds(info.link)) continue;
+      if (name == info.material->name()) {
+        index = i;
+        break;
+      }
+    }
+  }
+  const bool is_new = index == materials.size();
+
+  // 5.
+  const Extent measured = batch ? batch->extent : Extent(sandbox.get());
+  const Vec2<float> e = measured.Corner();
+  const Vec2<float> s = measured.Size();
+
+  // 6. A new copy, spread out in a graph of its own first so that its size
+  // is known before it joins the sandbox.
+  MaterialInfo fresh;
+  Vec2<float> p{0.0f, 0.0f};
+  Vec2<float> q{0.0f, 0.0f};
+  if (is_new) {
+    GraphHolder temporary = TemporaryGraph();
+    ApiNode* spread = CopyTree(temporary.get(), material);
+    if (!spread) return nullptr;
+    temporary->unfold(false);
+    const std::pair<Vec2<float>, Vec2<float>> tree = GetExtent(temporary.get());
+    p = tree.first;
+    q = tree.second;
+    fresh.material = CopyTree(sandbox.get(), spread);
+    if (!fresh.material) return nullptr;
+  }
+  MaterialInfo& record = is_new ? fresh : materials[index];
+
+  // 7.
+  record.id = id;
+
+  // 8. The link node below the tree.
+  if (!record.link) {
+    ApiNode* link = ApiNode::create(kLinkNodeType, sandbox.get(), true);
+    if (!link) {
+      // Nothing may change for a refused move.
+      if (is_new) NodeUtils::SafeRecursiveDestroy(fresh.material);
+      return nullptr;
+    }
+    link->setUIOperationFlags(kLinkUiFlags);
+    if (is_new) {
+      link->setPosition(Vec2<float>{p.x + kHalf * q.x, p.y + q.y + kLinkOffset});
+    } else {
+      const Vec2<float> at = record.material->position();
+      link->setPosition(Vec2<float>{at.x, at.y + kLinkOffset});
+    }
+    q.y += kLinkOffset;
+    record.link = link;
+  }
+  ApiNode* link = record.link;
+
+  // 9.
+  link->connectTo(kLinkInputPin, record.material, true, false);
+
+  // 10. A name the user gave the link stays.
+  if (!NodeUtils::HasBeenNamed(link)) {
+    const std::string link_name = LinkName(material);
+    if (!link_name.empty()) link->setName(link_name.c_str());
+  }
+
+  // 11. Every use, not only the first pin of each user: a material map with
+  // two slots on the material would otherwise lose the second one when the
+  // original is collected.
+  for (size_t i = 0; i < users.size() && i < pin_names.size(); ++i) {
+    if (users[i]) users[i]->connectTo(pin_names[i].c_str(), link, true, false);
+  }
+
+  // 12.
+  MaterialManager::ReplaceVorluxMaterial(material, link);
+  SketchupManager::ReplaceVorluxMaterial(material, link);
+
+  // 13. A user recorded before keeps its former pin name.
+  record.destinations.insert(destinations.begin(), destinations.end());
+
+  if (is_new) {
+    materials.push_back(std::move(fresh));
+    // 14. To the right of what the sandbox held, lower edges aligned.
+    const Vec2<float> d{e.x + s.x + kGap - p.x, e.y + s.y - (p.y + q.y)};
+    AdjustNodePosition(link, d);
+    if (batch) {
+      // The new tree is everything the link reaches in the sandbox, however
+      // deep (the copy made every node of it).
+      batch->by_name.emplace(name, materials.size() - 1);
+      std::unordered_set<ApiNode*> seen{link};
+      std::vector<ApiNode*> pending{link};
+      while (!pending.empty()) {
+        ApiNode* node = pending.back();
+        pending.pop_back();
+        batch->owned.Add(node);
+        batch->extent.Add(node->position());
+        for (uint32_t pin = 0; pin < node->pinCount(); ++pin) {
+          ApiNode* input = node->connectedNodeIx(pin);
+          if (input && input->graphOwner() == sandbox.get() && seen.insert(input).second) pending.push_back(input);
+        }
+      }
+    }
+    CheckEditor();
+    if (main_window && sandbox_editor && !suspend_recenter) {
+      if (materials.size() >= 2) {
+        const Vec2<float> w = GetExtent(static_cast<ApiGuiComponent*>(sandbox_editor)).second;
+        const Vec2<float> m{p.x + q.x + d.x, p.y + q.y + d.y};
+        const Vec2<float> l{p.x + d.x, p.y + kHalf * q.y + d.y};
+        sandbox->recenter(Vec2<float>{kHalf * (e.x + m.x) - l.x + kHalf * w.x,
+                                      kHalf * (e.y + m.y) - l.y + kHalf * w.y});
+      } else {
+        Recenter();
+      }
+    }
+  }
+  // 15.
+  return link;
+}
+
+void VorluxWindow::AdjustNodePosition(ApiNode* node, Vec2<float> offset) {
+  if (!node) return;
+  auto shift = [&offset](ApiNode* n) {
+    const Vec2<float> at = n->position();
+    n->setPosition(Vec2<float>{at.x + offset.x, at.y + offset.y});
+  };
+  shift(node);
+  ApiNodeGraph* graph = node->graphOwner();
+  if (!graph) return;
+  std::set<ApiNode*> moved{node};
+  ForAllInputNodes(
+      node,
+      [&](ApiNode* input, int) {
+        if (input->graphOwner() != graph || moved.count(input)) return false;
+        shift(input);
+        moved.insert(input);
+        return true;
+      },
+      0);
+}
+
+void VorluxWindow::UpdateSandbox(ApiNode* material, int id) {
+  // 1.
+  if (VorluxManager::GetRenderState() != VorluxManager::Running) return;
+  // 2. A window that went away without telling is forgotten.
+  if (!main_window || !main_window->visible() || !sandbox) {
+    main_window = nullptr;
+    return;
+  }
+  // 3.
+  if (AlreadyHaveId(id)) return;
+  // 4.
+  MoveToSandbox(material, id, true);
+  GarbageCollectMaterials();
+}
+
+bool VorluxWindow::AlreadyHaveId(int id) {
+  if (id < 1) return false;
+  for (const MaterialInfo& info : materials) {
+    if (info.id == id) return true;
+  }
+  return false;
+}
+
+void VorluxWindow::GarbageCollectMaterials() {
+  // 1.
+  if (!sandbox) return;
+  const SandboxItems owned;
+  if (owned.empty()) return;
+
+  // 2. Records the user broke in the editor: the half that is left goes too,
+  // and the managers let go of both halves (they hold the link node).
+  std::vector<MaterialInfo> kept;
+  kept.reserve(materials.size());
+  for (MaterialInfo& info : materials) {
+    const bool has_material = owned.Holds(info.material);
+    const bool has_link = owned.Holds(info.link);
+    if (has_material && has_link) {
+      kept.push_back(std::move(info));
+      continue;
+    }
+    Discard(info.link);
+    Discard(info.material);
+    if (has_material) NodeUtils::SafeDestroy(info.material);
+    if (has_link) NodeUtils::SafeDestroy(info.link);
+  }
+  materials = std::move(kept);
+
+  // 3. The materials left directly in the root graph: the originals of the
+  // copies (nothing uses them any more), the unused ones, and those only
+  // such materials use. One that something else still uses was not moved
+  // (an update while the render was paused or the window hidden, or of an
+  // id already in the sandbox): its faces render with it, so it stays, with
+  // the materials it uses, until a move takes it.
+  const std::vector<ApiNode*> found = FindMaterialNodes(ApiProjectManager::rootNodeGraph());
+  const std::unordered_set<ApiNode*> candidates(found.begin(), found.end());
+  std::unordered_set<ApiNode*> in_use;
+  std::vector<ApiNode*> pending;
+  for (ApiNode* material : found) {
+    ApiNodeArray users;
+    material->destinationNodes(users);
+    for (size_t i = 0; i < users.size(); ++i) {
+      if (users[i] && !candidates.count(users[i])) {
+        if (in_use.insert(material).second) pending.push_back(material);
+        break;
+      }
+    }
+  }
+  while (!pending.empty()) {
+    ApiNode* material = pending.back();
+    pending.pop_back();
+    for (ApiNode* input : NodeUtils::AllInputNodes(material)) {
+      if (input && candidates.count(input) && in_use.insert(input).second) pending.push_back(input);
+    }
+  }
+  for (ApiNode* material : found) {
+    if (in_use.count(material)) continue;
+    Discard(material);
+    NodeUtils::SafeDestroy(material);
+  }
+}
+
+std::string VorluxWindow::SerializeMaterial(ApiNode* node) {
+  // 1. A link node stands for its material.
+  if (!node) return std::string();
+  if (node->type() == kLinkNodeType) node = node->connectedNode(kLinkInputPin);
+  if (!node) return std::string();
+  // 2.
+  RootGraphHolder scene = TemporaryScene();
+  if (!scene) return std::string();
+  // 3. A text without the material would read back as no material at all.
+  if (!scene->copyItemTree(node)) return std::string();
+  char const* text = scene->exportToString(nullptr, true);
+  return text ? std::string(text) : std::string();
+}
+
+ApiNode* VorluxWindow::DeserializeMaterial(const std::string& text, ApiNodeGraph* graph) {
+  // 1.
+  if (text.empty() || !graph) return nullptr;
+  // 2. Texture paths of another machine's working folder point at ours.
+  const std::string data = Strings::UpdateVxsXml(text);
+  // 3.
+  RootGraphHolder scene = TemporaryScene();
+  if (!scene) return nullptr;
+  uint32_t version = 0;
+  if (!scene->import(data.data(), data.size(), nullptr, version, nullptr, nullptr)) return nullptr;
+  // 4. One material, or the first that no other one uses.
+  std::vector<ApiNode*> found = FindMaterialNodes(scene.get());
+  ApiNode* taken = nullptr;
+  if (found.size() == 1) {
+    taken = found.front();
+  } else {
+    for (ApiNode* material : found) {
+      if (NodeUtils::IsOrphanNode(material)) {
+        taken = material;
+        break;
+      }
+    }
+  }
+  // 5.
+  return taken ? CopyTree(graph, taken) : nullptr;
+}
+
+void VorluxWindow::RecordTextures(ApiNode* node) {
+  ForAllWithAttribute(node, kFileNameAttr, [](ApiNode* image) { TextureTracker::AddTexture(image->getString(kFileNameAttr)); });
+}
+
+void VorluxWindow::ReplaceTextures(ApiNode* node) {
+  ForAllWithAttribute(node, kFileNameAttr, [](ApiNode* image) {
+    const std::string path = image->getString(kFileNameAttr);
+    const std::string use = TextureTracker::UpdateFile(path, image->name());
+    if (use == path) return;
+    image->set(kFileNameAttr, use, false);
+    image->set(kReloadAttr, false, true);
+  });
+}
+
+void VorluxWindow::RecordAllTextures(ApiNodeGraph* graph) {
+  if (!graph) return;
+  ApiItemArray items;
+  graph->getOwnedItems(items);
+  for (size_t i = 0; i < items.size(); ++i) {
+    ApiNode* node = items[i] ? items[i]->toNode() : nullptr;
+    if (node && node->hasAttr(kFileNameAttr)) TextureTracker::AddTexture(node->getString(kFileNameAttr));
+  }
+}
+
+}  // namespace Vorlux
