@@ -24,10 +24,12 @@ class DriveModelMaterialsTest < Minitest::Test
     sandbox = out[/Materials in the engine window's sandbox.*?(?=Serialised)/m]
     refute_nil sandbox, out
     assert_includes sandbox, '(Vorlux Sandbox)'
-    assert_equal '4', value(sandbox, 'material trees')
-    assert_equal ['Bone', 'Chitin', 'Dark wood', 'Red lacquer'],
-                 sandbox.lines.map(&:strip).select { |l| ['Bone', 'Chitin', 'Dark wood', 'Red lacquer'].include?(l) }.sort
-    assert_equal '4', value(sandbox, 'link nodes')
+    # The picture pass painted the parts and the ground before: their two
+    # materials are in the sandbox beside the material pass's four.
+    assert_equal '6', value(sandbox, 'material trees')
+    assert_equal ['Bone', 'Chitin', 'Dark wood', 'Red lacquer', 'ground', 'part colour 1'],
+                 sandbox.lines.map(&:strip).select { |l| ['Bone', 'Chitin', 'Dark wood', 'Red lacquer', 'ground', 'part colour 1'].include?(l) }.sort
+    assert_equal '6', value(sandbox, 'link nodes')
     assert_equal '0', value(sandbox, 'materials left in the root graph')
 
     serialised = out[/Serialised materials.*?(?=Preview files)/m]
