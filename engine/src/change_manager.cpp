@@ -38,6 +38,8 @@ std::deque<PendingEvent>& Pending() {
   return *queue;
 }
 
+void DeliverBatch();
+
 // Events about adding and removing items also go to the observers of the
 // graph they belong to (not to those of a node whose internal node it is:
 // a node's observers hear about the node, not about its pin values).
@@ -50,9 +52,25 @@ bool Wants(Observation const& o, PendingEvent const& e) {
   return o.item == e.item || (e.owner && e.owner->isGraph() && o.item == e.owner && ReachesOwner(e.type));
 }
 
+// Depth of DeliverPending calls (a callback may call update()).
+int& DeliveryDepth() {
+  static int depth = 0;
+  return depth;
+}
+
 }  // namespace
 
 bool AnyObservers() { return !Observations().empty(); }
+
+bool EventsInFlight() { return !Pending().empty() || DeliveryDepth() > 0; }
+
+namespace {
+// Ends a delivery on every way out.
+struct DeliveryScope {
+  DeliveryScope() { ++DeliveryDepth(); }
+  ~DeliveryScope() { --DeliveryDepth(); }
+};
+}  // namespace
 
 void QueueEvent(uint32_t type, ItemImpl* item, ItemImpl* owner, uint32_t ownerPinIx, uint32_t connectionPinIx,
                 AttributeId attr) {
@@ -78,6 +96,16 @@ void ResetChangeManager() {
 }
 
 void DeliverPending() {
+  {
+    DeliveryScope scope;
+    DeliverBatch();
+  }
+  // The delivered events named destroyed items for the last time.
+  FreeTombstones();
+}
+
+namespace {
+void DeliverBatch() {
   std::deque<PendingEvent> batch;
   batch.swap(Pending());
   for (PendingEvent const& e : batch) {
@@ -110,6 +138,7 @@ void DeliverPending() {
   list.erase(std::remove_if(list.begin(), list.end(), [](Observation const& o) { return o.item->destroyed; }),
              list.end());
 }
+}  // namespace
 
 }  // namespace detail
 

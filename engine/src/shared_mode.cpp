@@ -3,6 +3,7 @@
 
 #include "engine_state.h"
 #include "item_impl.h"
+#include "scene_io.h"
 
 namespace Vorlux {
 
@@ -27,7 +28,8 @@ bool apiMode_Shared_exit(char const** errorText) {
   detail::EngineState& e = detail::Engine();
   // Everything goes: the project's items, temporary root graphs, observers.
   ApiChangeManager::stopObserving();
-  for (detail::ItemImpl* item : std::vector<detail::ItemImpl*>(e.allItems))
+  std::list<detail::ItemImpl*> const& live = detail::AllItems();
+  for (detail::ItemImpl* item : std::vector<detail::ItemImpl*>(live.begin(), live.end()))
     if (!item->destroyed && item->kind == detail::ItemKind::RootGraph && item != e.projectRoot)
       detail::DestroyItem(item);
   if (e.projectRoot) ApiProjectManager::rootNodeGraph()->clear();
@@ -35,6 +37,9 @@ bool apiMode_Shared_exit(char const** errorText) {
   e.renderTarget = nullptr;
   e.renderState = ApiRenderEngine::RENDER_STOPPED;
   e.sharedRunning = false;
+  // Extraction folders of every package read, whatever still names them.
+  SceneIo::RemoveAllPackageFolders();
+  detail::FreeTombstones();
   return true;
 }
 

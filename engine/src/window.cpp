@@ -163,6 +163,15 @@ void ResetMainWindow() {
   for (ApiNodeGraphEditor* editor : workspace->getNodeGraphEditors()) editor->setContentGraph(nullptr);
   workspace->loadLayout(kInitialLayout);
 }
+
+void ForgetWindowGraph(void const* graph) {
+  ApiMainWindow* window = ApiMainWindow::instance();
+  if (!window || !graph) return;
+  if (window->defaultGraph() == graph) window->setDefaultGraph(nullptr);
+  ApiProjectWorkspace* workspace = window->projectWorkspace();
+  for (ApiNodeGraphEditor* editor : workspace->getNodeGraphEditors())
+    if (editor->contentGraph() == graph) editor->setContentGraph(nullptr);
+}
 }  // namespace detail
 
 }  // namespace Vorlux
