@@ -166,19 +166,21 @@ void ApiChangeManager::stopObserving(Observer const& observer) {
              list.end());
 }
 
+// These two compare the caller's pointer with those of the observed items
+// and never read through it: a caller may well stop watching an item whose
+// memory the engine has freed.
 void ApiChangeManager::stopObserving(ApiItem* item, Observer const& observer) {
-  ItemImpl* d = detail::Impl(item);
-  if (!d) return;
+  if (!item) return;
   auto& list = detail::Observations();
   list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](detail::Observation const& o) { return o.item == d && o.observer == &observer; }),
+                            [&](detail::Observation const& o) { return o.item->api == item && o.observer == &observer; }),
              list.end());
 }
 
 bool ApiChangeManager::isObserving(ApiItem const* item, Observer const& observer) {
-  ItemImpl* d = detail::Impl(item);
+  if (!item) return false;
   for (auto const& o : detail::Observations())
-    if (o.item == d && o.observer == &observer) return true;
+    if (o.item->api == item && o.observer == &observer) return true;
   return false;
 }
 
