@@ -145,7 +145,7 @@ end
 GC.start
 rss_end = rss_kb
 elapsed = Process.clock_gettime(Process::CLOCK_MONOTONIC) - t0
-live = probe ? VorluxProbe.live_item_count : '?'
+live = probe && VorluxProbe.respond_to?(:live_item_count) ? VorluxProbe.live_item_count : '?'
 puts format('%-8s %8d %8d kB %8d kB %12.1f %12s %12.2f', workload, CYCLES, rss_from, rss_end,
             (rss_end - rss_from) * 1024.0 / (CYCLES - from), live.to_s, elapsed * 1000 / (CYCLES - from))
 VorluxExt.shutdown if VorluxExt.respond_to?(:shutdown)
