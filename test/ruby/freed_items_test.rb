@@ -71,4 +71,27 @@ class FreedItemsTest < Minitest::Test
     model_cycle(9)
     assert_operator VorluxProbe.live_item_count, :<=, live + 5 * 40, 'pages add their render targets only'
   end
+
+  # Re-streaming, re-mapping, page get+set and scene resets recreate nodes:
+  # once settled, each leaves the engine with as many items as before.
+  def test_repeated_cycles_leave_nothing_behind
+    steps = {
+      'model cycle' => -> { model_cycle(3) },
+      'page get+set' => lambda {
+        VorluxExt.set_render_target_xml('Default View', VorluxExt.get_render_target_xml('Default View'))
+        VorluxExt.update_and_restart
+      },
+      'reset' => lambda {
+        model_cycle(4)
+        VorluxExt.reset_scene
+        VorluxExt.update_and_restart
+      }
+    }
+    steps.each do |what, step|
+      step.call
+      live = VorluxProbe.live_item_count
+      3.times { step.call }
+      assert_equal live, VorluxProbe.live_item_count, what
+    end
+  end
 end
