@@ -42,13 +42,6 @@ class OutsideFilesTest < Minitest::Test
     top_level(id + 1)
   end
 
-  # The proxy node of definition `id`: the mesh placed at x = id that is not
-  # its streamed mesh.
-  def proxy_geometry(id)
-    VorluxProbe.nodes(1).reject { |n| probe_name(n) == "mesh #{id}" }
-               .find { |n| File.basename(VorluxProbe.attribute(n, 34).to_s).start_with?('pipe', 'zero', 'lib', 'square') }
-  end
-
   def package_folders
     Dir.glob(File.join(@dir, 'vorlux-package-*'))
   end
