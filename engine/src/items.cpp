@@ -15,7 +15,7 @@ namespace Vorlux {
 // The handles: concrete classes the engine allocates. A destroyed item's
 // handle and state stay, stripped, as a tombstone until the tombstones past
 // the limit are freed: a pointer kept a little too long (until the next
-// update, or across a few hundred destructions) still reads as destroyed,
+// update, or across a thousand later destructions) still reads as destroyed,
 // and memory does not grow with every item ever made.
 namespace detail {
 namespace {
