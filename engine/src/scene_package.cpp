@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -58,6 +59,51 @@ bool WriteZip(std::string const& path, std::vector<Entry> const& entries, std::s
   return true;
 }
 
+namespace {
+
+uint64_t Le(unsigned char const* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+bool ReadAt(int fd, uint64_t offset, unsigned char* out, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(offset + got));
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The entry count the archive's end record gives (zip64 included), read
+// straight from the file: libzip parses the whole directory on open, which
+// for a hundred thousand entries already takes a noticeable while. False
+// when no end record is found (libzip then decides what the file is).
+bool EndRecordEntryCount(int fd, uint64_t file_size, uint64_t& count) {
+  // The end record (22 bytes) sits at the end, after a comment of up to 64 kB.
+  size_t const tail_size = static_cast<size_t>(std::min<uint64_t>(file_size, 22 + 65535));
+  if (tail_size < 22) return false;
+  std::vector<unsigned char> tail(tail_size);
+  uint64_t const tail_start = file_size - tail_size;
+  if (!ReadAt(fd, tail_start, tail.data(), tail_size)) return false;
+  for (size_t at = tail_size - 22 + 1; at-- > 0;) {
+    if (Le(&tail[at], 4) != 0x06054b50) continue;
+    count = Le(&tail[at + 10], 2);
+    if (count != 0xffff || at < 20 || Le(&tail[at - 20], 4) != 0x07064b50) return true;
+    // zip64: the locator before the end record gives the zip64 end record.
+    uint64_t const record = Le(&tail[at - 20 + 8], 8);
+    unsigned char zip64[40];
+    if (record + sizeof zip64 > file_size || !ReadAt(fd, record, zip64, sizeof zip64)) return true;
+    if (Le(zip64, 4) == 0x06064b50) count = Le(&zip64[32], 8);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 struct Reader::State {
   zip_t* archive = nullptr;
   std::string path;
@@ -78,6 +124,13 @@ bool Reader::Open(std::string const& path, std::string& error, Limits const& lim
   uint64_t file_size = 0;
   int fd = SafeFile::OpenRegular(path, SafeFile::kMaxPackage, error, &file_size);
   if (fd < 0) return false;
+  uint64_t declared = 0;
+  if (EndRecordEntryCount(fd, file_size, declared) && declared > limits.maxEntries) {
+    ::close(fd);
+    error = "package has too many entries (" + std::to_string(declared) + ", at most " +
+            std::to_string(limits.maxEntries) + "): " + path;
+    return false;
+  }
   int code = 0;
   zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);  // owns fd on success
   if (!archive) {
