@@ -185,7 +185,10 @@ bool ImportPackage(ApiRootNodeGraph* graph, std::string const& path, AssetMissin
   if (!reader.Open(path, error)) return Fail(error);
   if (!reader.Has(Package::kSceneEntry)) return Fail(std::string("no ") + Package::kSceneEntry + " in " + path);
 
-  // 2. The scene text.
+  // 2. The scene text, bounded as a scene file is.
+  if (reader.Size(Package::kSceneEntry) > SafeFile::kMaxSceneText)
+    return Fail(std::string(Package::kSceneEntry) + " is larger than " + std::to_string(SafeFile::kMaxSceneText) +
+                " bytes in " + path);
   std::string text;
   if (!reader.Read(Package::kSceneEntry, text, error)) return Fail(error);
   Scene::Document doc;

@@ -178,6 +178,11 @@ std::vector<std::string> const& Reader::Names() const { return state_->names; }
 
 bool Reader::Has(std::string const& name) const { return state_->entries.count(name) != 0; }
 
+uint64_t Reader::Size(std::string const& name) const {
+  auto found = state_->entries.find(name);
+  return found == state_->entries.end() ? 0 : found->second.second;
+}
+
 bool Reader::Read(std::string const& name, std::string& data, std::string& error) {
   data.clear();
   auto found = state_->entries.find(name);

@@ -50,6 +50,8 @@ class Reader {
   // Names of the regular (non-folder) entries, in archive order.
   std::vector<std::string> const& Names() const;
   bool Has(std::string const& name) const;
+  // The entry's expanded size as the directory gives it (0 when unknown).
+  uint64_t Size(std::string const& name) const;
   // The entry's bytes; false with `error` for an unknown or unreadable entry.
   bool Read(std::string const& name, std::string& data, std::string& error);
 
