@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "probe_guard.h"
+#include "vorlux/testing.h"
 
 #pragma GCC visibility push(hidden)
 
@@ -18,10 +19,18 @@ using Vorlux::Scene::Document;
 using Vorlux::Scene::Item;
 using Vorlux::Scene::Pin;
 
-std::unordered_set<Vorlux::ApiItem const*>& Handles() {
-  static std::unordered_set<Vorlux::ApiItem const*> handles;
+// Ids of the items the probe handed out. Handles are engine item ids, not
+// pointers: an item's memory is freed some time after it is destroyed, and
+// its id then still names it (as gone) where a pointer would dangle or meet
+// a new item at the same address.
+std::unordered_set<uint64_t>& Handles() {
+  static std::unordered_set<uint64_t> handles;
   return handles;
 }
+
+// What a handle of a freed item stands for: an item without state, on which
+// every call is inert, as on a destroyed one.
+struct GoneItem final : Vorlux::ApiNode {};
 
 VALUE Str(char const* s) { return Key(s); }
 
@@ -106,18 +115,23 @@ VALUE Key(char const* text) { return Utf8(text, std::strlen(text)); }
 
 VALUE HandleOf(Vorlux::ApiItem const* item) {
   if (!item) return Qnil;
-  Handles().insert(item);  // may throw bad_alloc: before any Ruby call
-  return ULL2NUM(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(item)));
+  uint64_t id = Vorlux::testing::itemId(item);
+  Handles().insert(id);  // may throw bad_alloc: before any Ruby call
+  return ULL2NUM(static_cast<unsigned long long>(id));
 }
 
 Vorlux::ApiItem* ItemOf(VALUE handle) {
   if (!Arg::IsInteger(handle)) throw BadArgument("expected an engine handle (Integer)");
   unsigned long long raw = 0;
   Protect([&] { raw = NUM2ULL(handle); });
-  auto* item = reinterpret_cast<Vorlux::ApiItem const*>(static_cast<uintptr_t>(raw));
-  if (!Handles().count(item)) throw BadArgument("not a handle the probe handed out");
-  return const_cast<Vorlux::ApiItem*>(item);
+  uint64_t id = static_cast<uint64_t>(raw);
+  if (!Handles().count(id)) throw BadArgument("not a handle the probe handed out");
+  if (Vorlux::ApiItem* item = Vorlux::testing::itemById(id)) return item;
+  static GoneItem gone;
+  return &gone;
 }
+
+bool IsGone(Vorlux::ApiItem const* item) { return item && Vorlux::testing::itemId(item) == 0; }
 
 Vorlux::ApiNode* NodeOf(VALUE handle) {
   Vorlux::ApiItem* item = ItemOf(handle);

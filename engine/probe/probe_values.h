@@ -17,7 +17,10 @@ namespace VorluxProbe {
 // --- handles: Integers standing for engine items the probe handed out.
 // Only those are accepted back, so a stray Integer never becomes a pointer.
 VALUE HandleOf(Vorlux::ApiItem const* item);  // nil for null; registers it
-Vorlux::ApiItem* ItemOf(VALUE handle);         // throws BadArgument if unknown
+// The item; for an item destroyed and since freed, an inert stand-in for
+// which IsGone is true. Throws BadArgument for a handle never handed out.
+Vorlux::ApiItem* ItemOf(VALUE handle);
+bool IsGone(Vorlux::ApiItem const* item);
 Vorlux::ApiNode* NodeOf(VALUE handle);         // throws BadArgument if not a node
 
 // --- data (Protect only)

@@ -148,7 +148,7 @@ VALUE OwnedItems(VALUE, VALUE graph) {
 
 VALUE Describe(VALUE, VALUE handle) {
   ApiItem* item = ItemOf(handle);
-  bool destroyed = testing::isDestroyed(item);
+  bool destroyed = IsGone(item) || testing::isDestroyed(item);
   ApiNode* node = item->toNode();
   ApiNodeGraph* graph = item->toGraph();
   VALUE owner = HandleOf(item->graphOwner());
@@ -273,7 +273,20 @@ VALUE RenderState(VALUE) { return INT2NUM(ApiRenderEngine::renderState()); }
 
 VALUE RenderTarget(VALUE) { return HandleOf(ApiRenderEngine::getRenderTargetNode()); }
 
-VALUE Destroyed(VALUE, VALUE handle) { return Bool(testing::isDestroyed(ItemOf(handle))); }
+VALUE Destroyed(VALUE, VALUE handle) {
+  ApiItem* item = ItemOf(handle);
+  return Bool(IsGone(item) || testing::isDestroyed(item));
+}
+
+// How many destroyed items the engine keeps readable (testing.h).
+VALUE KeepDestroyed(VALUE, VALUE count) {
+  long n = Arg::Int(count);
+  if (n < 0) throw BadArgument("expected a count of 0 or more");
+  testing::keepDestroyedItems(static_cast<size_t>(n));
+  return Qtrue;
+}
+
+VALUE LiveItemCount(VALUE) { return ULL2NUM(testing::liveItemCount()); }
 
 VALUE LastSceneError(VALUE) { return TextResult(testing::lastSceneError()); }
 
@@ -464,6 +477,8 @@ void Init() {
   Define<&RenderState>(klass, "render_state");
   Define<&RenderTarget>(klass, "render_target");
   Define<&Destroyed>(klass, "destroyed?");
+  Define<&KeepDestroyed>(klass, "keep_destroyed");
+  Define<&LiveItemCount>(klass, "live_item_count");
   Define<&LastSceneError>(klass, "last_scene_error");
   InitPicture(klass);
   // window

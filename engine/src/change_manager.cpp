@@ -38,6 +38,8 @@ std::deque<PendingEvent>& Pending() {
   return *queue;
 }
 
+void DeliverBatch();
+
 // Events about adding and removing items also go to the observers of the
 // graph they belong to (not to those of a node whose internal node it is:
 // a node's observers hear about the node, not about its pin values).
@@ -50,9 +52,25 @@ bool Wants(Observation const& o, PendingEvent const& e) {
   return o.item == e.item || (e.owner && e.owner->isGraph() && o.item == e.owner && ReachesOwner(e.type));
 }
 
+// Depth of DeliverPending calls (a callback may call update()).
+int& DeliveryDepth() {
+  static int depth = 0;
+  return depth;
+}
+
 }  // namespace
 
 bool AnyObservers() { return !Observations().empty(); }
+
+bool EventsInFlight() { return !Pending().empty() || DeliveryDepth() > 0; }
+
+namespace {
+// Ends a delivery on every way out.
+struct DeliveryScope {
+  DeliveryScope() { ++DeliveryDepth(); }
+  ~DeliveryScope() { --DeliveryDepth(); }
+};
+}  // namespace
 
 void QueueEvent(uint32_t type, ItemImpl* item, ItemImpl* owner, uint32_t ownerPinIx, uint32_t connectionPinIx,
                 AttributeId attr) {
@@ -78,6 +96,16 @@ void ResetChangeManager() {
 }
 
 void DeliverPending() {
+  {
+    DeliveryScope scope;
+    DeliverBatch();
+  }
+  // The delivered events named destroyed items for the last time.
+  FreeTombstones();
+}
+
+namespace {
+void DeliverBatch() {
   std::deque<PendingEvent> batch;
   batch.swap(Pending());
   for (PendingEvent const& e : batch) {
@@ -110,6 +138,7 @@ void DeliverPending() {
   list.erase(std::remove_if(list.begin(), list.end(), [](Observation const& o) { return o.item->destroyed; }),
              list.end());
 }
+}  // namespace
 
 }  // namespace detail
 
@@ -137,19 +166,21 @@ void ApiChangeManager::stopObserving(Observer const& observer) {
              list.end());
 }
 
+// These two compare the caller's pointer with those of the observed items
+// and never read through it: a caller may well stop watching an item whose
+// memory the engine has freed.
 void ApiChangeManager::stopObserving(ApiItem* item, Observer const& observer) {
-  ItemImpl* d = detail::Impl(item);
-  if (!d) return;
+  if (!item) return;
   auto& list = detail::Observations();
   list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](detail::Observation const& o) { return o.item == d && o.observer == &observer; }),
+                            [&](detail::Observation const& o) { return o.item->api == item && o.observer == &observer; }),
              list.end());
 }
 
 bool ApiChangeManager::isObserving(ApiItem const* item, Observer const& observer) {
-  ItemImpl* d = detail::Impl(item);
+  if (!item) return false;
   for (auto const& o : detail::Observations())
-    if (o.item == d && o.observer == &observer) return true;
+    if (o.item->api == item && o.observer == &observer) return true;
   return false;
 }
 

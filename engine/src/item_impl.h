@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <variant>
@@ -66,6 +67,7 @@ struct ItemImpl {
   ItemKind kind = ItemKind::Node;
   bool destroyed = false;
   uint64_t serial = 0;  // creation order, unique for the process
+  std::list<ItemImpl*>::iterator liveEntry;  // in EngineState::liveItems while live
 
   std::string name;
   Vec2<float> position{0, 0};
@@ -138,10 +140,17 @@ inline ItemImpl* LiveGraph(ApiItem const* item) {
 // value pins get their value nodes; without, the caller adds the pins.
 ItemImpl* NewNode(NodeTypeDef const& def, ItemImpl* graph, bool withPins = true);
 ItemImpl* NewGraph(ItemKind kind, NodeGraphType type, ItemImpl* ownerGraph);
-// Destroys an item and everything it owns; unlinks it everywhere.
+// Destroys an item and everything it owns; unlinks it everywhere. The item
+// stays as a tombstone (readable, inert) until FreeTombstones frees it.
 void DestroyItem(ItemImpl* item);
-// Every ItemImpl ever created, live or not (creation order).
-std::vector<ItemImpl*> const& AllItems();
+// Every live ItemImpl (creation order).
+std::list<ItemImpl*> const& AllItems();
+// Frees the oldest tombstones past the limit, when no queued event or event
+// delivery can still reach them. Runs before items are made and after
+// events are delivered; never inside a delivery.
+void FreeTombstones();
+// The live or tombstoned item with this serial, or null.
+ItemImpl* ItemBySerial(uint64_t serial);
 
 // --- links and pins (links.cpp)
 // Sets the pin's input. `ownsInput`: the input becomes the pin's internal
@@ -194,6 +203,9 @@ void QueueEvent(uint32_t type, ItemImpl* item, ItemImpl* owner = nullptr, uint32
 void ForgetObservationsOf(ItemImpl* item);
 // False when nothing is observed: callers skip working out event details.
 bool AnyObservers();
+// True while events wait for delivery or are being delivered: they name
+// items (and their owners) that must stay readable until then.
+bool EventsInFlight();
 void ResetChangeManager();
 void DeliverPending();
 

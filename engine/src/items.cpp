@@ -6,12 +6,17 @@
 
 #include "engine_state.h"
 #include "item_impl.h"
+#include "scene_io.h"
 #include "storage.h"
+#include "window_reset.h"
 
 namespace Vorlux {
 
-// The handles: concrete classes the engine allocates. They are never
-// deleted while the process runs, so a stale pointer stays comparable.
+// The handles: concrete classes the engine allocates. A destroyed item's
+// handle and state stay, stripped, as a tombstone until the tombstones past
+// the limit are freed: a pointer kept a little too long (until the next
+// update, or across a thousand later destructions) still reads as destroyed,
+// and memory does not grow with every item ever made.
 namespace detail {
 namespace {
 struct NodeHandle final : ApiNode {};
@@ -24,9 +29,19 @@ EngineState& Engine() {
   return *state;
 }
 
-void LogCall(char const* call) { Engine().callLog.emplace_back(call); }
+void LogCall(char const* call) {
+  std::deque<std::string>& log = Engine().callLog;
+  if (log.size() >= kCallLogLimit) log.pop_front();
+  log.emplace_back(call);
+}
 
-std::vector<ItemImpl*> const& AllItems() { return Engine().allItems; }
+std::list<ItemImpl*> const& AllItems() { return Engine().liveItems; }
+
+ItemImpl* ItemBySerial(uint64_t serial) {
+  auto const& map = Engine().bySerial;
+  auto found = map.find(serial);
+  return found == map.end() ? nullptr : found->second;
+}
 
 // --- ItemImpl lookups
 
@@ -85,13 +100,24 @@ ItemImpl* ItemImpl::root() const {
 namespace {
 
 ItemImpl* Register(ApiItem* handle, ItemKind kind) {
+  FreeTombstones();  // before the new handle, so freed memory is reused late
+  EngineState& e = Engine();
   ItemImpl* d = new ItemImpl();
   d->api = handle;
   d->kind = kind;
-  d->serial = Engine().nextSerial++;
+  d->serial = e.nextSerial++;
   Access::bind(handle, d);
-  Engine().allItems.push_back(d);
+  d->liveEntry = e.liveItems.insert(e.liveItems.end(), d);
+  e.bySerial.emplace(d->serial, d);
   return d;
+}
+
+void FreeHandle(ItemImpl* d) {
+  switch (d->kind) {
+    case ItemKind::Node: delete static_cast<NodeHandle*>(d->node()); break;
+    case ItemKind::Graph: delete static_cast<GraphHandle*>(d->graph()); break;
+    case ItemKind::RootGraph: delete static_cast<RootGraphHandle*>(d->rootGraph()); break;
+  }
 }
 
 }  // namespace
@@ -127,8 +153,8 @@ void DestroyRecursive(ItemImpl* item) {
   item->destroyed = true;  // first, so that nothing below reaches it again
 
   // 1. Users of this node lose their link.
-  std::vector<Destination> users = std::move(item->destinations);
-  item->destinations.clear();
+  std::vector<Destination> users;
+  users.swap(item->destinations);
   for (Destination const& u : users) {
     if (u.pin->input != item) continue;
     u.pin->input = nullptr;
@@ -152,8 +178,8 @@ void DestroyRecursive(ItemImpl* item) {
   }
 
   // 3. A graph takes what it owns.
-  std::vector<ItemImpl*> owned = std::move(item->owned);
-  item->owned.clear();
+  std::vector<ItemImpl*> owned;
+  owned.swap(item->owned);
   // Each keeps this graph as its owner until its deletion is queued, so the
   // graph's observers hear about it.
   for (ItemImpl* o : owned) {
@@ -173,13 +199,19 @@ void DestroyRecursive(ItemImpl* item) {
   EngineState& e = Engine();
   if (e.renderTarget == item) e.renderTarget = nullptr;
   if (e.projectRoot == item) e.projectRoot = nullptr;
-  item->attrs.clear();
-  item->attrs.shrink_to_fit();
-  item->dirtyAttrs.clear();
-  item->exportText.clear();
-  item->exportText.shrink_to_fit();
+  if (item->isGraph()) ForgetWindowGraph(item->api);
+  if (item->kind == ItemKind::RootGraph) SceneIo::RemovePackageFoldersOf(item->api);
+  // What stays is a tombstone: kind, type, name and serial.
+  std::vector<AttributeValue>().swap(item->attrs);
+  std::vector<AttributeId>().swap(item->dirtyAttrs);
+  std::string().swap(item->exportText);
   for (auto& p : item->pins) p->owner = nullptr;
-  item->pins.clear();
+  std::vector<std::unique_ptr<Pin>>().swap(item->pins);
+  std::vector<Destination>().swap(item->destinations);
+  std::vector<ItemImpl*>().swap(item->owned);
+  item->selected = false;
+  e.liveItems.erase(item->liveEntry);
+  e.tombstones.push_back(item);
 }
 
 }  // namespace
@@ -192,6 +224,21 @@ void DestroyItem(ItemImpl* item) {
     DetachPinInput(pin);
   }
   DestroyRecursive(item);
+}
+
+void FreeTombstones() {
+  EngineState& e = Engine();
+  if (EventsInFlight()) return;
+  while (e.tombstones.size() > e.tombstoneLimit) {
+    ItemImpl* d = e.tombstones.front();
+    e.tombstones.pop_front();
+    // An observation of it would have ended with its last event; with no
+    // event queued, the only ones left are those whose mask skipped it.
+    ForgetObservationsOf(d);
+    e.bySerial.erase(d->serial);
+    FreeHandle(d);
+    delete d;
+  }
 }
 
 }  // namespace detail

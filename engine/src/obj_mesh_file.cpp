@@ -1,10 +1,43 @@
 #include "obj_mesh_file.h"
 
 #include <cctype>
+#include <map>
+#include <sstream>
+#include <utility>
 
 #include <tiny_obj_loader.h>
 
+#include "safe_file.h"
+
 namespace Vorlux {
+
+namespace {
+
+// tinyobjloader's own reader opens every `mtllib` with a plain ifstream,
+// which blocks on a named pipe and reads a device without end: the names
+// come from the OBJ file, so they are read like every other named file.
+class SafeMaterialReader : public tinyobj::MaterialReader {
+ public:
+  explicit SafeMaterialReader(std::string folder) : folder_(std::move(folder)) {}
+  bool operator()(std::string const& name, std::vector<tinyobj::material_t>* materials,
+                  std::map<std::string, int>* names, std::string* warn, std::string* /*err*/) override {
+    std::string path = folder_.empty() ? name : folder_ + name;
+    std::string text, error;
+    if (!SafeFile::ReadRegular(path, SafeFile::kMaxMaterialFile, text, error)) {
+      // As a missing .mtl: the faces keep the default slot.
+      if (warn) *warn += error + "\n";
+      return false;
+    }
+    std::istringstream in(text);
+    tinyobj::LoadMtl(names, materials, &in, warn, nullptr);
+    return true;
+  }
+
+ private:
+  std::string folder_;  // the OBJ's folder with its separator, or ""
+};
+
+}  // namespace
 
 bool IsObjPath(std::string const& path) {
   size_t dot = path.find_last_of('.');
@@ -17,18 +50,25 @@ bool IsObjPath(std::string const& path) {
 
 bool LoadObjMeshFile(std::string const& path, ObjMeshData& out, std::string& error) {
   out = ObjMeshData{};
-  tinyobj::ObjReaderConfig config;
-  config.triangulate = true;
-  config.vertex_color = false;
+  std::string text;
+  if (!SafeFile::ReadRegular(path, SafeFile::kMaxMeshFile, text, error)) return false;
   size_t slash = path.find_last_of("/\\");
-  config.mtl_search_path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  SafeMaterialReader material_reader(slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
 
-  tinyobj::ObjReader reader;
-  if (!reader.ParseFromFile(path, config)) {
-    error = reader.Error().empty() ? "cannot read " + path : reader.Error();
+  tinyobj::attrib_t attrib;
+  std::vector<tinyobj::shape_t> shapes;
+  std::vector<tinyobj::material_t> materials;
+  std::string warn, parse_error;
+  bool parsed = false;
+  {
+    std::istringstream in(std::move(text));
+    parsed = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &parse_error, &in, &material_reader,
+                              /*triangulate=*/true, /*default_vcols_fallback=*/false);
+  }
+  if (!parsed) {
+    error = parse_error.empty() ? "cannot read " + path : parse_error;
     return false;
   }
-  tinyobj::attrib_t const& attrib = reader.GetAttrib();
 
   // 1. Positions, normals and texture coordinates as the file lists them.
   size_t np = attrib.vertices.size() / 3;
@@ -45,13 +85,12 @@ bool LoadObjMeshFile(std::string const& path, ObjMeshData& out, std::string& err
 
   // 2. Slots: the file's materials in order, plus "default" for faces that
   //    name none (or a material the .mtl lacks).
-  std::vector<tinyobj::material_t> const& materials = reader.GetMaterials();
   for (tinyobj::material_t const& m : materials) out.slot_names.push_back(m.name);
   int default_slot = -1;
 
   // 3. Triangles of every shape, in file order.
   bool all_normals = true, all_uvs = true;
-  for (tinyobj::shape_t const& shape : reader.GetShapes()) {
+  for (tinyobj::shape_t const& shape : shapes) {
     tinyobj::mesh_t const& mesh = shape.mesh;
     size_t offset = 0;
     for (size_t f = 0; f < mesh.num_face_vertices.size(); ++f) {

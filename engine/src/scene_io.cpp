@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "item_impl.h"
+#include "safe_file.h"
 #include "scene_document.h"
 #include "scene_io.h"
 #include "scene_package.h"
@@ -59,13 +62,11 @@ std::string JoinPath(std::string const& folder, std::string const& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool ReadWholeFile(std::string const& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail("cannot open " + path + ": " + std::strerror(errno));
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return Fail("cannot read " + path);
-  out = buf.str();
+// Scene paths come from outside: a pipe or a device there must fail like a
+// missing file, not block or fill memory (safe_file.h).
+bool ReadWholeFile(std::string const& path, std::string& out, uint64_t maxBytes) {
+  std::string error;
+  if (!SafeFile::ReadRegular(path, maxBytes, out, error)) return Fail(error);
   return true;
 }
 
@@ -92,10 +93,13 @@ bool WriteWholeFile(std::string const& path, std::string const& data) {
 
 // A zip archive starts with a local file header.
 bool IsZip(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::string error;
+  int fd = SafeFile::OpenRegular(path, SafeFile::kMaxPackage, error);
+  if (fd < 0) return false;
   char magic[4] = {0, 0, 0, 0};
-  in.read(magic, 4);
-  return in.gcount() == 4 && std::memcmp(magic, "PK\x03\x04", 4) == 0;
+  ssize_t got = ::read(fd, magic, 4);
+  ::close(fd);
+  return got == 4 && std::memcmp(magic, "PK\x03\x04", 4) == 0;
 }
 
 bool HasExtension(std::string const& path, char const* ext) {
@@ -132,43 +136,98 @@ bool ImportText(ApiRootNodeGraph* graph, char const* data, size_t size, char con
   return true;
 }
 
-// A package's files go to a fresh folder of their own, which outlives the
-// import: the scene's nodes keep naming the files there.
+// Extraction folders by the root graph whose import made them. A folder
+// lives as long as that graph: the graph's nodes (and copies made from
+// them) name the files in it. Whatever is left goes at shared-mode exit and
+// when the process ends.
+class PackageFolders {
+ public:
+  static PackageFolders& Get() {
+    static PackageFolders* folders = new PackageFolders();  // outlives static teardown
+    return *folders;
+  }
+  void Add(ApiItem const* graph, std::string folder) {
+    if (byGraph_.empty() && !exitHook_) {
+      std::atexit([] { Get().RemoveAll(); });
+      exitHook_ = true;
+    }
+    byGraph_[graph].push_back(std::move(folder));
+  }
+  void RemoveOf(ApiItem const* graph) {
+    auto found = byGraph_.find(graph);
+    if (found == byGraph_.end()) return;
+    for (std::string const& folder : found->second) Remove(folder);
+    byGraph_.erase(found);
+  }
+  void RemoveAll() {
+    for (auto const& entry : byGraph_)
+      for (std::string const& folder : entry.second) Remove(folder);
+    byGraph_.clear();
+  }
+  static void Remove(std::string const& folder) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+ private:
+  std::map<ApiItem const*, std::vector<std::string>> byGraph_;
+  bool exitHook_ = false;
+};
+
+// A package's files go to a fresh folder of their own, which lives as long
+// as the graph imported into (PackageFolders). Only the entries the scene
+// names are expanded, and the directory is checked against the limits
+// before anything is.
 bool ImportPackage(ApiRootNodeGraph* graph, std::string const& path, AssetMissingCallback callback, void* user) {
-  std::vector<Package::Entry> entries;
+  // 1. The archive, its directory within the limits.
+  Package::Reader reader;
   std::string error;
-  if (!Package::ReadZip(path, entries, error)) return Fail(error);
-  Package::Entry const* scene = nullptr;
-  for (Package::Entry const& e : entries)
-    if (e.name == Package::kSceneEntry) scene = &e;
-  if (!scene) return Fail(std::string("no ") + Package::kSceneEntry + " in " + path);
+  if (!reader.Open(path, error)) return Fail(error);
+  if (!reader.Has(Package::kSceneEntry)) return Fail(std::string("no ") + Package::kSceneEntry + " in " + path);
 
+  // 2. The scene text, bounded as a scene file is.
+  if (reader.Size(Package::kSceneEntry) > SafeFile::kMaxSceneText)
+    return Fail(std::string(Package::kSceneEntry) + " is larger than " + std::to_string(SafeFile::kMaxSceneText) +
+                " bytes in " + path);
+  std::string text;
+  if (!reader.Read(Package::kSceneEntry, text, error)) return Fail(error);
   Scene::Document doc;
-  if (!Scene::Read(scene->data.data(), scene->data.size(), doc, error)) return Fail(error);
+  if (!Scene::Read(text.data(), text.size(), doc, error)) return Fail(error);
+  std::string().swap(text);
 
+  // 3. The files it names that the package holds, and only those.
+  std::set<std::string> named;
+  size_t const prefix = std::strlen(Package::kFilesFolder);
+  Scene::ForEachFilePath(doc, [&](std::string& p) {
+    if (p.compare(0, prefix, Package::kFilesFolder) == 0 && Package::IsSafeEntryName(p) && reader.Has(p))
+      named.insert(p);
+  });
   std::map<std::string, std::string> extracted;  // entry name -> file on disk
-  bool wants_files = false;
-  for (Package::Entry const& e : entries)
-    if (e.name.compare(0, std::strlen(Package::kFilesFolder), Package::kFilesFolder) == 0) wants_files = true;
-  if (wants_files) {
+  if (!named.empty()) {
     char const* tmp = std::getenv("TMPDIR");
     std::string pattern = JoinPath(tmp && *tmp ? tmp : "/tmp", "vorlux-package-XXXXXX");
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (!::mkdtemp(buf.data())) return Fail("cannot make a folder for " + path + ": " + std::strerror(errno));
     std::string folder = buf.data();
-    for (Package::Entry const& e : entries) {
-      if (e.name.compare(0, std::strlen(Package::kFilesFolder), Package::kFilesFolder) != 0) continue;
-      if (!Package::IsSafeEntryName(e.name)) continue;  // never write outside the folder
-      std::string target = JoinPath(folder, e.name);
+    for (std::string const& name : named) {
+      std::string target = JoinPath(folder, name);
+      std::string data;
+      bool ok = reader.Read(name, data, error);
+      if (!ok) Fail(error);
       // Make the entry's sub-folders.
-      for (size_t slash = folder.size() + 1; (slash = target.find('/', slash)) != std::string::npos; ++slash) {
+      for (size_t slash = folder.size() + 1; ok && (slash = target.find('/', slash)) != std::string::npos; ++slash) {
         std::string sub = target.substr(0, slash);
-        if (::mkdir(sub.c_str(), 0700) != 0 && errno != EEXIST) return Fail("cannot make " + sub);
+        if (::mkdir(sub.c_str(), 0700) != 0 && errno != EEXIST) ok = Fail("cannot make " + sub);
       }
-      if (!WriteWholeFile(target, e.data)) return false;
-      extracted[e.name] = target;
+      if (ok) ok = WriteWholeFile(target, data);
+      if (!ok) {
+        PackageFolders::Remove(folder);
+        return false;
+      }
+      extracted[name] = target;
     }
+    PackageFolders::Get().Add(graph, folder);
   }
   Scene::ForEachFilePath(doc, [&](std::string& p) {
     auto found = extracted.find(p);
@@ -213,7 +272,7 @@ bool ExportPackage(Scene::Document& doc, std::string const& path) {
     if (found == packed.end()) {
       if (!IsRegularFile(file)) return;  // a missing file stays a plain reference
       std::string data;
-      if (!ReadWholeFile(file, data)) {
+      if (!ReadWholeFile(file, data, SafeFile::kMaxPackedFile)) {
         ok = false;
         return;
       }
@@ -236,6 +295,8 @@ bool ExportPackage(Scene::Document& doc, std::string const& path) {
 
 namespace SceneIo {
 std::string const& LastError() { return Vorlux::LastError(); }
+void RemovePackageFoldersOf(ApiItem const* graph) { PackageFolders::Get().RemoveOf(graph); }
+void RemoveAllPackageFolders() { PackageFolders::Get().RemoveAll(); }
 }  // namespace SceneIo
 
 bool ApiRootNodeGraph::import(char const* path, AssetMissingCallback assetCallback, void* assetUserData) {
@@ -243,7 +304,7 @@ bool ApiRootNodeGraph::import(char const* path, AssetMissingCallback assetCallba
   if (!detail::LiveGraph(this) || !path) return Fail("no graph or no path");
   if (IsZip(path) || HasExtension(path, "vxpk")) return ImportPackage(this, path, assetCallback, assetUserData);
   std::string text;
-  if (!ReadWholeFile(path, text)) return false;
+  if (!ReadWholeFile(path, text, SafeFile::kMaxSceneText)) return false;
   uint32_t version = 0;
   return ImportText(this, text.data(), text.size(), Folder(path).c_str(), version, assetCallback, assetUserData);
 }

@@ -1,8 +1,15 @@
 #include "scene_package.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include <zip.h>
+
+#include "safe_file.h"
 
 namespace Vorlux {
 namespace Package {
@@ -52,19 +59,98 @@ bool WriteZip(std::string const& path, std::vector<Entry> const& entries, std::s
   return true;
 }
 
-bool ReadZip(std::string const& path, std::vector<Entry>& entries, std::string& error, size_t max_total) {
-  entries.clear();
+namespace {
+
+uint64_t Le(unsigned char const* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+bool ReadAt(int fd, uint64_t offset, unsigned char* out, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(offset + got));
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The entry count the archive's end record gives (zip64 included), read
+// straight from the file: libzip parses the whole directory on open, which
+// for a hundred thousand entries already takes a noticeable while. False
+// when no end record is found (libzip then decides what the file is).
+bool EndRecordEntryCount(int fd, uint64_t file_size, uint64_t& count) {
+  // The end record (22 bytes) sits at the end, after a comment of up to 64 kB.
+  size_t const tail_size = static_cast<size_t>(std::min<uint64_t>(file_size, 22 + 65535));
+  if (tail_size < 22) return false;
+  std::vector<unsigned char> tail(tail_size);
+  uint64_t const tail_start = file_size - tail_size;
+  if (!ReadAt(fd, tail_start, tail.data(), tail_size)) return false;
+  for (size_t at = tail_size - 22 + 1; at-- > 0;) {
+    if (Le(&tail[at], 4) != 0x06054b50) continue;
+    count = Le(&tail[at + 10], 2);
+    if (count != 0xffff || at < 20 || Le(&tail[at - 20], 4) != 0x07064b50) return true;
+    // zip64: the locator before the end record gives the zip64 end record.
+    uint64_t const record = Le(&tail[at - 20 + 8], 8);
+    unsigned char zip64[40];
+    if (record + sizeof zip64 > file_size || !ReadAt(fd, record, zip64, sizeof zip64)) return true;
+    if (Le(zip64, 4) == 0x06064b50) count = Le(&zip64[32], 8);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct Reader::State {
+  zip_t* archive = nullptr;
+  std::string path;
+  std::vector<std::string> names;
+  std::map<std::string, std::pair<zip_uint64_t, zip_uint64_t>> entries;  // name -> (index, size)
+
+  ~State() {
+    if (archive) zip_discard(archive);
+  }
+};
+
+Reader::Reader() : state_(new State) {}
+Reader::~Reader() = default;
+
+bool Reader::Open(std::string const& path, std::string& error, Limits const& limits) {
+  state_.reset(new State);
+  state_->path = path;
+  uint64_t file_size = 0;
+  int fd = SafeFile::OpenRegular(path, SafeFile::kMaxPackage, error, &file_size);
+  if (fd < 0) return false;
+  uint64_t declared = 0;
+  if (EndRecordEntryCount(fd, file_size, declared) && declared > limits.maxEntries) {
+    ::close(fd);
+    error = "package has too many entries (" + std::to_string(declared) + ", at most " +
+            std::to_string(limits.maxEntries) + "): " + path;
+    return false;
+  }
   int code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);  // owns fd on success
   if (!archive) {
+    ::close(fd);
     zip_error_t e;
     zip_error_init_with_code(&e, code);
     error = std::string("cannot open ") + path + ": " + zip_error_strerror(&e);
     zip_error_fini(&e);
     return false;
   }
-  size_t total = 0;
+  state_->archive = archive;
+
+  // 1. The directory alone decides whether the package may be expanded.
   zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0 || static_cast<uint64_t>(count) > limits.maxEntries) {
+    error = "package has too many entries (" + std::to_string(count) + ", at most " +
+            std::to_string(limits.maxEntries) + "): " + path;
+    return false;
+  }
+  uint64_t total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
@@ -72,32 +158,68 @@ bool ReadZip(std::string const& path, std::vector<Entry>& entries, std::string& 
     if (!(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)) continue;
     std::string name = st.name;
     if (!name.empty() && name.back() == '/') continue;  // folder entry
-    if (st.size > max_total - total) {
-      error = "package too large: " + path;
-      zip_discard(archive);
+    if (st.size > limits.maxTotal - total) {
+      error = "package expands past " + std::to_string(limits.maxTotal) + " bytes: " + path;
+      return false;
+    }
+    total += st.size;
+    if (state_->entries.emplace(name, std::make_pair(static_cast<zip_uint64_t>(i), st.size)).second)
+      state_->names.push_back(name);
+  }
+  if (total > limits.ratioFloor && total / limits.maxRatio > file_size) {
+    error = "package expands " + std::to_string(file_size ? total / file_size : total) +
+            " times its size: " + path;
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> const& Reader::Names() const { return state_->names; }
+
+bool Reader::Has(std::string const& name) const { return state_->entries.count(name) != 0; }
+
+uint64_t Reader::Size(std::string const& name) const {
+  auto found = state_->entries.find(name);
+  return found == state_->entries.end() ? 0 : found->second.second;
+}
+
+bool Reader::Read(std::string const& name, std::string& data, std::string& error) {
+  data.clear();
+  auto found = state_->entries.find(name);
+  if (!state_->archive || found == state_->entries.end()) {
+    error = "no " + name + " in " + state_->path;
+    return false;
+  }
+  zip_uint64_t size = found->second.second;
+  zip_file_t* file = zip_fopen_index(state_->archive, found->second.first, 0);
+  if (!file) {
+    error = std::string("cannot read ") + name + ": " + zip_strerror(state_->archive);
+    return false;
+  }
+  // At most the size the directory gave, which the limits allowed.
+  data.assign(static_cast<size_t>(size), '\0');
+  zip_int64_t got = size ? zip_fread(file, &data[0], size) : 0;
+  zip_fclose(file);
+  if (got < 0 || static_cast<zip_uint64_t>(got) != size) {
+    error = std::string("cannot read ") + name;
+    std::string().swap(data);
+    return false;
+  }
+  return true;
+}
+
+bool ReadZip(std::string const& path, std::vector<Entry>& entries, std::string& error, Limits const& limits) {
+  entries.clear();
+  Reader reader;
+  if (!reader.Open(path, error, limits)) return false;
+  for (std::string const& name : reader.Names()) {
+    Entry entry{name, std::string()};
+    if (!reader.Read(name, entry.data, error)) {
       entries.clear();
       return false;
     }
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-    if (!file) {
-      error = std::string("cannot read ") + name + ": " + zip_strerror(archive);
-      zip_discard(archive);
-      entries.clear();
-      return false;
-    }
-    Entry entry{name, std::string(static_cast<size_t>(st.size), '\0')};
-    zip_int64_t got = st.size ? zip_fread(file, &entry.data[0], st.size) : 0;
-    zip_fclose(file);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) {
-      error = std::string("cannot read ") + name;
-      zip_discard(archive);
-      entries.clear();
-      return false;
-    }
-    total += static_cast<size_t>(st.size);
     entries.push_back(std::move(entry));
   }
-  zip_discard(archive);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include "engine_state.h"
 #include "renderer_wish.h"
 #include "item_impl.h"
+#include "scene_io.h"
 
 namespace Vorlux {
 
@@ -28,7 +29,8 @@ bool apiMode_Shared_exit(char const** errorText) {
   detail::EngineState& e = detail::Engine();
   // Everything goes: the project's items, temporary root graphs, observers.
   ApiChangeManager::stopObserving();
-  for (detail::ItemImpl* item : std::vector<detail::ItemImpl*>(e.allItems))
+  std::list<detail::ItemImpl*> const& live = detail::AllItems();
+  for (detail::ItemImpl* item : std::vector<detail::ItemImpl*>(live.begin(), live.end()))
     if (!item->destroyed && item->kind == detail::ItemKind::RootGraph && item != e.projectRoot)
       detail::DestroyItem(item);
   if (e.projectRoot) ApiProjectManager::rootNodeGraph()->clear();
@@ -37,6 +39,9 @@ bool apiMode_Shared_exit(char const** errorText) {
   e.renderState = ApiRenderEngine::RENDER_STOPPED;
   detail::SetPictureWanted(false);
   e.sharedRunning = false;
+  // Extraction folders of every package read, whatever still names them.
+  SceneIo::RemoveAllPackageFolders();
+  detail::FreeTombstones();
   return true;
 }
 

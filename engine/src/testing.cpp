@@ -12,7 +12,10 @@ namespace testing {
 
 using detail::Engine;
 
-std::vector<std::string> const& renderCallLog() { return Engine().callLog; }
+std::vector<std::string> renderCallLog() {
+  std::deque<std::string> const& log = Engine().callLog;
+  return std::vector<std::string>(log.begin(), log.end());
+}
 void clearRenderCallLog() { Engine().callLog.clear(); }
 
 bool isDestroyed(ApiItem const* item) {
@@ -20,12 +23,26 @@ bool isDestroyed(ApiItem const* item) {
   return d && d->destroyed;
 }
 
-size_t liveItemCount() {
-  size_t n = 0;
-  for (detail::ItemImpl* item : detail::AllItems())
-    if (!item->destroyed) ++n;
-  return n;
+size_t liveItemCount() { return detail::AllItems().size(); }
+
+size_t tombstoneCount() { return Engine().tombstones.size(); }
+
+void keepDestroyedItems(size_t count) {
+  Engine().tombstoneLimit = count;
+  detail::FreeTombstones();
 }
+
+uint64_t itemId(ApiItem const* item) {
+  detail::ItemImpl* d = detail::Impl(item);
+  return d ? d->serial : 0;
+}
+
+ApiItem* itemById(uint64_t id) {
+  detail::ItemImpl* d = detail::ItemBySerial(id);
+  return d ? d->api : nullptr;
+}
+
+bool wasItemId(uint64_t id) { return id != 0 && id < Engine().nextSerial; }
 
 // A UI edit is a write with evaluation: the value node changes and its
 // observers hear of it.
@@ -61,9 +78,10 @@ bool simulateUserRename(ApiItem* item, char const* name) {
 }
 
 bool simulateUserDelete(ApiItem* item) {
-  if (!detail::Live(item)) return false;
+  detail::ItemImpl* d = detail::Live(item);
+  if (!d) return false;
   item->destroy();
-  return isDestroyed(item);
+  return d->destroyed;  // the item is a tombstone at least until the next update
 }
 
 // simulateUserCloseWindow and simulateHideWindow live with the window
@@ -104,7 +122,8 @@ void resetFailureSwitches() {
 void resetEngine() {
   detail::EngineState& e = Engine();
   ApiChangeManager::stopObserving();
-  for (detail::ItemImpl* item : std::vector<detail::ItemImpl*>(e.allItems))
+  std::list<detail::ItemImpl*> const& live = detail::AllItems();
+  for (detail::ItemImpl* item : std::vector<detail::ItemImpl*>(live.begin(), live.end()))
     if (!item->destroyed && item->kind == detail::ItemKind::RootGraph && item != e.projectRoot)
       detail::DestroyItem(item);
   ApiProjectManager::resetProject();
@@ -114,8 +133,10 @@ void resetEngine() {
   detail::SetPictureWanted(false);
   e.renderPriority = 1;
   e.callLog.clear();
+  e.tombstoneLimit = detail::kTombstoneLimit;
   detail::ResetMainWindow();
   resetFailureSwitches();
+  detail::FreeTombstones();
 }
 
 }  // namespace testing

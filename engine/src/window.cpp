@@ -35,9 +35,13 @@ struct ApiProjectWorkspace::State {
   std::vector<ApiGuiComponent*> panes;  // layout order
   std::vector<ApiNodeGraphEditor*> editors;
   std::vector<ApiWorkPane*> others;
-  // Every pane object ever made; they are never freed, so a caller's stale
-  // pointer never meets a new pane at the same address.
+  // Every pane object made; never freed, so a caller's stale pointer always
+  // meets a pane. Panes a layout no longer has wait in the spares and are
+  // reused before any new one is made: the objects are as many as the most
+  // panes a layout ever had, however often the layout changes.
   std::vector<std::unique_ptr<ApiGuiComponent>> all;
+  std::vector<ApiNodeGraphEditor*> spare_editors;
+  std::vector<ApiWorkPane*> spare_others;
 
   // Re-derives the panes from the layout. Existing pane objects are reused
   // in order (the first editor stays the first editor, keeping its content
@@ -57,8 +61,13 @@ struct ApiProjectWorkspace::State {
         if (next_editor < old_editors.size()) {
           editor = old_editors[next_editor++];
         } else {
-          all.push_back(std::make_unique<ApiNodeGraphEditor>());
-          editor = static_cast<ApiNodeGraphEditor*>(all.back().get());
+          if (!spare_editors.empty()) {
+            editor = spare_editors.back();
+            spare_editors.pop_back();
+          } else {
+            all.push_back(std::make_unique<ApiNodeGraphEditor>());
+            editor = static_cast<ApiNodeGraphEditor*>(all.back().get());
+          }
           editor->setContentGraph(default_graph);
         }
         editors.push_back(editor);
@@ -67,6 +76,9 @@ struct ApiProjectWorkspace::State {
         ApiWorkPane* other = nullptr;
         if (next_other < old_others.size()) {
           other = old_others[next_other++];
+        } else if (!spare_others.empty()) {
+          other = spare_others.back();
+          spare_others.pop_back();
         } else {
           all.push_back(std::make_unique<ApiWorkPane>());
           other = static_cast<ApiWorkPane*>(all.back().get());
@@ -78,7 +90,12 @@ struct ApiProjectWorkspace::State {
       pane->place(p.x, p.y, p.width, p.height);
       panes.push_back(pane);
     }
+    for (size_t i = next_editor; i < old_editors.size(); ++i) Retire(old_editors[i]);
+    for (size_t i = next_other; i < old_others.size(); ++i) spare_others.push_back(old_others[i]);
   }
+
+  // A closed editor keeps what it showed until it is reused.
+  void Retire(ApiNodeGraphEditor* editor) { spare_editors.push_back(editor); }
 };
 
 ApiProjectWorkspace::ApiProjectWorkspace() : state_(new State) {
@@ -113,7 +130,10 @@ void ApiProjectWorkspace::setDefaultGraph(ApiNodeGraph* graph) { state_->default
 bool ApiProjectWorkspace::closeFirstNodeGraphEditorPane() {
   if (!Layout::RemovePane(state_->layout, Layout::kNodeGraphEditorPluginId, 0)) return false;
   // The closed editor is the first one; the others keep their objects.
-  if (!state_->editors.empty()) state_->editors.erase(state_->editors.begin());
+  if (!state_->editors.empty()) {
+    state_->Retire(state_->editors.front());
+    state_->editors.erase(state_->editors.begin());
+  }
   state_->Rebuild();
   return true;
 }
@@ -162,6 +182,15 @@ void ResetMainWindow() {
   ApiProjectWorkspace* workspace = window->projectWorkspace();
   for (ApiNodeGraphEditor* editor : workspace->getNodeGraphEditors()) editor->setContentGraph(nullptr);
   workspace->loadLayout(kInitialLayout);
+}
+
+void ForgetWindowGraph(void const* graph) {
+  ApiMainWindow* window = ApiMainWindow::instance();
+  if (!window || !graph) return;
+  if (window->defaultGraph() == graph) window->setDefaultGraph(nullptr);
+  ApiProjectWorkspace* workspace = window->projectWorkspace();
+  for (ApiNodeGraphEditor* editor : workspace->getNodeGraphEditors())
+    if (editor->contentGraph() == graph) editor->setContentGraph(nullptr);
 }
 }  // namespace detail
 

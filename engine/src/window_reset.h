@@ -5,5 +5,8 @@
 namespace Vorlux {
 namespace detail {
 void ResetMainWindow();
+// A destroyed graph leaves the window: editors showing it and the default
+// graph become empty, so the window never hands out a freed graph.
+void ForgetWindowGraph(void const* graph);
 }  // namespace detail
 }  // namespace Vorlux

@@ -87,6 +87,24 @@ class EngineProbeTest < Minitest::Test
     assert VorluxProbe.deliver_events
   end
 
+  # Handles are item ids: one of an item the engine has since freed still
+  # reads as destroyed, and never stands for a new item at its address.
+  def test_handles_outlive_the_memory_of_their_items
+    VorluxProbe.keep_destroyed(0)
+    red = VorluxProbe.nodes(17).first
+    assert VorluxProbe.delete(red)
+    live = VorluxProbe.live_item_count
+    assert VorluxProbe.import_scene(SCENE)  # new items, made after the free
+    assert VorluxProbe.destroyed?(red)
+    assert_equal 'destroyed', VorluxProbe.describe(red)['kind']
+    assert_raises(ArgumentError) { VorluxProbe.pin(red, 30) }
+    refute_includes VorluxProbe.nodes(17), red
+    assert_operator VorluxProbe.live_item_count, :>, live
+    assert_raises(ArgumentError) { VorluxProbe.keep_destroyed(-1) }
+  ensure
+    VorluxProbe.keep_destroyed(1024)
+  end
+
   def test_failure_switches
     with_probe_failure(:fail_import, true) do
       refute VorluxProbe.import_scene(SCENE)

@@ -18,14 +18,33 @@ namespace testing {
 // Render-control calls in the order they were made, by their API names:
 // "restartRendering", "continueRendering", "pauseRendering",
 // "stopRendering", "setRenderTargetNode", "update" (the change manager's).
-std::vector<std::string> const& renderCallLog();
+// The log keeps the latest 4096 calls.
+std::vector<std::string> renderCallLog();
 void clearRenderCallLog();
 
-// True for an item that was destroyed (its memory stays readable).
+// True for an item that was destroyed and is still kept as a tombstone
+// (the latest destroyed items, see keepDestroyedItems; older ones are freed
+// and their pointers must not be used).
 bool isDestroyed(ApiItem const* item);
 // Number of live items (nodes and graphs) in every root graph, pin-owned
 // nodes included; useful to see that nothing leaks or survives.
 size_t liveItemCount();
+// Destroyed items still kept as tombstones.
+size_t tombstoneCount();
+// How many destroyed items stay as tombstones (1024 after resetEngine).
+// Zero frees every destroyed item at the first chance (the next update or
+// item creation with no event in flight): with a sanitizer, any later use of
+// a stale pointer then shows as a use after free.
+void keepDestroyedItems(size_t count);
+// Items by id: a number unique to each item for the life of the process,
+// never reused, so it can stand for an item after its memory is freed.
+// 0 for null.
+uint64_t itemId(ApiItem const* item);
+// The live or tombstoned item with this id; null once it is freed (or for
+// an id never given).
+ApiItem* itemById(uint64_t id);
+// True for any id itemId ever gave.
+bool wasItemId(uint64_t id);
 
 // --- pictures (engine/src/scene_picture_testing.cpp)
 // Renders the current render target now, as ApiRenderPicture::render does
@@ -92,8 +111,8 @@ bool simulateEditorPaneClosed();
 std::string lastSceneError();
 
 // Back to a fresh engine: every root graph emptied or destroyed, observers,
-// events, render state, log and failure switches reset. Stale pointers stay
-// readable.
+// events, render state, log and failure switches reset, the tombstone limit
+// back to 1024.
 void resetEngine();
 
 }  // namespace testing

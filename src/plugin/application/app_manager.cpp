@@ -10,6 +10,7 @@
 #include "application/app_ruby_extension.h"
 #include "materials/mat_manager.h"
 #include "nodegraph/vor_window.h"
+#include "sketchup/proxy_manager.h"
 #include "sketchup/su_manager.h"
 #include "utils/debug_log.h"
 #include "utils/logger.h"
@@ -79,6 +80,10 @@ void AppManager::StopServerLoop() {
   VorluxWindow::CloseWindow();
   ApiChangeManager::stopObserving();
   SketchupManager::Cleanup();
+  // The registry's proxies go while the engine still holds their nodes (and
+  // a package's extracted files go with them); after the engine's exit they
+  // would be pointers into freed memory.
+  ProxyManager::ClearProxies();
   MaterialManager::Cleanup();
   VorluxManager::Cleanup();
   Logger::Shutdown();

@@ -54,7 +54,11 @@ std::set<const ApiItem*> SandboxItems(ApiNodeGraph* root) { return NodeUtils::Ge
 
 }  // namespace
 
-Proxy::~Proxy() { NodeUtils::SafeDestroy(node); }
+Proxy::~Proxy() {
+  NodeUtils::SafeDestroy(node);
+  // Its extraction folder goes with it.
+  NodeUtils::DestroyItem(package_graph);
+}
 
 std::shared_ptr<Proxy> ProxyManager::CreateProxy(const std::string& path) {
   const std::string ext = Extension(path);
@@ -119,7 +123,14 @@ std::shared_ptr<Proxy> ProxyManager::InitVxsProxy(const std::string& path, bool 
       loader->AddExisting(path, materials);
     }
   }
-  temp.reset();
+  if (scene) {
+    temp.reset();
+  } else {
+    // The package's files stay on disk while the graph lives: keep it,
+    // emptied, for as long as the proxy.
+    temp->clear();
+    proxy->package_graph = temp.release();
+  }
   proxies[path] = proxy;
   return proxy;
 }

@@ -10,6 +10,7 @@ namespace Vorlux {
 
 class ApiItem;
 class ApiNode;
+class ApiRootNodeGraph;
 
 // Owned through shared pointers; the last owner's release destroys the node.
 struct Proxy {
@@ -20,6 +21,10 @@ struct Proxy {
 
   ApiNode* node = nullptr;  // the node standing for the file's geometry
   std::string path;         // the path text it was created from
+  // A package's emptied import graph: the engine keeps the files it
+  // extracted (which the node's tree names) as long as that graph lives,
+  // so it goes with the proxy, after the node. Null for other files.
+  ApiRootNodeGraph* package_graph = nullptr;
 };
 
 class ProxyManager {

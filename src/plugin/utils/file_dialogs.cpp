@@ -15,10 +15,32 @@ namespace {
 
 std::atomic<OpenPanelProvider> open_panel_provider{nullptr};
 
+// The panel keeps the latest requests for tests to read, never more than
+// this many nor (past the latest one) this many bytes: a plug-in that runs
+// for days, or a prompt text of megabytes, must not pile up.
+constexpr size_t kKeptRequests = 16;
+constexpr size_t kKeptRequestBytes = size_t(1) << 20;
+
+size_t SizeOf(const OpenPanelRequest& request) {
+  size_t bytes = sizeof request + request.message.size() + request.start_folder.size();
+  for (const std::string& type : request.types) bytes += sizeof type + type.size();
+  return bytes;
+}
+
 struct HeadlessState {
   std::mutex mtx;
   std::deque<std::string> answers;
-  std::vector<OpenPanelRequest> requests;
+  std::deque<OpenPanelRequest> requests;
+  size_t request_bytes = 0;
+
+  void Record(const OpenPanelRequest& request) {
+    requests.push_back(request);
+    request_bytes += SizeOf(request);
+    while (requests.size() > kKeptRequests || (requests.size() > 1 && request_bytes > kKeptRequestBytes)) {
+      request_bytes -= SizeOf(requests.front());
+      requests.pop_front();
+    }
+  }
 };
 
 HeadlessState& Headless() {
@@ -60,7 +82,7 @@ namespace HeadlessOpenPanel {
 std::string Run(const OpenPanelRequest& request) {
   HeadlessState& state = Headless();
   std::lock_guard<std::mutex> lock(state.mtx);
-  state.requests.push_back(request);
+  state.Record(request);
   if (!state.answers.empty()) {
     std::string answer = state.answers.front();
     state.answers.pop_front();
@@ -81,7 +103,7 @@ void ScriptCancel() { ScriptAnswer(std::string()); }
 std::vector<OpenPanelRequest> Requests() {
   HeadlessState& state = Headless();
   std::lock_guard<std::mutex> lock(state.mtx);
-  return state.requests;
+  return std::vector<OpenPanelRequest>(state.requests.begin(), state.requests.end());
 }
 
 void Reset() {
@@ -89,6 +111,7 @@ void Reset() {
   std::lock_guard<std::mutex> lock(state.mtx);
   state.answers.clear();
   state.requests.clear();
+  state.request_bytes = 0;
 }
 
 }  // namespace HeadlessOpenPanel

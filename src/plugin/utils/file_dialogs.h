@@ -34,7 +34,7 @@ OpenPanelProvider SetOpenPanelProvider(OpenPanelProvider provider);
 // The platform's panel: AppKit on macOS, HeadlessOpenPanel::Run elsewhere.
 std::string PlatformOpenPanel(const OpenPanelRequest& request);
 
-// A panel without a window. It records every request and answers, in order,
+// A panel without a window. It records the latest requests and answers, in order,
 // the answers scripted with ScriptAnswer ("" for a cancel); with none left it
 // answers the environment variable VORLUX_TEST_OPEN_PANEL_ANSWER when that
 // is set (so a Ruby test can script it through ENV), else "".
@@ -42,7 +42,8 @@ namespace HeadlessOpenPanel {
 std::string Run(const OpenPanelRequest& request);
 void ScriptAnswer(const std::string& path);
 void ScriptCancel();
-// Every request run so far, oldest first.
+// The latest requests run, oldest first: at most 16, and past the latest
+// one at most 1 MiB of them.
 std::vector<OpenPanelRequest> Requests();
 // Drops scripted answers and recorded requests.
 void Reset();

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -41,6 +42,28 @@ bool CanOpenForReading(const std::string& path) {
   ::close(fd);
   return true;
 }
+
+}  // namespace
+
+int OpenRegularFile(const std::string& path, uint64_t max_bytes, uint64_t* size) {
+  if (!IsUsablePath(path)) return -1;
+  // The open itself must not wait (a FIFO without a writer), and the checks
+  // are made on what was opened, not on the name.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+      static_cast<uint64_t>(info.st_size) > max_bytes) {
+    ::close(fd);
+    return -1;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (size != nullptr) *size = static_cast<uint64_t>(info.st_size);
+  return fd;
+}
+
+namespace {
 
 // A found resource must be a file: a readable folder of the same name is not one.
 bool IsReadableFile(const std::string& path) {
@@ -235,26 +258,41 @@ void RegisterFolderForCleanup(const std::string& folder) {
   tf.Add(folder);
 }
 
-bool LoadFileContent(const std::string& path, std::string& out) {
+bool LoadFileContent(const std::string& path, std::string& out, uint64_t max_bytes) {
   out.clear();
-  if (!IsUsablePath(path)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+  uint64_t size = 0;
+  int fd = OpenRegularFile(path, max_bytes, &size);
+  if (fd < 0) return false;
   bool ok = true;
   try {
+    // Read to the end, never past the bound, whatever the size was at open.
+    size_t got = 0;
+    out.resize(static_cast<size_t>(std::min<uint64_t>(size, max_bytes)));
     for (;;) {
-      size_t had = out.size();
-      out.resize(had + kReadChunk);
-      size_t got = std::fread(&out[had], 1, kReadChunk, file);
-      out.resize(had + got);
-      if (got < kReadChunk) break;
+      if (got == out.size()) {
+        if (out.size() >= max_bytes) {
+          char extra;
+          ssize_t more;
+          do more = ::read(fd, &extra, 1); while (more < 0 && errno == EINTR);
+          ok = more == 0;
+          break;
+        }
+        out.resize(static_cast<size_t>(std::min<uint64_t>(out.size() + kReadChunk, max_bytes)));
+      }
+      ssize_t n = ::read(fd, &out[got], out.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
     }
-    // A folder opens on some systems and fails only when read.
-    ok = std::ferror(file) == 0;
+    if (ok) out.resize(got);
   } catch (const std::bad_alloc&) {
     ok = false;
   }
-  std::fclose(file);
+  ::close(fd);
   if (!ok) std::string().swap(out);
   return ok;
 }

@@ -6,6 +6,7 @@
 //
 // A path holding a NUL byte names no file: it is refused rather than cut
 // short at the NUL by the system call.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,9 +68,19 @@ std::vector<std::string> DirectoryList(const std::string& folder);
 void CleanUpFolder(const std::string& folder);
 // Empties `folder` (CleanUpFolder) when the process exits.
 void RegisterFolderForCleanup(const std::string& folder);
-// Reads the whole file into `out`. False, with `out` empty, when the file
-// cannot be opened or read (a folder, an I/O error, too large to hold).
-bool LoadFileContent(const std::string& path, std::string& out);
+// Files the plug-in reads are named by the model (textures, proxies), so a
+// name may lead to a named pipe (an ordinary open blocks the host) or a
+// device like /dev/zero (never ends). Every read goes through this: opened
+// without blocking, then checked on the descriptor to be a regular file of
+// at most `max_bytes`. A descriptor the caller closes, or -1 for anything
+// else, exactly as for a missing file.
+int OpenRegularFile(const std::string& path, uint64_t max_bytes, uint64_t* size = nullptr);
+// The largest file LoadFileContent reads by default (a texture, a scene).
+constexpr uint64_t kMaxFileContent = uint64_t(1) << 30;
+// Reads the whole file into `out` (through OpenRegularFile). False, with
+// `out` empty, when the file cannot be opened or read: missing, no regular
+// file, larger than `max_bytes` (also when it grows past that while read).
+bool LoadFileContent(const std::string& path, std::string& out, uint64_t max_bytes = kMaxFileContent);
 // Writes `content` as the whole file, creating or truncating it. False when
 // the file cannot be opened or not every byte reached it.
 bool SaveFileContent(const std::string& path, const std::string& content);

@@ -1,5 +1,8 @@
 // Lifetime of items: what creation refuses, what destroy takes along, and
 // that nothing reaches a destroyed node again.
+#include <set>
+#include <string>
+
 #include "engine_fixture.h"
 
 using namespace Vorlux;
@@ -102,4 +105,86 @@ TEST_F(EngineTest, ProjectRootIsOneGraphThatCannotBeDestroyed) {
   ApiNode* node = make(1);
   EXPECT_EQ(node->graphOwner(), first);
   EXPECT_EQ(node->rootGraph(), first);
+}
+
+// Destroyed items are freed, all but the latest few: memory follows what
+// lives, not everything ever made. Ids stand for items past their memory.
+TEST_F(EngineTest, DestroyedItemsAreFreedPastTheTombstoneLimit) {
+  vt::keepDestroyedItems(4);
+  size_t const live = vt::liveItemCount();
+  std::vector<uint64_t> ids;
+  for (int i = 0; i < 20; ++i) {
+    ApiNode* material = make(17);  // with its colour and value nodes
+    ids.push_back(vt::itemId(material));
+    material->destroy();
+  }
+  make(17)->destroy();  // freeing happens as new items are made
+  EXPECT_EQ(vt::liveItemCount(), live);
+  EXPECT_LE(vt::tombstoneCount(), 4u + 16u) << "at most the limit past the last item made";
+  EXPECT_EQ(vt::itemById(ids.front()), nullptr) << "freed";
+  EXPECT_TRUE(vt::wasItemId(ids.front()));
+  EXPECT_FALSE(vt::wasItemId(ids.back() + 100000));
+
+  // The latest destroyed item is still a readable tombstone.
+  ApiNode* last = make(17);
+  uint64_t last_id = vt::itemId(last);
+  last->destroy();
+  EXPECT_TRUE(vt::isDestroyed(last));
+  EXPECT_EQ(vt::itemById(last_id), last);
+  EXPECT_STREQ(last->name(), "Diffuse material");
+  EXPECT_EQ(last->toNode(), nullptr);
+
+  // Ids are never reused, even where memory is.
+  std::set<uint64_t> seen(ids.begin(), ids.end());
+  for (int i = 0; i < 50; ++i) EXPECT_TRUE(seen.insert(vt::itemId(make(31))).second);
+}
+
+// An item named by a queued event stays readable until the event is out,
+// whatever the limit: observers get a pointer they can still ask about.
+TEST_F(EngineTest, QueuedEventsKeepTheirItemsUntilDelivered) {
+  vt::keepDestroyedItems(0);
+  struct Seen {
+    std::vector<std::string> names;
+    static void Record(ApiChangeManager::ChangeEvent const& e, void* self) {
+      static_cast<Seen*>(self)->names.push_back(e.mChangedItem->name());
+    }
+  } seen;
+  ApiChangeManager::Observer observer{&Seen::Record, &seen};
+  ApiNodeGraph* graph = ApiNodeGraph::create(1, root());
+  ApiNode* inside = make(17, graph);
+  inside->setName("inside");
+  ASSERT_TRUE(ApiChangeManager::observeApiItem(graph, observer, ApiChangeManager::ChangeEvent::ITEM_DELETE));
+  uint64_t graph_id = vt::itemId(graph);
+  graph->destroy();
+  make(31);  // would free tombstones if nothing were queued
+  EXPECT_NE(vt::itemById(graph_id), nullptr);
+  ApiChangeManager::update();
+  EXPECT_EQ(seen.names, (std::vector<std::string>{"inside", "Node graph"}));
+  EXPECT_EQ(vt::itemById(graph_id), nullptr) << "freed once delivered";
+  EXPECT_EQ(vt::tombstoneCount(), 0u);
+  // Stopping or asking about a freed item's observation reads nothing of it.
+  EXPECT_FALSE(ApiChangeManager::isObserving(graph, observer));
+  ApiChangeManager::stopObserving(graph, observer);
+}
+
+TEST_F(EngineTest, RenderCallLogKeepsTheLatestCalls) {
+  for (int i = 0; i < 5000; ++i) ApiRenderEngine::restartRendering();
+  ApiRenderEngine::stopRendering();
+  std::vector<std::string> log = vt::renderCallLog();
+  EXPECT_EQ(log.size(), 4096u);
+  EXPECT_EQ(log.back(), "stopRendering");
+}
+
+// A window's editor showing a graph that goes shows nothing, rather than a
+// pointer the engine will free.
+TEST_F(EngineTest, DestroyedGraphLeavesTheWindow) {
+  ApiMainWindow* window = ApiMainWindow::fetchOrCreateInstance(nullptr, nullptr);
+  ApiNodeGraph* graph = ApiNodeGraph::create(1, root());
+  window->setDefaultGraph(graph);
+  std::vector<ApiNodeGraphEditor*> editors = window->projectWorkspace()->getNodeGraphEditors();
+  ASSERT_FALSE(editors.empty());
+  editors[0]->setContentGraph(graph);
+  graph->destroy();
+  EXPECT_EQ(window->defaultGraph(), nullptr);
+  EXPECT_EQ(editors[0]->contentGraph(), nullptr);
 }

@@ -1,8 +1,12 @@
 // A mesh node whose file path names an OBJ file loads its geometry when
 // evaluated.
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "../support/blocking_files.h"
 
 #include "obj_mesh_file.h"
 #include "vorlux/graph.h"
@@ -98,6 +102,51 @@ TEST(ObjMeshFile, ExtensionAndDirectReads) {
   EXPECT_EQ(data.polygon_slots.size(), data.vertices_per_polygon.size());
   for (int slot : data.polygon_slots) ASSERT_LT(static_cast<size_t>(slot), data.slot_names.size());
   for (int index : data.position_indices) ASSERT_LT(static_cast<size_t>(index), data.positions.size());
+}
+
+// A file the mesh names, or a material library the OBJ names, may be a named
+// pipe or a device: each is refused at once, as a missing file is.
+TEST_F(ObjMeshTest, PipesAndDevicesAreMissingFilesForMeshesAndMaterialLibraries) {
+  char pattern[] = "/tmp/vorlux-obj-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  std::string const dir = pattern;
+  {
+    BlockingFiles objs(dir, ".obj");
+    BlockingFiles mtls(dir, ".mtl");
+    Load(kOwn + "two_slots.obj");
+    ASSERT_EQ(mesh_->getFloat3Array(190).size(), 4u);
+    for (std::string const& bad : {objs.pipe(), objs.zero()}) {
+      SCOPED_TRACE(bad);
+      Load(bad);
+      EXPECT_EQ(mesh_->getFloat3Array(190).size(), 4u) << "kept what it had";
+      ObjMeshData data;
+      std::string error;
+      EXPECT_FALSE(LoadObjMeshFile(bad, data, error));
+      EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+    // The geometry loads; the faces fall to the default slot, as with a
+    // missing library.
+    for (std::string const& library : {std::string("pipe.mtl"), std::string("zero.mtl"), std::string("none.mtl")}) {
+      SCOPED_TRACE(library);
+      std::string const obj = dir + "/uses_" + library + ".obj";
+      std::ofstream(obj) << "mtllib " << library << "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n";
+      ObjMeshData data;
+      std::string error;
+      ASSERT_TRUE(LoadObjMeshFile(obj, data, error)) << error;
+      EXPECT_EQ(data.slot_names, std::vector<std::string>{"default"});
+      EXPECT_EQ(data.vertices_per_polygon.size(), 1u);
+    }
+    EXPECT_FALSE(objs.released() || mtls.released()) << "a reader blocked on a pipe";
+  }
+  std::string const cmd = "rm -rf '" + dir + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(ObjMeshFile, MaterialLibraryBesideTheFileIsStillRead) {
+  ObjMeshData data;
+  std::string error;
+  ASSERT_TRUE(LoadObjMeshFile(kOwn + "two_slots.obj", data, error)) << error;
+  EXPECT_EQ(data.slot_names, (std::vector<std::string>{"red", "blue"}));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "vorlux/graph.h"
@@ -132,6 +134,18 @@ TEST_F(WindowTest, EditorKeepsItsGraphAcrossReloadsAndGoesWithItsPane) {
   EXPECT_EQ(window_->projectWorkspace()->serializeLayout().find("<pluginId>80</pluginId>"), std::string::npos);
   EXPECT_FALSE(testing::simulateEditorPaneClosed());
   graph->destroy();
+}
+
+// Closing and reopening panes for as long as the host runs reuses the pane
+// objects of closed panes: their number follows the layout, not its history.
+TEST_F(WindowTest, ClosedPanesAreReusedNotPiledUp) {
+  std::set<ApiGuiComponent*> seen;
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(testing::simulateEditorPaneClosed());
+    ASSERT_TRUE(testing::simulateUserLayoutChange(layout_.c_str()));
+    for (ApiGuiComponent* pane : window_->projectWorkspace()->panes()) seen.insert(pane);
+  }
+  EXPECT_EQ(seen.size(), window_->projectWorkspace()->panes().size());
 }
 
 TEST_F(WindowTest, NewEditorsShowTheDefaultGraph) {

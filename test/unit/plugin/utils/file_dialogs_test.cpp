@@ -82,6 +82,26 @@ TEST_F(FileDialogsTest, EnvironmentAnswersWhenNothingIsScripted) {
   EXPECT_EQ(OpenFileBrowser("m", "", false), "/from/env.hdr");
 }
 
+// Requests are kept for tests to read, but only the latest: a plug-in that
+// asks for days, or with a prompt of megabytes, keeps a bounded amount.
+TEST_F(FileDialogsTest, OnlyTheLatestRequestsAreKept) {
+  for (int i = 0; i < 100; ++i) OpenFileBrowser("ask " + std::to_string(i), "", false);
+  auto requests = HeadlessOpenPanel::Requests();
+  ASSERT_EQ(requests.size(), 16u);
+  EXPECT_EQ(requests.front().message, "ask 84");
+  EXPECT_EQ(requests.back().message, "ask 99");
+
+  const std::string huge(10 << 20, 'p');
+  for (int i = 0; i < 5; ++i) OpenFileBrowser(huge, "", false);
+  requests = HeadlessOpenPanel::Requests();
+  ASSERT_EQ(requests.size(), 1u) << "the latest one, however large";
+  EXPECT_EQ(requests[0].message.size(), huge.size());
+  OpenFileBrowser("small", "", false);
+  requests = HeadlessOpenPanel::Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].message, "small");
+}
+
 std::string ProviderThatEchoesTheMessage(const OpenPanelRequest& request) { return "/" + request.message; }
 
 TEST_F(FileDialogsTest, InstalledProviderReplacesThePanel) {

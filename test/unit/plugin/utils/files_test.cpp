@@ -1,6 +1,8 @@
 #include "utils/files.h"
 
 #include <gtest/gtest.h>
+
+#include "blocking_files.h"
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -269,16 +271,30 @@ TEST_F(FilesTest, LoadFileContentFailures) {
     std::string path;
   };
   fs::create_directory(At("folder"));
+  // A named pipe would block an ordinary open, /dev/zero never ends: each
+  // fails at once, as a missing file does.
+  BlockingFiles blocking(dir_, ".png");
   const Case cases[] = {
       {"missing", At("missing")},
       {"folder", At("folder")},
       {"empty path", ""},
+      {"named pipe", blocking.pipe()},
+      {"link to /dev/zero", blocking.zero()},
   };
   for (const Case& c : cases) {
     std::string out = "stale";
     EXPECT_FALSE(LoadFileContent(c.path, out)) << c.what;
     EXPECT_TRUE(out.empty()) << c.what;
+    EXPECT_EQ(OpenRegularFile(c.path, kMaxFileContent), -1) << c.what;
   }
+  EXPECT_FALSE(blocking.released()) << "a reader blocked on the pipe";
+  // Past the bound: refused whole, never cut short.
+  WriteFile(At("big"), std::string(100, 'x'));
+  std::string out;
+  EXPECT_FALSE(LoadFileContent(At("big"), out, 99));
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(LoadFileContent(At("big"), out, 100));
+  EXPECT_EQ(out.size(), 100u);
 }
 
 TEST_F(FilesTest, SaveFileContent) {
