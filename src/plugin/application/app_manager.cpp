@@ -9,6 +9,7 @@
 
 #include "application/app_ruby_extension.h"
 #include "materials/mat_manager.h"
+#include "nodegraph/deletion_sync.h"
 #include "nodegraph/vor_window.h"
 #include "sketchup/proxy_manager.h"
 #include "sketchup/su_manager.h"
@@ -54,6 +55,8 @@ bool AppManager::GlobalInit() {
   if (!VorluxManager::Init()) return false;
   if (!SketchupManager::Init()) return false;
   if (!MaterialManager::Init()) return false;
+  // From here on the plug-in holds engine nodes that the user may delete.
+  NodeUtils::TrackDeletions();
   LOG(INFO) << "ApplicationManager Init Complete";
   return true;
 }
@@ -77,7 +80,10 @@ void AppManager::StopServerLoop() {
   if (loop_started.load()) {
     while (!shutdown_complete.load()) Sleep(50);
   }
+  // The managers let go of what the user deleted before they clean up.
+  NodeUtils::DeliverPendingDeletions();
   VorluxWindow::CloseWindow();
+  NodeUtils::StopTrackingDeletions();
   ApiChangeManager::stopObserving();
   SketchupManager::Cleanup();
   // The registry's proxies go while the engine still holds their nodes (and

@@ -196,6 +196,17 @@ void MaterialManager::DiscardVorluxMaterial(ApiNode* node) {
   }
 }
 
+void MaterialManager::ForgetNode(const ApiNode* node) {
+  if (!node) return;
+  for (auto it = node_materials.begin(); it != node_materials.end();) {
+    if (it->second == node) {
+      it = node_materials.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void MaterialManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node) {
   // Null entries are failed rebuilds, not a node anyone can swap.
   if (!old_node) return;

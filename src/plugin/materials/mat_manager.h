@@ -69,6 +69,10 @@ class MaterialManager {
   // The editor window destroys `node`: every id using it forgets it (the
   // records stay, so the materials can be rebuilt).
   static void DiscardVorluxMaterial(ApiNode* node);
+  // Someone else deleted `node` (the user, in the engine window): every id
+  // using it forgets it; the records stay, so the next use rebuilds the
+  // material from its record.
+  static void ForgetNode(const ApiNode* node);
   // The editor window swaps `old_node` for `new_node`: every id using the
   // old node takes the new one, its record and (for its UI material) its name.
   static void ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node);

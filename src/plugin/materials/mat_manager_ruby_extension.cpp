@@ -30,6 +30,7 @@
 #include "utils/message.h"
 #include "utils/ruby_method.h"
 #include "utils/strings.h"
+#include "nodegraph/deletion_sync.h"
 
 namespace Vorlux {
 namespace {
@@ -38,11 +39,13 @@ constexpr PinId kTextureTransformPin = 243;
 constexpr AttributeId kScaleAttr = 139;
 
 VALUE CleanSceneMaterials(VALUE) {
+  NodeUtils::DeliverPendingDeletions();
   MaterialManager::CleanMaterials();
   return Qtrue;
 }
 
 VALUE CreateNewMaterial(VALUE, VALUE type_value, VALUE data) {
+  NodeUtils::DeliverPendingDeletions();
   // 1. The kind.
   const int type = Ruby::Arg::Int(type_value);
   if (type < 0 || type > 4) return Ruby::Result::Int(-1);
@@ -84,6 +87,7 @@ VALUE GetMaterialName(VALUE, VALUE id) {
 }
 
 VALUE GetMaterialPreview(VALUE, VALUE su_id_value, VALUE refresh_value) {
+  NodeUtils::DeliverPendingDeletions();
   const int su_id = Ruby::Arg::Int(su_id_value);
   const bool refresh = Ruby::Arg::Flag(refresh_value);
 
@@ -121,6 +125,7 @@ VALUE GetPathHash(VALUE, VALUE path) {
 }
 
 VALUE GetTextureScale(VALUE, VALUE su_id) {
+  NodeUtils::DeliverPendingDeletions();
   std::shared_ptr<SuMaterial> mirror;
   std::shared_ptr<UiMat> ui;
   ApiNode* node = nullptr;
@@ -133,6 +138,7 @@ VALUE GetTextureScale(VALUE, VALUE su_id) {
 }
 
 VALUE SerializeMaterial(VALUE, VALUE su_id_value) {
+  NodeUtils::DeliverPendingDeletions();
   const int su_id = Ruby::Arg::Int(su_id_value);
 
   // 1. The node the host material renders with (its own or a linked one).
@@ -192,6 +198,7 @@ VALUE SerializeMaterial(VALUE, VALUE su_id_value) {
 }
 
 VALUE SetSceneMaterial(VALUE, VALUE id_value, VALUE json_value) {
+  NodeUtils::DeliverPendingDeletions();
   // 1. Both texts first.
   const std::string id_text = Ruby::Arg::Text(id_value);
   const std::string json_text = Ruby::Arg::Text(json_value);
@@ -215,6 +222,7 @@ VALUE SetSceneMaterial(VALUE, VALUE id_value, VALUE json_value) {
 }
 
 VALUE SetSceneMaterials(VALUE, VALUE store) {
+  NodeUtils::DeliverPendingDeletions();
   MaterialManager::SetMaterialsFromStr(Ruby::Arg::Text(store));
   return Qtrue;
 }

@@ -24,6 +24,7 @@
 #include "utils/files.h"
 #include "utils/ruby_method.h"
 #include "utils/strings.h"
+#include "nodegraph/deletion_sync.h"
 
 namespace Vorlux {
 namespace {
@@ -290,6 +291,7 @@ void SuMaterial::RemapMeshes() const {
 }
 
 bool SuMaterial::Update(VALUE data) {
+  NodeUtils::DeliverPendingDeletions();
   // 1. Every entry is read (and type-checked) before anything changes.
   const int id = Ruby::Arg::Int(Ruby::Arg::At(data, 0));
   const std::string name = Ruby::Arg::Text(Ruby::Arg::At(data, 1));

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <regex>
 
+#include "nodegraph/deletion_sync.h"
+
 namespace Vorlux {
 namespace NodeUtils {
 
@@ -68,6 +70,7 @@ std::set<ApiItem const*> GetOwnedItems(ApiNodeGraph const* graph,
 
 void SafeDestroy(ApiNode*& node) {
   if (!node || node->pinOwned()) return;
+  const QuietDeletions quiet;
   node->destroy();
   node = nullptr;
 }
@@ -83,7 +86,9 @@ void SafeRecursiveDestroy(ApiNode*& node) {
 }
 
 void DestroyItem(ApiItem* item) {
-  if (item) item->destroy();
+  if (!item) return;
+  const QuietDeletions quiet;
+  item->destroy();
 }
 
 }  // namespace NodeUtils

@@ -30,6 +30,9 @@ bool CompareItems(ApiItem const* a, ApiItem const* b);
 // unset filter must not select everything.
 std::set<ApiItem const*> GetOwnedItems(ApiNodeGraph const* graph, std::function<bool(ApiItem const*)> const& predicate);
 
+// These destroy quietly (QuietDeletions): the caller lets go of what it
+// destroys, and no deletion event is queued for it.
+//
 // Destroys a free node and nulls the caller's pointer. A pin-owned node is
 // left to the node that owns it, and the pointer keeps its value.
 void SafeDestroy(ApiNode*& node);

@@ -405,7 +405,9 @@ void VorluxWindow::UpdateSandbox(ApiNode* material, int id) {
 bool VorluxWindow::AlreadyHaveId(int id) {
   if (id < 1) return false;
   for (const MaterialInfo& info : materials) {
-    if (info.id == id) return true;
+    // A record broken in the editor (its deleted half forgotten) no longer
+    // holds the material: a rebuilt one goes to the sandbox again.
+    if (info.id == id && info.material && info.link) return true;
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "materials/mat_manager.h"
+#include "nodegraph/deletion_sync.h"
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_sandbox.h"
 #include "sketchup/proxy_manager.h"
@@ -282,6 +283,7 @@ void VorluxWindow::CreateSandbox() {
     main_window->setDefaultGraph(fresh.get());
   }
   sandbox = fresh;
+  NodeUtils::TrackDeletions();
   if (ApiNode* settings = ApiProjectManager::projectSettings()) settings->set(kProjectSettingsSandboxAttr, true, true);
   ExtractMaterials();
 }
@@ -328,7 +330,29 @@ void VorluxWindow::ResetScene() {
 
   DiscardLinkNodes();
   materials.clear();
-  if (sandbox) sandbox->clear();
+  if (sandbox) {
+    // The records and the managers let go of the sandbox's nodes above.
+    const NodeUtils::QuietDeletions quiet;
+    sandbox->clear();
+  }
+}
+
+void VorluxWindow::ForgetItem(ApiItem* item) {
+  if (!item) return;
+  ApiNode* node = item->isNode() ? static_cast<ApiNode*>(item) : nullptr;
+  for (MaterialInfo& info : materials) {
+    if (!node) break;
+    if (info.material == node) info.material = nullptr;
+    if (info.link == node) info.link = nullptr;
+    info.destinations.erase(node);
+  }
+  if (sandbox && sandbox.get() == item) {
+    // Its items went first (each with its own event); the engine has
+    // taken the graph out of the window. The holder's deleter calls the
+    // engine on a deleted graph, which does nothing.
+    materials.clear();
+    sandbox.reset();
+  }
 }
 
 std::pair<Vec2<float>, Vec2<float>> GetExtent(ApiNodeGraph* graph) {

@@ -53,6 +53,10 @@ class VorluxWindow {
   // sandbox is kept when the root graph holds no material.
   static void CreateSandbox();
   static Owner CheckOwner(ApiNode* node);
+  // Someone else deleted the item (the user, in the editor): the records
+  // let go of it (the next collection takes what is left of a broken
+  // record), and a deleted sandbox is dropped with its records.
+  static void ForgetItem(ApiItem* item);
 
   // --- the sandbox material workflow (vor_sandbox.cpp)
   // Moves the root graph's materials into the sandbox; false when the root
@@ -65,7 +69,8 @@ class VorluxWindow {
   static ApiNode* MoveToSandbox(ApiNode* material, int id, bool force);
   // A material rebuilt while the window is open goes to the sandbox at once.
   static void UpdateSandbox(ApiNode* material, int id);
-  // Whether a record carries the id; false for ids below 1.
+  // Whether a complete record carries the id; false for ids below 1. A
+  // record whose copy or link the user deleted holds no material any more.
   static bool AlreadyHaveId(int id);
   // Drops the records the user broke in the editor (destroying their other
   // half) and every material left directly in the root graph.

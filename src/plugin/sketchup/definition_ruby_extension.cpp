@@ -14,6 +14,7 @@
 #include "sketchup/proxy_manager.h"
 #include "sketchup/su_manager.h"
 #include "utils/ruby_method.h"
+#include "nodegraph/deletion_sync.h"
 
 namespace Vorlux {
 namespace {
@@ -105,6 +106,7 @@ VALUE GetMaterialIdExt(VALUE, VALUE id, VALUE entity_id, VALUE is_face) {
 }
 
 VALUE SetMaterialExt(VALUE, VALUE id, VALUE face_id, VALUE material_id, VALUE apply_now) {
+  NodeUtils::DeliverPendingDeletions();
   const int def_id = Ruby::Arg::Int(id);
   const int face = Ruby::Arg::Int(face_id);
   const int mat_id = Ruby::Arg::Int(material_id);
@@ -119,6 +121,7 @@ VALUE SetMaterialExt(VALUE, VALUE id, VALUE face_id, VALUE material_id, VALUE ap
 }
 
 VALUE UpdateAllMaterialsExt(VALUE, VALUE id) {
+  NodeUtils::DeliverPendingDeletions();
   std::shared_ptr<Definition> definition = EditableDefinition(Ruby::Arg::Int(id));
   if (!definition) return Qfalse;
   definition->materials_dirty = true;
@@ -127,6 +130,7 @@ VALUE UpdateAllMaterialsExt(VALUE, VALUE id) {
 }
 
 VALUE SetProxyExt(VALUE, VALUE id, VALUE path) {
+  NodeUtils::DeliverPendingDeletions();
   const int def_id = Ruby::Arg::Int(id);
   const std::string file = Ruby::Arg::Text(path);
   std::shared_ptr<Definition> definition = SketchupManager::GetDefinition(def_id);
@@ -137,6 +141,7 @@ VALUE SetProxyExt(VALUE, VALUE id, VALUE path) {
 }
 
 VALUE ClearProxyExt(VALUE, VALUE id) {
+  NodeUtils::DeliverPendingDeletions();
   std::shared_ptr<Definition> definition = SketchupManager::GetDefinition(Ruby::Arg::Int(id));
   if (!definition) return Qfalse;
   definition->ClearProxy();
@@ -144,6 +149,7 @@ VALUE ClearProxyExt(VALUE, VALUE id) {
 }
 
 VALUE UpdateProxyExt(VALUE, VALUE id) {
+  NodeUtils::DeliverPendingDeletions();
   std::shared_ptr<Definition> definition = SketchupManager::GetDefinition(Ruby::Arg::Int(id));
   if (!definition) return Qfalse;
   definition->UpdateProxy();

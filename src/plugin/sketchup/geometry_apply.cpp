@@ -21,6 +21,7 @@
 #include "sketchup/su_manager.h"
 #include "utils/ruby_method.h"
 #include "vorlux/vor_manager.h"
+#include "nodegraph/deletion_sync.h"
 
 namespace Vorlux {
 namespace {
@@ -188,9 +189,13 @@ unsigned GetNumDefinitionMaps() {
   return count;
 }
 
-VALUE ApplyGeometry(VALUE) { return Ruby::Result::Bool(SketchupManager::ApplyGeometryLocal()); }
+VALUE ApplyGeometry(VALUE) {
+  NodeUtils::DeliverPendingDeletions();
+  return Ruby::Result::Bool(SketchupManager::ApplyGeometryLocal());
+}
 
 VALUE ApplyRootGeometry(VALUE) {
+  NodeUtils::DeliverPendingDeletions();
   return Ruby::Result::Bool(SketchupManager::ApplyRootGeometryLocal());
 }
 

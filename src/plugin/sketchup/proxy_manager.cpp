@@ -155,6 +155,19 @@ bool ProxyManager::DropProxy(const ApiItem* item) {
   return true;
 }
 
+void ProxyManager::ForgetNode(const ApiNode* node) {
+  if (!node) return;
+  for (auto it = proxies.begin(); it != proxies.end();) {
+    if (it->second && it->second->node == node) {
+      // Before the entry goes: a last owner's release destroys the node.
+      it->second->node = nullptr;
+      it = proxies.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void ProxyManager::ClearProxies() { proxies.clear(); }
 
 }  // namespace Vorlux

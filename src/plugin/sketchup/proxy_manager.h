@@ -46,6 +46,10 @@ class ProxyManager {
   static bool DropProxy(const std::string& path);
   // Forgets the proxy whose node is `item`; false for null, else true.
   static bool DropProxy(const ApiItem* item);
+  // Someone else deleted `node` (the user, in the engine window): a proxy
+  // standing on it loses its node and leaves the registry, so the next
+  // request for its path loads the file again.
+  static void ForgetNode(const ApiNode* node);
   // Forgets every registered proxy; definitions keep the ones they hold.
   static void ClearProxies();
 };

@@ -8,6 +8,7 @@
 #include "sketchup/su_manager.h"
 #include "sketchup/su_ruby_extension.h"
 #include "utils/ruby_method.h"
+#include "nodegraph/deletion_sync.h"
 
 namespace Vorlux {
 namespace {
@@ -72,6 +73,7 @@ VALUE AddFace(VALUE, VALUE face_id, VALUE material_id, VALUE first, VALUE end) {
 }
 
 VALUE EvaluateStream(VALUE, VALUE settings) {
+  NodeUtils::DeliverPendingDeletions();
   const std::string text = Text(settings);
   int built = 0;
   try {

@@ -1,12 +1,15 @@
 #include "sketchup/su_manager.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include <glog/logging.h>
 
 #include "sketchup/definition.h"
 #include "sketchup/entity.h"
 #include "sketchup/instance.h"
+#include "sketchup/mesh_material_map.h"
+#include "sketchup/proxy_manager.h"
 #include "materials/su_material.h"
 #include "sketchup/su_ruby_extension.h"
 
@@ -127,6 +130,36 @@ void SketchupManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node
     SuMaterial* material = entry.second.get();
     if (material) material->ReplaceVorluxNode(old_node, new_node);
   }
+}
+
+void SketchupManager::ForgetNode(const ApiNode* node) {
+  if (!node) return;
+  ApiNode* gone = const_cast<ApiNode*>(node);
+  for (auto& entry : materials)
+    if (entry.second) entry.second->DiscardVorluxNode(gone);
+  // Every definition once: registered ones, the root (also while a flush
+  // keeps it out of the registry) and those only the list of ExtDefinition
+  // still holds.
+  std::unordered_set<Definition*> seen;
+  auto forget = [&](Definition* definition) {
+    if (!definition || !seen.insert(definition).second) return;
+    if (definition->mesh == node) definition->mesh = nullptr;
+    if (definition->proxy && definition->proxy->node == node) definition->proxy->node = nullptr;
+    // Mirrors the registry dropped may still paint this definition's faces.
+    for (auto& slot : definition->material_slots)
+      if (slot.first) slot.first->DiscardVorluxNode(gone);
+    for (auto& entry : definition->material_maps) {
+      MeshMaterialMap* record = entry.second.get();
+      if (!record) continue;
+      if (record->scatter == node) record->scatter = nullptr;
+      if (record->material_map == node) record->material_map = nullptr;
+      if (record->material == node) record->material = nullptr;
+    }
+  };
+  for (auto& entry : entities)
+    if (entry.second && entry.second->IsDefinition()) forget(static_cast<Definition*>(entry.second.get()));
+  for (auto& entry : definitions) forget(entry.second.get());
+  forget(root_def.get());
 }
 
 bool SketchupManager::HoldsVorluxMaterial(const ApiNode* node) {

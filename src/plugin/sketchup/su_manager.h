@@ -71,6 +71,10 @@ class SketchupManager {
   // An engine material node was replaced: materials that render with
   // `old_node` render with `new_node` from now on.
   static void ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node);
+  // Someone else deleted `node` (the user, in the engine window): every
+  // mirrored material, mesh, proxy and placement record holding it lets go
+  // (nothing leaves the registries); the next use rebuilds what it needs.
+  static void ForgetNode(const ApiNode* node);
   // Whether some mirrored material renders with `node`.
   static bool HoldsVorluxMaterial(const ApiNode* node);
 

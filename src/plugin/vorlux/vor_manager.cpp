@@ -126,6 +126,32 @@ bool VorluxManager::UpdateAndRestart() {
   return true;
 }
 
+void VorluxManager::ForgetNode(const ApiNode* node) {
+  if (!node) return;
+  ApiNode* const current = RenderTarget();
+  bool target_gone = false;
+  for (auto it = render_targets.begin(); it != render_targets.end();) {
+    if (it->second == node) {
+      it = render_targets.erase(it);
+      target_gone = true;
+    } else {
+      ++it;
+    }
+  }
+  if (geometry_group == node) geometry_group = nullptr;
+
+  // The setters hold the current render target's inputs: internal nodes
+  // that went with a deleted render target, or free ones the user may
+  // delete by themselves. They follow what the current target has now.
+  static const std::pair<PinId, void (*)(ApiNode*)> setters[] = {
+      {19, &CameraSetter::SetNode},  {43, &EnvironmentSetter::SetNode}, {78, &ImagerSetter::SetNode},
+      {89, &KernelSetter::SetNode},  {136, &PostprocSetter::SetNode},
+  };
+  ApiNode* const target = RenderTarget();
+  for (const auto& setter : setters) setter.second(target ? target->inputNode(setter.first) : nullptr);
+  if (target_gone && node == current) WatchEnvironment(target, current_page);
+}
+
 void VorluxManager::SetRenderState(StateType requested) {
   // The engine call is made under the lock, so the recorded state and the
   // engine's rendering always change together.

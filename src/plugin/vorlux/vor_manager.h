@@ -35,6 +35,13 @@ class VorluxManager {
   // the engine refuses the render target; nothing else happens then.
   static bool UpdateAndRestart();
 
+  // Someone else deleted `node` (the user, in the engine window): a render
+  // target leaves its pages (a page call builds the page's target again),
+  // the geometry group is forgotten (the next application makes a new one),
+  // and the setters follow the inputs of the render target that is current
+  // now.
+  static void ForgetNode(const ApiNode* node);
+
   static void SetRenderState(StateType state);
   static StateType GetRenderState();
 

@@ -11,6 +11,7 @@
 #include "utils/file_dialogs.h"
 #include "utils/ruby_method.h"
 #include "vorlux/vor_manager.h"
+#include "nodegraph/deletion_sync.h"
 
 namespace Vorlux {
 namespace {
@@ -72,16 +73,19 @@ VALUE ExportScene(VALUE, VALUE, VALUE) { return Qtrue; }
 VALUE GetLayoutXml(VALUE) { return Ruby::Result::Bytes(VorluxWindow::GetLayout()); }
 
 VALUE GetRenderTargetXml(VALUE, VALUE page) {
+  NodeUtils::DeliverPendingDeletions();
   std::string name = Ruby::Arg::Text(page);
   return Ruby::Result::Bytes(VorluxManager::GetRenderTargetXml(name));
 }
 
 VALUE ResetScene(VALUE) {
+  NodeUtils::DeliverPendingDeletions();
   VorluxWindow::ResetScene();
   return Qtrue;
 }
 
 VALUE SetCameraPos(VALUE, VALUE eye, VALUE target, VALUE up) {
+  NodeUtils::DeliverPendingDeletions();
   // All three are checked before any element is read.
   Ruby::Arg::Array(eye);
   Ruby::Arg::Array(target);
@@ -94,6 +98,7 @@ VALUE SetCameraPos(VALUE, VALUE eye, VALUE target, VALUE up) {
 }
 
 VALUE SetCameraView(VALUE, VALUE value, VALUE orthographic) {
+  NodeUtils::DeliverPendingDeletions();
   float number = Ruby::Arg::Float(value);
   bool parallel = Ruby::Arg::Flag(orthographic);
   // A parallel view arrives as its height in inches, a perspective one as
@@ -111,6 +116,7 @@ VALUE SetLayoutXml(VALUE, VALUE xml) {
 }
 
 VALUE SetRenderTargetXml(VALUE, VALUE page, VALUE xml) {
+  NodeUtils::DeliverPendingDeletions();
   CheckString(xml);
   std::string name = Ruby::Arg::Text(page);
   std::string text = Ruby::Arg::Text(xml);
@@ -119,6 +125,7 @@ VALUE SetRenderTargetXml(VALUE, VALUE page, VALUE xml) {
 }
 
 VALUE SetSceneParams(VALUE, VALUE settings) {
+  NodeUtils::DeliverPendingDeletions();
   CheckString(settings);
   std::string text = Ruby::Arg::Text(settings);
   VorluxManager::SetSceneSettings(text.c_str());
@@ -126,6 +133,7 @@ VALUE SetSceneParams(VALUE, VALUE settings) {
 }
 
 VALUE SetViewExtents(VALUE, VALUE width, VALUE height) {
+  NodeUtils::DeliverPendingDeletions();
   int w = Ruby::Arg::Int(width);
   int h = Ruby::Arg::Int(height);
   VorluxManager::SetViewExtents(w, h);
@@ -133,16 +141,19 @@ VALUE SetViewExtents(VALUE, VALUE width, VALUE height) {
 }
 
 VALUE ShowWindow(VALUE, VALUE mode) {
+  NodeUtils::DeliverPendingDeletions();
   VorluxWindow::ShowWindow(NIL_P(mode) ? 0 : Ruby::Arg::Int(mode));
   return Qtrue;
 }
 
 VALUE UpdateAndRestart(VALUE) {
+  NodeUtils::DeliverPendingDeletions();
   VorluxManager::UpdateAndRestart();
   return Qtrue;
 }
 
 VALUE ClearProxies(VALUE) {
+  NodeUtils::DeliverPendingDeletions();
   ProxyManager::ClearProxies();
   return Qtrue;
 }
