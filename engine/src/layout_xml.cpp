@@ -1,6 +1,7 @@
 #include "layout_xml.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,31 @@ bool IsTrue(pugi::xml_node node, char const* child) {
   return std::strcmp(t, "true") == 0 || std::strcmp(t, "1") == 0;
 }
 
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string TrimmedText(char const* text) {
+  char const* begin = text;
+  char const* end = text + std::strlen(text);
+  while (begin < end && IsXmlBlank(*begin)) ++begin;
+  while (end > begin && IsXmlBlank(end[-1])) --end;
+  return std::string(begin, end);
+}
+
+// A pane's relative size: a finite decimal number of at least 0, or empty
+// (0, counts as nothing). Anything else (inf, nan, -1, 12px) is a broken
+// layout, refused whole rather than guessed at. Read the same whatever the
+// process's locale says a decimal point is.
+bool ReadSize(char const* text, double& value) {
+  value = 0.0;
+  std::string trimmed = TrimmedText(text);
+  if (trimmed.empty()) return true;
+  char const* begin = trimmed.data();
+  char const* end = begin + trimmed.size();
+  if (*begin == '+') ++begin;
+  std::from_chars_result r = std::from_chars(begin, end, value, std::chars_format::general);
+  return r.ec == std::errc() && r.ptr == end && std::isfinite(value) && value >= 0.0;
+}
+
 // A grid element (layoutGrid or childData) fills `area`: a work pane takes
 // it whole, a split shares it among its children by relative size.
 void PlaceGrid(pugi::xml_node grid, Rect area, std::vector<PanePlacement>& out) {
@@ -41,8 +67,8 @@ void PlaceGrid(pugi::xml_node grid, Rect area, std::vector<PanePlacement>& out) 
   std::vector<double> shares;
   double largest = 0.0;
   for (pugi::xml_node child : children.children("child")) {
-    double share = child.child("relativeSize").text().as_double(0.0);
-    if (!(share > 0.0)) share = 0.0;
+    double share = 0.0;
+    if (!ReadSize(child.child("relativeSize").child_value(), share) || !(share > 0.0)) share = 0.0;
     items.push_back(child);
     shares.push_back(share);
     largest = std::max(largest, share);
@@ -85,16 +111,6 @@ void Escape(std::string& out, char const* text, bool attribute) {
       default: out += *p;
     }
   }
-}
-
-bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string TrimmedText(char const* text) {
-  char const* begin = text;
-  char const* end = text + std::strlen(text);
-  while (begin < end && IsXmlBlank(*begin)) ++begin;
-  while (end > begin && IsXmlBlank(end[-1])) --end;
-  return std::string(begin, end);
 }
 
 void WriteElement(pugi::xml_node node, int depth, std::string& out) {
@@ -185,23 +201,13 @@ bool TooDeep(pugi::xml_node root) {
   return false;
 }
 
-// A pane's relative size is a finite number of at least 0, or empty (counts
-// as nothing). Anything else (inf, nan, -1, 12px) is a broken layout, refused
-// whole rather than guessed at.
-bool SizeIsValid(char const* text) {
-  std::string trimmed = TrimmedText(text);
-  if (trimmed.empty()) return true;
-  char* end = nullptr;
-  double value = std::strtod(trimmed.c_str(), &end);
-  return end == trimmed.c_str() + trimmed.size() && std::isfinite(value) && value >= 0.0;
-}
-
 bool SizesAreValid(pugi::xml_node root) {
   // Iterative walk over every element, as TooDeep does.
+  double size = 0.0;
   pugi::xml_node n = root;
   while (n) {
     if (n.type() == pugi::node_element && std::strcmp(n.name(), "relativeSize") == 0 &&
-        !SizeIsValid(n.child_value()))
+        !ReadSize(n.child_value(), size))
       return false;
     if (n.first_child()) {
       n = n.first_child();
