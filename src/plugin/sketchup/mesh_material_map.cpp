@@ -23,30 +23,57 @@ constexpr AttributeId kMatricesAttr = 170;
 constexpr AttributeId kPlacementIdsAttr = 279;
 constexpr AttributeId kIdBaseAttr = 280;
 
+uint64_t destroyed_records = 0;  // records destroyed since start-up
+
 }  // namespace
 
 MeshMaterialMap::MeshMaterialMap(Definition& definition)
     : owner(std::static_pointer_cast<Definition>(definition.weak_from_this().lock())) {}
 
 MeshMaterialMap::~MeshMaterialMap() {
+  ++destroyed_records;
   NodeUtils::SafeDestroy(scatter);
   NodeUtils::SafeDestroy(material_map);
 }
 
+uint64_t MeshMaterialMap::DestroyedCount() { return destroyed_records; }
+
 void MeshMaterialMap::AddMatrix(const Float4x4& transform) {
   matrices.push_back(Spaces::PlacementToEngine(transform));
   ++count;
+  matrices_changed = true;
+}
+
+void MeshMaterialMap::AddPlacement(const Float4x4& transform, uint32_t slot) {
+  placed.push_back(Spaces::PlacementToEngine(transform));
+  slots.push_back(slot);
+  matrices_changed = true;
 }
 
 void MeshMaterialMap::ClearMatrices() {
+  if (!matrices.empty()) matrices_changed = true;
   matrices.clear();
   count = 0;
 }
 
+void MeshMaterialMap::ForgetPlacements() {
+  if (!placed.empty()) matrices_changed = true;
+  placed.clear();
+  slots.clear();
+}
+
 void MeshMaterialMap::Evaluate() {
   ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
-  if (!scatter) scatter = ApiNode::create(kScatterType, root, true);
-  if (!material_map) material_map = ApiNode::create(kMaterialMapType, root, true);
+  if (!scatter) {
+    scatter = ApiNode::create(kScatterType, root, true);
+    // A new node holds none of what the engine was given before.
+    matrices_changed = true;
+    ids_written_ = false;
+  }
+  if (!material_map) {
+    material_map = ApiNode::create(kMaterialMapType, root, true);
+    if (material_map) fixed_pins_ = material_map->pinCount();
+  }
 }
 
 void MeshMaterialMap::MapMaterial() {
@@ -54,12 +81,20 @@ void MeshMaterialMap::MapMaterial() {
   // Before the first application the node does not exist yet; GetGeometry
   // maps it when it makes it.
   if (!definition || !material_map) return;
-  material_map->connectTo(kGeometryPin, definition->GetMesh(), true, false);
-  // The slot inputs appear when the node evaluates its new geometry.
-  material_map->evaluate();
+  // 1. The geometry. The slot inputs appear when the node evaluates its
+  // geometry's slot names; ours are "mat_1" ... one per slot, so a node that
+  // keeps its geometry and has a pin per slot has nothing to re-evaluate.
+  ApiNode* mesh = definition->GetMesh();
+  const bool relinked = material_map->connectedNode(kGeometryPin) != mesh;
+  if (relinked) material_map->connectTo(kGeometryPin, mesh, true, false);
+  if (relinked || material_map->pinCount() != fixed_pins_ + definition->material_slots.size())
+    material_map->evaluate();
+  // 2. One material per slot: the slot's own engine material, else the
+  // record's material for unpainted faces.
   for (const auto& [slot_material, slot] : definition->material_slots) {
     ApiNode* node = slot_material && slot_material->GetNode() ? slot_material->GetNode() : material;
-    material_map->connectToIx(static_cast<uint32_t>(slot) + 1, node, true, false);
+    const uint32_t pin = static_cast<uint32_t>(slot) + 1;
+    if (material_map->connectedNodeIx(pin) != node) material_map->connectToIx(pin, node, true, false);
   }
 }
 
@@ -75,19 +110,28 @@ ApiNode* MeshMaterialMap::GetGeometry() {
   } else {
     MapMaterial();
   }
-  scatter->connectTo(kGeometryPin, geometry, true, false);
+  if (scatter->connectedNode(kGeometryPin) != geometry) scatter->connectTo(kGeometryPin, geometry, true, false);
 
-  // 2. Every placement in one write.
-  scatter->setArray(kMatricesAttr, matrices.data(), matrices.size(), true);
+  // 2. Every placement in one write, when they changed since the last one.
+  if (matrices_changed) {
+    scatter->setArray(kMatricesAttr, matrices.data(), matrices.size(), true);
+    matrices_changed = false;
+  }
 
   // 3. Placement ids continue the geometry's own numbering. Unsigned
   // arithmetic: a base near the int limit wraps instead of overflowing.
   if (geometry) {
     const uint32_t base = static_cast<uint32_t>(geometry->getInt(kIdBaseAttr));
-    std::vector<int32_t> ids(matrices.size());
-    for (size_t k = 0; k < ids.size(); ++k)
-      ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
-    scatter->setArray(kPlacementIdsAttr, std::move(ids), true);
+    if (!ids_written_ || base != ids_base_ || ids_count_ != matrices.size() || ids_geometry_ != geometry) {
+      std::vector<int32_t> ids(matrices.size());
+      for (size_t k = 0; k < ids.size(); ++k)
+        ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
+      scatter->setArray(kPlacementIdsAttr, std::move(ids), true);
+      ids_written_ = true;
+      ids_base_ = base;
+      ids_count_ = matrices.size();
+      ids_geometry_ = geometry;
+    }
   }
   return scatter;
 }

@@ -1,6 +1,7 @@
 #include "sketchup/su_manager.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <glog/logging.h>
 
@@ -21,6 +22,9 @@ std::vector<std::shared_ptr<Instance>> edit_mode_instances;  // to take out of e
 Float4x4 edit_transform;                      // host axes, metres
 int active_entity_id = -2;                    // target of the geometry stream
 bool running = false;                         // between Init and Cleanup
+std::unordered_map<int, Entity*> entity_index;  // entities by id, for lookups only
+uint64_t registry_generation = 1;             // moves with every registry change
+size_t instance_count = 0;                    // non-null instance entries of `entities`
 
 constexpr int kRootId = -2;
 
@@ -36,7 +40,7 @@ bool SketchupManager::Init() {
   LOG(INFO) << "Creating SketchupManager...";
   root_def = std::make_shared<Definition>(kRootId);
   active_entity_id = kRootId;
-  entities[kRootId] = root_def;
+  SetEntity(kRootId, root_def);
   running = true;
   SketchupManagerExt::Init();
   LOG(INFO) << "SketchupManager Created";
@@ -49,8 +53,9 @@ void SketchupManager::Cleanup() {
   edit_mode_instances.clear();
   materials.clear();
   definitions.clear();
-  entities.clear();
+  FlushEntities();
   root_def.reset();
+  MarkModelChanged();
   LOG(INFO) << "SketchupManager Destroyed";
 }
 
@@ -74,17 +79,52 @@ std::shared_ptr<Instance> SketchupManager::GetInstance(int id) {
 
 std::shared_ptr<Definition> SketchupManager::GetRoot() { return root_def; }
 
-void SketchupManager::SetRoot(std::shared_ptr<Definition> root) { root_def = std::move(root); }
+void SketchupManager::SetRoot(std::shared_ptr<Definition> root) {
+  root_def = std::move(root);
+  ++registry_generation;
+}
+
+namespace {
+
+void Unindex(int id, const std::shared_ptr<Entity>& entity) {
+  if (entity && entity->IsInstance()) --instance_count;
+  entity_index.erase(id);
+}
+
+}  // namespace
 
 void SketchupManager::SetEntity(int id, std::shared_ptr<Entity> entity) {
-  entities[id] = std::move(entity);
+  std::shared_ptr<Entity>& slot = entities[id];
+  Unindex(id, slot);
+  if (entity) {
+    entity_index[id] = entity.get();
+    if (entity->IsInstance()) ++instance_count;
+  }
+  slot = std::move(entity);
+  ++registry_generation;
 }
 
 void SketchupManager::SetDefinition(int id, std::shared_ptr<Definition> definition) {
   definitions[id] = std::move(definition);
+  ++registry_generation;
 }
 
-void SketchupManager::EraseEntity(int id) { entities.erase(id); }
+void SketchupManager::EraseEntity(int id) {
+  auto it = entities.find(id);
+  if (it == entities.end()) return;
+  Unindex(id, it->second);
+  entities.erase(it);
+  ++registry_generation;
+}
+
+Entity* SketchupManager::FindEntity(int id) {
+  auto it = entity_index.find(id);
+  return it == entity_index.end() ? nullptr : it->second;
+}
+
+uint64_t SketchupManager::RegistryGeneration() { return registry_generation; }
+
+size_t SketchupManager::InstanceCount() { return instance_count; }
 
 void SketchupManager::DiscardEntity(const std::shared_ptr<Entity>& entity) {
   if (!entity || !entity->IsInstance()) return;
@@ -94,7 +134,12 @@ void SketchupManager::DiscardEntity(const std::shared_ptr<Entity>& entity) {
       edit_mode_instances.end());
 }
 
-void SketchupManager::FlushEntities() { entities.clear(); }
+void SketchupManager::FlushEntities() {
+  entities.clear();
+  entity_index.clear();
+  instance_count = 0;
+  ++registry_generation;
+}
 
 SketchupManager::EntityMap& SketchupManager::Entities() { return entities; }
 
@@ -135,13 +180,19 @@ void SketchupManager::AddEditInstance(std::shared_ptr<Instance> instance) {
 
 Float4x4 SketchupManager::GetEditTransform() { return edit_transform; }
 
-void SketchupManager::SetEditTransform(const Float4x4& transform) { edit_transform = transform; }
+// Only add and update read the edit transform, but a change of it is rare
+// and the safe answer is a full walk.
+void SketchupManager::SetEditTransform(const Float4x4& transform) {
+  edit_transform = transform;
+  MarkModelChanged();
+}
 
 void SketchupManager::ClearEditList(bool reset_matrices) {
   for (const std::shared_ptr<Instance>& instance : edit_mode_instances) {
     if (!instance) continue;
     instance->edit_mode = false;
     if (reset_matrices) instance->edit_matrix = Float4x4();
+    MarkInstanceChanged(*instance);
   }
   edit_mode_instances.clear();
 }

@@ -77,6 +77,7 @@ TEST_F(GeometryApplyTest, HiddenInstanceIsReachedButPlacesNothing) {
 
   // Hidden with placements of its own: placed after all.
   hidden->placements = {Translation(1, 0, 0)};
+  SketchupManager::MarkInstanceChanged(*hidden);  // a direct write announces itself
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
   ASSERT_EQ(box->material_maps.count(-1), 1u);
   EXPECT_EQ(Matrices(box->material_maps.at(-1)->scatter).size(), 1u);
