@@ -124,6 +124,31 @@ class ApplyGeometryTest < Minitest::Test
     assert_empty VorluxProbe.render_calls, 'no restart'
   end
 
+  # Faces without a material of their own take the placement's material:
+  # each record's material map links its material's engine node to the
+  # unpainted slot, and a re-materialled instance moves to the record of its
+  # new material.
+  def test_unpainted_faces_take_the_placement_material
+    [[371, 'paint a'], [372, 'paint b']].each do |id, name|
+      ExtMaterial.update([id, name, [10, 20, 30], '', 1, 1, 1.0, 0, -1, '', [], []])
+    end
+    ExtDefinition.add(373, [], [])
+    stream_mesh(373, triangles(2), faces: [[1, 371, 0, 1], [2, -1, 1, 2]])
+    ExtInstance.add(374, 373, 372, identity, nil, false)
+    top_level(374)
+    VorluxExt.apply_geometry
+    slot_names = lambda do
+      scatters_of(373).reject { |s| s.matrices.empty? }.map do |s|
+        %w[mat_1 mat_2].map { |pin| (node = VorluxProbe.input(s.material_map, pin)) && probe_name(node) }
+      end
+    end
+    assert_equal [['paint a', 'paint b']], slot_names.call
+
+    assert ExtInstance.update(374, 373, 371, identity, nil, true)
+    VorluxExt.apply_geometry
+    assert_equal [['paint a', 'paint a']], slot_names.call
+  end
+
   def test_flush_geometry_keeps_the_mirror
     define(361)
     assert_equal true, VorluxExt.flush_geometry

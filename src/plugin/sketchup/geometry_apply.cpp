@@ -289,8 +289,7 @@ void WalkSlot(Walk& walk, uint32_t k, bool full) {
   // Definitions placed: the new ones learn this slot. The slot keeps those
   // it placed before as well, so that a definition never forgets a slot.
   const uint32_t placed_begin = static_cast<uint32_t>(cache.placed_lists.size());
-  cache.placed_lists.insert(cache.placed_lists.end(), cache.placed_lists.begin() + slot.placed_begin,
-                            cache.placed_lists.begin() + slot.placed_end);
+  for (uint32_t p = slot.placed_begin; p < slot.placed_end; ++p) cache.placed_lists.push_back(cache.placed_lists[p]);
   for (Placed* placed : walk.placed) {
     auto first = cache.placed_lists.begin() + placed_begin;
     if (std::find(first, cache.placed_lists.end(), placed) != cache.placed_lists.end()) continue;
