@@ -25,6 +25,20 @@ constexpr AttributeId kIdBaseAttr = 280;
 
 uint64_t destroyed_records = 0;  // records destroyed since start-up
 
+// Mixes one word into a digest (the 64-bit finaliser of MurmurHash3 over a
+// running sum: order matters, a collision needs 2^64 luck).
+uint64_t Mix(uint64_t digest, uint64_t word) {
+  uint64_t h = digest ^ (word + 0x9e3779b97f4a7c15ull + (digest << 6) + (digest >> 2));
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+uint64_t Word(const void* pointer) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer)); }
+
 }  // namespace
 
 MeshMaterialMap::MeshMaterialMap(Definition& definition)
@@ -105,20 +119,33 @@ ApiNode* MeshMaterialMap::GetGeometry() {
   // 1. The geometry: the proxy's node, or the mapped mesh.
   ApiNode* geometry = material_map;
   std::shared_ptr<Definition> definition = owner.lock();
-  if (definition && definition->proxy) {
-    geometry = definition->proxy->node;
-  } else {
-    MapMaterial();
+  const bool proxied = definition && definition->proxy;
+  if (proxied) geometry = definition->proxy->node;
+
+  // 2. Nothing to do when nothing that the steps below read has changed.
+  uint64_t digest = Mix(Word(scatter), Word(material_map));
+  digest = Mix(digest, Word(geometry));
+  digest = Mix(digest, Word(material));
+  if (definition) {
+    digest = Mix(digest, Word(definition->GetMesh()));
+    digest = Mix(digest, definition->material_slots.size());
+    for (const auto& entry : definition->material_slots)
+      digest = Mix(Mix(digest, Word(entry.first ? entry.first->GetNode() : nullptr)), static_cast<uint64_t>(entry.second));
   }
+  if (geometry) digest = Mix(digest, static_cast<uint32_t>(geometry->getInt(kIdBaseAttr)));
+  if (!matrices_changed && ids_written_ && digest == wired_digest_) return scatter;
+  wired_digest_ = digest;
+
+  if (!proxied) MapMaterial();
   if (scatter->connectedNode(kGeometryPin) != geometry) scatter->connectTo(kGeometryPin, geometry, true, false);
 
-  // 2. Every placement in one write, when they changed since the last one.
+  // 3. Every placement in one write, when they changed since the last one.
   if (matrices_changed) {
     scatter->setArray(kMatricesAttr, matrices.data(), matrices.size(), true);
     matrices_changed = false;
   }
 
-  // 3. Placement ids continue the geometry's own numbering. Unsigned
+  // 4. Placement ids continue the geometry's own numbering. Unsigned
   // arithmetic: a base near the int limit wraps instead of overflowing.
   if (geometry) {
     const uint32_t base = static_cast<uint32_t>(geometry->getInt(kIdBaseAttr));

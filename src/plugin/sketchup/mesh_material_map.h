@@ -70,6 +70,11 @@ class MeshMaterialMap {
   uint32_t ids_base_ = 0;
   size_t ids_count_ = 0;
   ApiNode* ids_geometry_ = nullptr;      // the geometry whose base they continue
+  // A digest of everything the last GetGeometry read from the mirror (the
+  // owner's geometry and slots, their materials' nodes, this record's
+  // material and nodes, the geometry's id base): while it holds and the
+  // matrices have not changed, there is nothing to tell the engine.
+  uint64_t wired_digest_ = 0;
 };
 
 }  // namespace Vorlux

@@ -1,7 +1,8 @@
 #include "sketchup/su_manager.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include <glog/logging.h>
 
@@ -22,7 +23,85 @@ std::vector<std::shared_ptr<Instance>> edit_mode_instances;  // to take out of e
 Float4x4 edit_transform;                      // host axes, metres
 int active_entity_id = -2;                    // target of the geometry stream
 bool running = false;                         // between Init and Cleanup
-std::unordered_map<int, Entity*> entity_index;  // entities by id, for lookups only
+// Entities by id, for lookups only: open addressing with linear probing in
+// one flat array, so a lookup is one cache miss where a tree search over a
+// model's entities is a dozen. Deletion shifts the following run back, so
+// there are no tombstones.
+class EntityIndex {
+ public:
+  Entity* Find(int id) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Home(id);; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.entity) return nullptr;
+      if (s.id == id) return s.entity;
+    }
+  }
+
+  void Set(int id, Entity* entity) {
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    size_t i = Home(id);
+    for (; slots_[i].entity; i = (i + 1) & mask_) {
+      if (slots_[i].id == id) {
+        slots_[i].entity = entity;
+        return;
+      }
+    }
+    slots_[i] = {id, entity};
+    ++size_;
+  }
+
+  void Erase(int id) {
+    if (slots_.empty()) return;
+    size_t i = Home(id);
+    for (; slots_[i].entity; i = (i + 1) & mask_)
+      if (slots_[i].id == id) break;
+    if (!slots_[i].entity) return;
+    // Backward shift: move every later entry of the run that may sit at i.
+    for (size_t j = (i + 1) & mask_; slots_[j].entity; j = (j + 1) & mask_) {
+      const size_t home = Home(slots_[j].id);
+      if (((j - home) & mask_) >= ((j - i) & mask_)) {
+        slots_[i] = slots_[j];
+        i = j;
+      }
+    }
+    slots_[i] = Slot();
+    --size_;
+  }
+
+  void Clear() {
+    slots_.clear();
+    size_ = 0;
+    mask_ = 0;
+  }
+
+ private:
+  struct Slot {
+    int id = 0;
+    Entity* entity = nullptr;  // null: empty
+  };
+
+  size_t Home(int id) const {
+    return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(id)) * 0x9e3779b97f4a7c15ull) >> 32) &
+           mask_;
+  }
+
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot());
+    mask_ = slots_.size() - 1;
+    size_ = 0;
+    for (const Slot& s : old)
+      if (s.entity) Set(s.id, s.entity);
+  }
+
+  std::vector<Slot> slots_;
+  size_t size_ = 0;
+  size_t mask_ = 0;
+};
+
+EntityIndex entity_index;
 uint64_t registry_generation = 1;             // moves with every registry change
 size_t instance_count = 0;                    // non-null instance entries of `entities`
 
@@ -88,7 +167,7 @@ namespace {
 
 void Unindex(int id, const std::shared_ptr<Entity>& entity) {
   if (entity && entity->IsInstance()) --instance_count;
-  entity_index.erase(id);
+  entity_index.Erase(id);
 }
 
 }  // namespace
@@ -97,7 +176,7 @@ void SketchupManager::SetEntity(int id, std::shared_ptr<Entity> entity) {
   std::shared_ptr<Entity>& slot = entities[id];
   Unindex(id, slot);
   if (entity) {
-    entity_index[id] = entity.get();
+    entity_index.Set(id, entity.get());
     if (entity->IsInstance()) ++instance_count;
   }
   slot = std::move(entity);
@@ -117,10 +196,7 @@ void SketchupManager::EraseEntity(int id) {
   ++registry_generation;
 }
 
-Entity* SketchupManager::FindEntity(int id) {
-  auto it = entity_index.find(id);
-  return it == entity_index.end() ? nullptr : it->second;
-}
+Entity* SketchupManager::FindEntity(int id) { return entity_index.Find(id); }
 
 uint64_t SketchupManager::RegistryGeneration() { return registry_generation; }
 
@@ -136,7 +212,7 @@ void SketchupManager::DiscardEntity(const std::shared_ptr<Entity>& entity) {
 
 void SketchupManager::FlushEntities() {
   entities.clear();
-  entity_index.clear();
+  entity_index.Clear();
   instance_count = 0;
   ++registry_generation;
 }
