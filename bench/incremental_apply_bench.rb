@@ -23,7 +23,7 @@ PARTS = 150
 ASSEMBLIES = 50
 CHILDREN = 5
 MATERIALS = 8
-ROUNDS = 5
+ROUNDS = 15
 SHARE = 0.01 # of the instances changed before each re-application
 
 def clock

@@ -351,12 +351,26 @@ void WalkModel(const std::shared_ptr<Definition>& root) {
     cache.prints.push_back({definition, definition->mesh, definition->proxy.get(), definition->child_ids});
   }
 
+  // 1. The top-level entities. Lookups and instances are scattered in
+  // memory; loading a few ahead overlaps their cache misses.
+  constexpr size_t kAhead = 8;
   const size_t n = cache.top_ids.size();
   cache.slots.assign(n, Slot());
-  Walk walk;
   for (size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) SketchupManager::PrefetchEntity(cache.top_ids[k + kAhead]);
     Entity* entity = SketchupManager::FindEntity(cache.top_ids[k]);
     if (!entity || !entity->IsInstance()) continue;
+    cache.slots[k].entity = entity;
+  }
+  // 2. Each slot's walk, in order.
+  Walk walk;
+  for (size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n && cache.slots[k + kAhead].entity) {
+      const char* ahead = reinterpret_cast<const char*>(cache.slots[k + kAhead].entity);
+      for (size_t line = 0; line < sizeof(Instance); line += 64) __builtin_prefetch(ahead + line);
+    }
+    Entity* entity = cache.slots[k].entity;
+    if (!entity) continue;
     Instance& instance = static_cast<Instance&>(*entity);
     Instance::ApplyState& state = StateOf(instance);
     if (state.top_slot == kNoSlot) {
@@ -364,7 +378,6 @@ void WalkModel(const std::shared_ptr<Definition>& root) {
     } else {
       cache.more_slots[&instance].push_back(static_cast<uint32_t>(k));
     }
-    cache.slots[k].entity = entity;
     ClearWalk(walk);
     WalkSlot(walk, static_cast<uint32_t>(k), true);
   }
@@ -608,20 +621,28 @@ bool SketchupManager::ApplyGeometryLocal() {
   // 6. Definitions in id order, records in material id order. A record the
   // walk placed takes the current engine node of its material, as every
   // placement of a full pass would give it.
+  // Records of one material share its node: look it up once per application.
+  std::unordered_map<int, ApiNode*> material_nodes;
+  auto MaterialNode = [&](int material_id) {
+    auto [it, inserted] = material_nodes.try_emplace(material_id, nullptr);
+    if (inserted) {
+      const std::shared_ptr<SuMaterial> material = GetMaterial(material_id);
+      it->second = material ? material->GetNode() : nullptr;
+    }
+    return it->second;
+  };
   uint32_t pin = 1;
   for (auto& entry : Definitions()) {
     Definition* definition = entry.second.get();
     if (!definition || !definition->HasGeometry()) continue;
+    const uint64_t owner_digest = MeshMaterialMap::OwnerDigest(*definition);
     for (auto& entry : definition->material_maps) {
       MeshMaterialMap* record = entry.second.get();
       if (!record) continue;
-      if (!record->placed.empty()) {
-        const std::shared_ptr<SuMaterial> material = GetMaterial(entry.first);
-        record->SetMaterial(material ? material->GetNode() : nullptr);
-      }
+      if (!record->placed.empty()) record->SetMaterial(MaterialNode(entry.first));
       record->matrices.swap(record->placed);
       record->count = static_cast<int>(record->matrices.size());
-      ApiNode* scatter = record->GetGeometry();
+      ApiNode* scatter = record->GetGeometry(definition, owner_digest);
       record->matrices.swap(record->placed);
       record->count = 0;
       if (scatter) ConnectInput(group, pin++, scatter);

@@ -77,6 +77,7 @@ void MeshMaterialMap::ForgetPlacements() {
 }
 
 void MeshMaterialMap::Evaluate() {
+  if (scatter && material_map) return;
   ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
   if (!scatter) {
     scatter = ApiNode::create(kScatterType, root, true);
@@ -112,32 +113,40 @@ void MeshMaterialMap::MapMaterial() {
   }
 }
 
+uint64_t MeshMaterialMap::OwnerDigest(const Definition& definition) {
+  uint64_t digest = Mix(Word(definition.GetMesh()), Word(definition.proxy.get()));
+  digest = Mix(digest, definition.material_slots.size());
+  for (const auto& entry : definition.material_slots)
+    digest = Mix(Mix(digest, Word(entry.first ? entry.first->GetNode() : nullptr)), static_cast<uint64_t>(entry.second));
+  return digest;
+}
+
 ApiNode* MeshMaterialMap::GetGeometry() {
+  std::shared_ptr<Definition> definition = owner.lock();
+  return GetGeometry(definition.get(), definition ? OwnerDigest(*definition) : 0);
+}
+
+ApiNode* MeshMaterialMap::GetGeometry(const Definition* definition, uint64_t owner_digest) {
   Evaluate();
   if (!scatter) return nullptr;
 
   // 1. The geometry: the proxy's node, or the mapped mesh.
   ApiNode* geometry = material_map;
-  std::shared_ptr<Definition> definition = owner.lock();
   const bool proxied = definition && definition->proxy;
   if (proxied) geometry = definition->proxy->node;
 
-  // 2. Nothing to do when nothing that the steps below read has changed.
-  uint64_t digest = Mix(Word(scatter), Word(material_map));
-  digest = Mix(digest, Word(geometry));
-  digest = Mix(digest, Word(material));
-  if (definition) {
-    digest = Mix(digest, Word(definition->GetMesh()));
-    digest = Mix(digest, definition->material_slots.size());
-    for (const auto& entry : definition->material_slots)
-      digest = Mix(Mix(digest, Word(entry.first ? entry.first->GetNode() : nullptr)), static_cast<uint64_t>(entry.second));
-  }
+  // 2. The links, unless nothing that they are made from has changed since
+  // they were last made.
+  uint64_t digest = Mix(owner_digest, Word(definition));
+  digest = Mix(Mix(digest, Word(scatter)), Word(material_map));
+  digest = Mix(Mix(digest, Word(geometry)), Word(material));
   if (geometry) digest = Mix(digest, static_cast<uint32_t>(geometry->getInt(kIdBaseAttr)));
-  if (!matrices_changed && ids_written_ && digest == wired_digest_) return scatter;
-  wired_digest_ = digest;
-
-  if (!proxied) MapMaterial();
-  if (scatter->connectedNode(kGeometryPin) != geometry) scatter->connectTo(kGeometryPin, geometry, true, false);
+  const bool rewire = !ids_written_ || digest != wired_digest_;
+  if (rewire) {
+    wired_digest_ = digest;
+    if (!proxied) MapMaterial();
+    if (scatter->connectedNode(kGeometryPin) != geometry) scatter->connectTo(kGeometryPin, geometry, true, false);
+  }
 
   // 3. Every placement in one write, when they changed since the last one.
   if (matrices_changed) {
@@ -145,9 +154,10 @@ ApiNode* MeshMaterialMap::GetGeometry() {
     matrices_changed = false;
   }
 
-  // 4. Placement ids continue the geometry's own numbering. Unsigned
-  // arithmetic: a base near the int limit wraps instead of overflowing.
-  if (geometry) {
+  // 4. Placement ids continue the geometry's own numbering (its base is in
+  // the digest). Unsigned arithmetic: a base near the int limit wraps
+  // instead of overflowing.
+  if (geometry && (rewire || ids_count_ != matrices.size())) {
     const uint32_t base = static_cast<uint32_t>(geometry->getInt(kIdBaseAttr));
     if (!ids_written_ || base != ids_base_ || ids_count_ != matrices.size() || ids_geometry_ != geometry) {
       std::vector<int32_t> ids(matrices.size());

@@ -44,6 +44,12 @@ class MeshMaterialMap {
   // The scatter node, connected and loaded with the matrices and ids. As
   // MapMaterial, it writes only what differs from the engine's state.
   ApiNode* GetGeometry();
+  // The same for a pass over all records of a definition: `definition` is
+  // the owner, `owner_digest` its OwnerDigest.
+  ApiNode* GetGeometry(const Definition* definition, uint64_t owner_digest);
+  // What the wiring reads from a definition: its geometry, its slots and
+  // their materials' engine nodes.
+  static uint64_t OwnerDigest(const Definition& definition);
 
   // How many records were ever destroyed: the application keeps pointers to
   // records between runs and starts over when this moves.
@@ -70,10 +76,10 @@ class MeshMaterialMap {
   uint32_t ids_base_ = 0;
   size_t ids_count_ = 0;
   ApiNode* ids_geometry_ = nullptr;      // the geometry whose base they continue
-  // A digest of everything the last GetGeometry read from the mirror (the
-  // owner's geometry and slots, their materials' nodes, this record's
-  // material and nodes, the geometry's id base): while it holds and the
-  // matrices have not changed, there is nothing to tell the engine.
+  // A digest of everything the links were last made from (the owner's
+  // geometry and slots, their materials' engine nodes, this record's
+  // material and nodes, the geometry's id base): while it holds, the links
+  // are left as they are and only changed matrices are written.
   uint64_t wired_digest_ = 0;
 };
 
