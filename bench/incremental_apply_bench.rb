@@ -8,7 +8,10 @@
 # assemblies that also hold five part instances), 8 mirrored materials
 # painted on the faces; half the placements are top-level part instances,
 # the other half top-level assembly instances with their five parts. Every
-# placement is a registry entity or a child of one.
+# placement is a registry entity or a child of one. As in real models most
+# instances carry no material of their own; 30 % are painted in one of two
+# materials per definition (with `any` as third argument: every instance in
+# any of the 8, which makes about three times as many records).
 #
 # Usage (see bench/README.md):
 #   ruby -I BUILD/bundle bench/incremental_apply_bench.rb [triangles] [placements]
@@ -19,6 +22,7 @@ require 'vorluxsu16'
 
 TRIANGLES = Integer(ARGV[0] || 1_000_000)
 PLACEMENTS = Integer(ARGV[1] || 30_000)
+ANY_PAINT = ARGV[2] == 'any' 
 PARTS = 150
 ASSEMBLIES = 50
 CHILDREN = 5
@@ -67,6 +71,17 @@ def stream_strip(id, count, material_ids, rng)
   ExtStream.evaluate_stream('')
 end
 
+# The materials an instance of `definition` may carry: none, or two paints.
+def paints(definition, material_ids)
+  return [-1, *material_ids] if ANY_PAINT
+  [-1, material_ids[definition % material_ids.size], material_ids[(definition + 3) % material_ids.size]]
+end
+
+def paint(definition, material_ids, rng)
+  return material_ids[rng.rand(material_ids.size)] if ANY_PAINT
+  rng.rand < 0.3 ? paints(definition, material_ids)[1 + rng.rand(2)] : -1
+end
+
 def transform(rng)
   a = rng.rand * 2 * Math::PI
   [Math.cos(a), Math.sin(a), 0, 0, -Math.sin(a), Math.cos(a), 0, 0, 0, 0, 1, 0,
@@ -87,8 +102,8 @@ built = timed do
   assembly_ids.each do |id|
     children = (0...CHILDREN).map do
       next_id += 1
-      instances[next_id] = [part_ids[rng.rand(PARTS)], rng.rand(3).zero? ? -1 : material_ids[rng.rand(MATERIALS)],
-                            transform(rng)]
+      part = part_ids[rng.rand(PARTS)]
+      instances[next_id] = [part, rng.rand(3).zero? ? -1 : paint(part, material_ids, rng), transform(rng)]
       next_id
     end
     ExtDefinition.add(id, [], children)
@@ -98,12 +113,14 @@ built = timed do
   part_top = PLACEMENTS - assembly_top * (1 + CHILDREN)
   assembly_top.times do
     next_id += 1
-    instances[next_id] = [assembly_ids[rng.rand(ASSEMBLIES)], material_ids[rng.rand(MATERIALS)], transform(rng)]
+    assembly = assembly_ids[rng.rand(ASSEMBLIES)]
+    instances[next_id] = [assembly, paint(assembly, material_ids, rng), transform(rng)]
     top << next_id
   end
   part_top.times do
     next_id += 1
-    instances[next_id] = [part_ids[rng.rand(PARTS)], material_ids[rng.rand(MATERIALS)], transform(rng)]
+    part = part_ids[rng.rand(PARTS)]
+    instances[next_id] = [part, paint(part, material_ids, rng), transform(rng)]
     top << next_id
   end
   instances.each { |id, (d, m, t)| ExtInstance.add(id, d, m, t, nil, false) }
@@ -148,14 +165,18 @@ end.min
 results['re-material 1 %'] = Array.new(ROUNDS) do
   pick.call.each do |id|
     d, m, t = instances[id]
-    instances[id][1] = m == -1 ? material_ids[0] : material_ids[(material_ids.index(m) + 1) % MATERIALS]
+    options = paints(d, material_ids)
+    instances[id][1] = options[(options.index(m).to_i + 1) % options.size]
     ExtInstance.update(id, d, instances[id][1], t, nil, true)
   end
   timed { VorluxExt.apply_geometry }
 end.min
 
-puts format('model: %d triangles in %d definitions, %d placements, %d instances (%d changed per edit); built in %.1f s',
-            per_definition * (PARTS + ASSEMBLIES), PARTS + ASSEMBLIES, placements, ids.size, changed, built / 1e9)
+require 'vorlux_probe'
+records = VorluxProbe.attribute(VorluxProbe.input(VorluxProbe.render_target, 111), 113) - 1
+puts format('model: %d triangles in %d definitions, %d placements, %d instances (%d changed per edit), ' \
+            '%d placement records; built in %.1f s', per_definition * (PARTS + ASSEMBLIES), PARTS + ASSEMBLIES,
+            placements, ids.size, changed, records, built / 1e9)
 puts format('%-18s %10s %14s %12s %12s', 'application', 'ms', 'ns/placement', 'of first', 'of full walk')
 rows = [['first (from scratch)', first]] + results.to_a
 rows.each do |name, ns|

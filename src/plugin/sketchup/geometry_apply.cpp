@@ -128,7 +128,8 @@ struct Walk {
   std::vector<const Definition*> path;     // definitions being expanded, outermost first
   std::vector<Placed*> placed;             // definitions placed, no duplicates
   std::vector<MeshMaterialMap*> records;   // records given matrices, no duplicates
-  // A re-walk's matrices per record, in the order of `records`.
+  // A re-walk's matrices per record, in the order of `records` (the first
+  // records.size() entries; the buffers are kept for the next slot).
   std::vector<std::vector<Matrix<float>>> matrices;
   bool refused = false;
   NestingRefusal refusal{};
@@ -139,6 +140,7 @@ struct Walk {
   size_t last_index = 0;
 };
 uint32_t walk_marks = 0;
+bool records_made = false;  // the walk made a record (a new definition and material pair)
 
 // The instance's application state for the current epoch.
 Instance::ApplyState& StateOf(Instance& instance) {
@@ -210,14 +212,20 @@ void AddPlacement(Walk& walk, Definition& definition, const Float4x4& world, int
   if (!definition.mesh && !definition.proxy) return;
   if (&definition != walk.last_definition || material_id != walk.last_material || !walk.last_record) {
     std::shared_ptr<MeshMaterialMap>& record = definition.material_maps[material_id];
-    if (!record) record = std::make_shared<MeshMaterialMap>(definition);
+    if (!record) {
+      record = std::make_shared<MeshMaterialMap>(definition);
+      records_made = true;
+    }
     walk.last_definition = &definition;
     walk.last_material = material_id;
     walk.last_record = record.get();
     if (record->walk_mark != walk.mark) {
       record->walk_mark = walk.mark;
       walk.records.push_back(record.get());
-      if (!walk.full) walk.matrices.emplace_back();
+      if (!walk.full) {
+        if (walk.matrices.size() < walk.records.size()) walk.matrices.emplace_back();
+        walk.matrices[walk.records.size() - 1].clear();
+      }
     }
     walk.last_index = static_cast<size_t>(
         std::find(walk.records.begin(), walk.records.end(), record.get()) - walk.records.begin());
@@ -314,13 +322,7 @@ void ClearWalk(Walk& walk) {
   walk.path.clear();
   walk.placed.clear();
   walk.records.clear();
-  walk.matrices.clear();
   walk.refused = false;
-}
-
-void ClearDefinitionsMatrices() {
-  for (auto& entry : SketchupManager::Definitions())
-    if (entry.second) entry.second->ClearMatrices();
 }
 
 void ForgetDefinitionsPlacements() {
@@ -412,54 +414,67 @@ bool WalkStillValid(const std::shared_ptr<Definition>& root) {
   return true;
 }
 
-// Replaces each re-walked slot's run of matrices in one record. `runs` are
-// (slot, new matrices) in ascending slot order.
-void Splice(MeshMaterialMap& record, std::vector<std::pair<uint32_t, std::vector<Matrix<float>>>>& runs) {
+// Replaces each re-walked slot's run of matrices in one record by its new
+// run (record.runs, in ascending slot order), and forgets the new runs.
+void Splice(MeshMaterialMap& record) {
   std::vector<uint32_t>& slots = record.slots;
   std::vector<Matrix<float>>& matrices = record.placed;
-  // 1. The runs' places; when every run keeps its length, overwrite in place.
-  std::vector<std::pair<size_t, size_t>> ranges;
-  ranges.reserve(runs.size());
+  const std::vector<MeshMaterialMap::Run>& runs = record.runs;
+  const Matrix<float>* fresh = record.run_matrices.data();
+  // 1. The old runs' places; when every run keeps its length, overwrite in
+  // place.
+  static std::vector<std::pair<size_t, size_t>> ranges;  // reused: one thread
+  ranges.clear();
   bool same_lengths = true;
   auto from = slots.begin();
-  for (const auto& run : runs) {
-    auto lo = std::lower_bound(from, slots.end(), run.first);
-    auto hi = std::upper_bound(lo, slots.end(), run.first);
+  for (const MeshMaterialMap::Run& run : runs) {
+    auto lo = std::lower_bound(from, slots.end(), run.slot);
+    auto hi = std::upper_bound(lo, slots.end(), run.slot);
     ranges.emplace_back(static_cast<size_t>(lo - slots.begin()), static_cast<size_t>(hi - slots.begin()));
-    if (static_cast<size_t>(hi - lo) != run.second.size()) same_lengths = false;
+    if (static_cast<size_t>(hi - lo) != run.count) same_lengths = false;
     from = hi;
   }
   if (same_lengths) {
     for (size_t r = 0; r < runs.size(); ++r) {
-      const std::vector<Matrix<float>>& fresh = runs[r].second;
-      if (fresh.empty()) continue;
+      if (runs[r].count == 0) continue;
       Matrix<float>* at = matrices.data() + ranges[r].first;
-      if (std::memcmp(at, fresh.data(), fresh.size() * sizeof(Matrix<float>)) == 0) continue;
-      std::memcpy(at, fresh.data(), fresh.size() * sizeof(Matrix<float>));
+      const size_t bytes = runs[r].count * sizeof(Matrix<float>);
+      if (std::memcmp(at, fresh + runs[r].begin, bytes) == 0) continue;
+      std::memcpy(at, fresh + runs[r].begin, bytes);
       record.matrices_changed = true;
     }
-    return;
+  } else {
+    // 2. Otherwise one merge of the old runs and the new ones.
+    size_t total = matrices.size();
+    for (size_t r = 0; r < runs.size(); ++r) total += runs[r].count - (ranges[r].second - ranges[r].first);
+    std::vector<Matrix<float>> merged_matrices;
+    std::vector<uint32_t> merged_slots;
+    merged_matrices.reserve(total);
+    merged_slots.reserve(total);
+    size_t at = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+      merged_matrices.insert(merged_matrices.end(), matrices.begin() + at, matrices.begin() + ranges[r].first);
+      merged_slots.insert(merged_slots.end(), slots.begin() + at, slots.begin() + ranges[r].first);
+      merged_matrices.insert(merged_matrices.end(), fresh + runs[r].begin, fresh + runs[r].begin + runs[r].count);
+      merged_slots.insert(merged_slots.end(), runs[r].count, runs[r].slot);
+      at = ranges[r].second;
+    }
+    merged_matrices.insert(merged_matrices.end(), matrices.begin() + at, matrices.end());
+    merged_slots.insert(merged_slots.end(), slots.begin() + at, slots.end());
+    matrices.swap(merged_matrices);
+    slots.swap(merged_slots);
+    record.matrices_changed = true;
   }
-  // 2. Otherwise one merge of the old runs and the new ones.
-  std::vector<Matrix<float>> merged_matrices;
-  std::vector<uint32_t> merged_slots;
-  size_t total = matrices.size();
-  for (size_t r = 0; r < runs.size(); ++r) total += runs[r].second.size() - (ranges[r].second - ranges[r].first);
-  merged_matrices.reserve(total);
-  merged_slots.reserve(total);
-  size_t at = 0;
-  for (size_t r = 0; r < runs.size(); ++r) {
-    merged_matrices.insert(merged_matrices.end(), matrices.begin() + at, matrices.begin() + ranges[r].first);
-    merged_slots.insert(merged_slots.end(), slots.begin() + at, slots.begin() + ranges[r].first);
-    merged_matrices.insert(merged_matrices.end(), runs[r].second.begin(), runs[r].second.end());
-    merged_slots.insert(merged_slots.end(), runs[r].second.size(), runs[r].first);
-    at = ranges[r].second;
-  }
-  merged_matrices.insert(merged_matrices.end(), matrices.begin() + at, matrices.end());
-  merged_slots.insert(merged_slots.end(), slots.begin() + at, slots.end());
-  matrices.swap(merged_matrices);
-  slots.swap(merged_slots);
-  record.matrices_changed = true;
+  record.runs.clear();
+  record.run_matrices.clear();
+}
+
+// One re-walked slot's new run for a record.
+void AddRun(MeshMaterialMap& record, uint32_t slot, const std::vector<Matrix<float>>& fresh,
+            std::vector<MeshMaterialMap*>& touched) {
+  if (record.runs.empty()) touched.push_back(&record);
+  record.runs.push_back({slot, static_cast<uint32_t>(record.run_matrices.size()), static_cast<uint32_t>(fresh.size())});
+  record.run_matrices.insert(record.run_matrices.end(), fresh.begin(), fresh.end());
 }
 
 // Re-walks the slots that reach the changed instances.
@@ -500,21 +515,22 @@ void WalkChanges() {
 
   // 2. Each slot again; its old records get an empty run unless it placed
   // into them again.
-  std::unordered_map<MeshMaterialMap*, std::vector<std::pair<uint32_t, std::vector<Matrix<float>>>>> runs;
+  static const std::vector<Matrix<float>> kNone;
+  std::vector<MeshMaterialMap*> touched;
   Walk walk;
   for (uint32_t k : dirty) {
     const Slot old = cache.slots[k];
     ClearWalk(walk);
     WalkSlot(walk, k, false);
-    for (size_t r = 0; r < walk.records.size(); ++r) runs[walk.records[r]].emplace_back(k, std::move(walk.matrices[r]));
+    for (size_t r = 0; r < walk.records.size(); ++r) AddRun(*walk.records[r], k, walk.matrices[r], touched);
     for (uint32_t r = old.records_begin; r < old.records_end; ++r) {
       MeshMaterialMap* record = cache.record_lists[r];
-      if (record->walk_mark != walk.mark) runs[record].emplace_back(k, std::vector<Matrix<float>>());
+      if (record->walk_mark != walk.mark) AddRun(*record, k, kNone, touched);
     }
   }
-  // 3. One splice per record (each run list is in slot order: the slots
-  // were walked in order).
-  for (auto& entry : runs) Splice(*entry.first, entry.second);
+  // 3. One splice per record (each record's runs are in slot order: the
+  // slots were walked in order).
+  for (MeshMaterialMap* record : touched) Splice(*record);
 }
 
 // Drops the instances that the walk did not reach and that no definition
@@ -547,13 +563,20 @@ void CollectGarbage() {
   cache.registry_generation = SketchupManager::RegistryGeneration();
 }
 
-unsigned GetNumDefinitionMaps() {
+// The number of records of the definitions that have geometry; on the way,
+// every record's `matrices` is emptied (ClearDefinitionsMatrices): the walk
+// keeps its placements in `placed`.
+unsigned CountDefinitionMapsAndClear() {
   unsigned count = 0;
   for (const auto& entry : SketchupManager::Definitions()) {
-    const Definition* definition = entry.second.get();
-    if (!definition || !definition->HasGeometry()) continue;
-    for (const auto& record : definition->material_maps)
-      if (record.second) ++count;
+    Definition* definition = entry.second.get();
+    if (!definition) continue;
+    const bool counted = definition->HasGeometry();
+    for (const auto& record : definition->material_maps) {
+      if (!record.second) continue;
+      record.second->ClearMatrices();
+      if (counted) ++count;
+    }
   }
   return count;
 }
@@ -596,7 +619,8 @@ bool SketchupManager::ApplyGeometryLocal() {
   // 2.-3. The placements: the whole model when anything beyond the changed
   // instances moved, else only the slots that reach them. The walk keeps
   // them in each record's `placed`; `matrices` is filled only for the write.
-  ClearDefinitionsMatrices();
+  const unsigned n_before = CountDefinitionMapsAndClear();
+  records_made = false;
   std::shared_ptr<Definition> root = GetRoot();
   const bool full = !WalkStillValid(root);
   if (full) {
@@ -612,8 +636,9 @@ bool SketchupManager::ApplyGeometryLocal() {
                << (refusal.cycle ? " contains itself" : " is nested too deeply") << "; its placement is skipped";
   }
 
-  // 4.-5. Input 0 is the root, 1..n the placement records.
-  const unsigned n = GetNumDefinitionMaps();
+  // 4.-5. Input 0 is the root, 1..n the placement records (the walk adds
+  // the records of newly placed definition and material pairs).
+  const unsigned n = records_made ? CountDefinitionMapsAndClear() : n_before;
   if (group->getInt(kGroupInputCountAttr) != static_cast<int32_t>(n + 1) || group->pinCount() != n + 1)
     group->set(kGroupInputCountAttr, static_cast<int32_t>(n + 1), true);
   ApplyRootGeometryLocal();

@@ -140,7 +140,9 @@ ApiNode* MeshMaterialMap::GetGeometry(const Definition* definition, uint64_t own
   uint64_t digest = Mix(owner_digest, Word(definition));
   digest = Mix(Mix(digest, Word(scatter)), Word(material_map));
   digest = Mix(Mix(digest, Word(geometry)), Word(material));
-  if (geometry) digest = Mix(digest, static_cast<uint32_t>(geometry->getInt(kIdBaseAttr)));
+  // The id base of a material map is that of the plug-in's own node, which
+  // nothing but a user's edit writes; a proxy's comes with its file.
+  if (proxied && geometry) digest = Mix(digest, static_cast<uint32_t>(geometry->getInt(kIdBaseAttr)));
   const bool rewire = !ids_written_ || digest != wired_digest_;
   if (rewire) {
     wired_digest_ = digest;
@@ -158,7 +160,7 @@ ApiNode* MeshMaterialMap::GetGeometry(const Definition* definition, uint64_t own
   // the digest). Unsigned arithmetic: a base near the int limit wraps
   // instead of overflowing.
   if (geometry && (rewire || ids_count_ != matrices.size())) {
-    const uint32_t base = static_cast<uint32_t>(geometry->getInt(kIdBaseAttr));
+    const uint32_t base = rewire ? static_cast<uint32_t>(geometry->getInt(kIdBaseAttr)) : ids_base_;
     if (!ids_written_ || base != ids_base_ || ids_count_ != matrices.size() || ids_geometry_ != geometry) {
       std::vector<int32_t> ids(matrices.size());
       for (size_t k = 0; k < ids.size(); ++k)

@@ -69,6 +69,15 @@ class MeshMaterialMap {
   std::vector<uint32_t> slots;           // top-level slot of each, never decreasing
   bool matrices_changed = true;          // the scatter's attribute 170 may differ
   uint32_t walk_mark = 0;                // last walk that listed this record for its slot
+  // A re-application's new runs of `placed`, one per re-walked slot, in
+  // slot order, until they are spliced in (storage kept between runs).
+  struct Run {
+    uint32_t slot;
+    uint32_t begin;  // into run_matrices
+    uint32_t count;
+  };
+  std::vector<Run> runs;
+  std::vector<Matrix<float>> run_matrices;
 
  private:
   uint32_t fixed_pins_ = 0;              // pins of a material map before any slot
