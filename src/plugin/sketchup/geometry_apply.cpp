@@ -443,8 +443,18 @@ void Splice(MeshMaterialMap& record) {
       std::memcpy(at, fresh + runs[r].begin, bytes);
       record.matrices_changed = true;
     }
+  } else if (runs.size() == 1) {
+    // 2. One run of another length (the common case: one slot placed into
+    // this record): moved in place, without a new array.
+    const MeshMaterialMap::Run& run = runs[0];
+    const size_t lo = ranges[0].first, hi = ranges[0].second;
+    matrices.erase(matrices.begin() + lo, matrices.begin() + hi);
+    matrices.insert(matrices.begin() + lo, fresh + run.begin, fresh + run.begin + run.count);
+    slots.erase(slots.begin() + lo, slots.begin() + hi);
+    slots.insert(slots.begin() + lo, run.count, run.slot);
+    record.matrices_changed = true;
   } else {
-    // 2. Otherwise one merge of the old runs and the new ones.
+    // 3. Otherwise one merge of the old runs and the new ones.
     size_t total = matrices.size();
     for (size_t r = 0; r < runs.size(); ++r) total += runs[r].count - (ranges[r].second - ranges[r].first);
     std::vector<Matrix<float>> merged_matrices;
