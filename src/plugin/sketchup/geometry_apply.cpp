@@ -49,8 +49,13 @@ constexpr uint32_t kNoSlot = UINT32_MAX;
 // else that the walk reads (registries, child lists, meshes, proxies,
 // records) is compared against what the last full walk saw, and any
 // difference walks the whole model again. The engine is then told only what
-// differs from what it holds (MeshMaterialMap::GetGeometry), so the scene a
-// re-application leaves is the one a full application from scratch leaves.
+// changed since it was last told (MeshMaterialMap::GetGeometry: links when
+// what they are made from changed, matrices and ids when they changed), so
+// the scene a re-application leaves is the one a full application from
+// scratch leaves. Links a user changed by hand in the engine's editor on the
+// plug-in's own scatter and material map nodes are therefore put back only
+// when their record is next rewired; the group's inputs are checked against
+// the engine on every application.
 
 // One definition the walk placed.
 struct Placed {
@@ -123,7 +128,7 @@ bool model_changed = true;                              // a full walk is due
 // One walk from one top-level slot.
 struct Walk {
   uint32_t slot = 0;
-  uint32_t mark = 0;                       // MeshMaterialMap::walk_mark of this walk
+  uint64_t mark = 0;                       // MeshMaterialMap::walk_mark of this walk
   bool full = true;                        // matrices go straight into the records
   std::vector<const Definition*> path;     // definitions being expanded, outermost first
   std::vector<Placed*> placed;             // definitions placed, no duplicates
@@ -139,7 +144,7 @@ struct Walk {
   MeshMaterialMap* last_record = nullptr;
   size_t last_index = 0;
 };
-uint32_t walk_marks = 0;
+uint64_t walk_marks = 0;
 bool records_made = false;  // the walk made a record (a new definition and material pair)
 
 // The instance's application state for the current epoch.

@@ -68,7 +68,7 @@ class MeshMaterialMap {
   std::vector<Matrix<float>> placed;     // in walk order
   std::vector<uint32_t> slots;           // top-level slot of each, never decreasing
   bool matrices_changed = true;          // the scatter's attribute 170 may differ
-  uint32_t walk_mark = 0;                // last walk that listed this record for its slot
+  uint64_t walk_mark = 0;                // last walk that listed this record for its slot
   // A re-application's new runs of `placed`, one per re-walked slot, in
   // slot order, until they are spliced in (storage kept between runs).
   struct Run {
