@@ -1,10 +1,14 @@
 # The application is incremental: after an edit it re-walks only the
-# top-level slots that reach changed instances and writes only what differs
-# from what the engine holds. Property: after every application of a random
-# edit sequence on a generated model, the engine holds exactly what a fresh
-# process (its own HOME) holds after building the edited model and applying
-# it once; and, within this process, exactly what a full walk of the same
-# mirror leaves. What may legitimately differ between the two processes is
+# top-level slots that reach changed instances and tells the engine only
+# what changed. Property: after every application of a random edit sequence
+# on a generated model, the engine holds exactly what a fresh process (its
+# own HOME) holds after building the edited model and applying it once
+# (group inputs, scatter contents and order, material maps and everything
+# they link, which entities are still registered), and that process's one
+# application makes the render calls of this process's first; within this
+# process, every other step, a full walk of the same mirror changes nothing
+# in the engine's scene (nodes and ids included) and makes the same render
+# calls. What may legitimately differ between the two processes, and why, is
 # listed in support/scene_canon.rb.
 require 'json'
 require 'open3'
