@@ -145,7 +145,23 @@ struct Walk {
   size_t last_index = 0;
 };
 uint64_t walk_marks = 0;
-bool records_made = false;  // the walk made a record (a new definition and material pair)
+
+// The group wiring as the last full pass over the records left it. While no
+// record was made or destroyed, no definition's geometry, slots or slot
+// materials changed and no material has another engine node, a
+// re-application rewrites only the records whose matrices a re-walk
+// changed, at the inputs they already have.
+struct Wiring {
+  bool valid = false;
+  ApiNode* group = nullptr;
+  unsigned n = 0;                                       // placement inputs
+  uint64_t created = 0, destroyed = 0;                  // record counts then
+  std::vector<uint64_t> owner_digests;                  // definitions with geometry, in id order
+  std::vector<std::pair<int, ApiNode*>> material_nodes; // as looked up
+  std::vector<ApiNode*> inputs;                         // input k at k - 1
+};
+Wiring wiring;
+std::vector<MeshMaterialMap*> touched_records;  // by the last re-walk
 
 // The instance's application state for the current epoch.
 Instance::ApplyState& StateOf(Instance& instance) {
@@ -217,10 +233,7 @@ void AddPlacement(Walk& walk, Definition& definition, const Float4x4& world, int
   if (!definition.mesh && !definition.proxy) return;
   if (&definition != walk.last_definition || material_id != walk.last_material || !walk.last_record) {
     std::shared_ptr<MeshMaterialMap>& record = definition.material_maps[material_id];
-    if (!record) {
-      record = std::make_shared<MeshMaterialMap>(definition);
-      records_made = true;
-    }
+    if (!record) record = std::make_shared<MeshMaterialMap>(definition);
     walk.last_definition = &definition;
     walk.last_material = material_id;
     walk.last_record = record.get();
@@ -531,7 +544,7 @@ void WalkChanges() {
   // 2. Each slot again; its old records get an empty run unless it placed
   // into them again.
   static const std::vector<Matrix<float>> kNone;
-  std::vector<MeshMaterialMap*> touched;
+  std::vector<MeshMaterialMap*>& touched = touched_records;
   Walk walk;
   for (uint32_t k : dirty) {
     const Slot old = cache.slots[k];
@@ -601,6 +614,55 @@ void ConnectInput(ApiNode* group, uint32_t pin, ApiNode* source) {
   if (group->connectedNodeIx(pin) != source) group->connectToIx(pin, source, true, false);
 }
 
+// Hands a record's placements to its scatter (GetGeometry writes
+// `matrices`; the walk keeps them in `placed`).
+ApiNode* WriteRecord(MeshMaterialMap& record, const Definition* definition, uint64_t owner_digest) {
+  record.matrices.swap(record.placed);
+  record.count = static_cast<int>(record.matrices.size());
+  ApiNode* scatter = record.GetGeometry(definition, owner_digest);
+  record.matrices.swap(record.placed);
+  record.count = 0;
+  return scatter;
+}
+
+// Steps 4 to 7 for a re-application that changed matrices only: false, and
+// nothing done, unless the records, the definitions' geometry and slots and
+// the materials' engine nodes are all as the last full wiring left them.
+template <typename MaterialNodeOf>
+bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
+  // 1. Is the wiring still as it was?
+  if (!wiring.valid || group != wiring.group || MeshMaterialMap::CreatedCount() != wiring.created ||
+      MeshMaterialMap::DestroyedCount() != wiring.destroyed)
+    return false;
+  size_t d = 0;
+  for (const auto& entry : SketchupManager::Definitions()) {
+    const Definition* definition = entry.second.get();
+    if (!definition || !definition->HasGeometry()) continue;
+    if (d >= wiring.owner_digests.size() || MeshMaterialMap::OwnerDigest(*definition) != wiring.owner_digests[d++])
+      return false;
+  }
+  if (d != wiring.owner_digests.size()) return false;
+  for (const auto& [material_id, node] : wiring.material_nodes)
+    if (material_node(material_id) != node) return false;
+  for (const MeshMaterialMap* record : touched_records)
+    if (record->group_pin == 0) return false;  // it would make a node, and an input
+
+  // 2. The group's count and input 0, then the changed records at their
+  // inputs, then every input checked against the engine.
+  if (group->getInt(kGroupInputCountAttr) != static_cast<int32_t>(wiring.n + 1) || group->pinCount() != wiring.n + 1)
+    group->set(kGroupInputCountAttr, static_cast<int32_t>(wiring.n + 1), true);
+  SketchupManager::ApplyRootGeometryLocal();
+  for (MeshMaterialMap* record : touched_records) {
+    record->ClearMatrices();
+    if (!record->placed.empty()) record->SetMaterial(material_node(record->key));
+    std::shared_ptr<Definition> definition = record->owner.lock();
+    ApiNode* scatter = WriteRecord(*record, definition.get(), record->owner_digest);
+    if (scatter) wiring.inputs[record->group_pin - 1] = scatter;
+  }
+  for (uint32_t k = 1; k <= wiring.n; ++k) ConnectInput(group, k, wiring.inputs[k - 1]);
+  return true;
+}
+
 VALUE ApplyGeometry(VALUE) { return Ruby::Result::Bool(SketchupManager::ApplyGeometryLocal()); }
 
 VALUE ApplyRootGeometry(VALUE) {
@@ -634,10 +696,9 @@ bool SketchupManager::ApplyGeometryLocal() {
   // 2.-3. The placements: the whole model when anything beyond the changed
   // instances moved, else only the slots that reach them. The walk keeps
   // them in each record's `placed`; `matrices` is filled only for the write.
-  const unsigned n_before = CountDefinitionMapsAndClear();
-  records_made = false;
   std::shared_ptr<Definition> root = GetRoot();
   const bool full = !WalkStillValid(root);
+  touched_records.clear();
   if (full) {
     WalkModel(root);
   } else {
@@ -651,16 +712,6 @@ bool SketchupManager::ApplyGeometryLocal() {
                << (refusal.cycle ? " contains itself" : " is nested too deeply") << "; its placement is skipped";
   }
 
-  // 4.-5. Input 0 is the root, 1..n the placement records (the walk adds
-  // the records of newly placed definition and material pairs).
-  const unsigned n = records_made ? CountDefinitionMapsAndClear() : n_before;
-  if (group->getInt(kGroupInputCountAttr) != static_cast<int32_t>(n + 1) || group->pinCount() != n + 1)
-    group->set(kGroupInputCountAttr, static_cast<int32_t>(n + 1), true);
-  ApplyRootGeometryLocal();
-
-  // 6. Definitions in id order, records in material id order. A record the
-  // walk placed takes the current engine node of its material, as every
-  // placement of a full pass would give it.
   // Records of one material share its node: look it up once per application.
   std::unordered_map<int, ApiNode*> material_nodes;
   auto MaterialNode = [&](int material_id) {
@@ -671,26 +722,54 @@ bool SketchupManager::ApplyGeometryLocal() {
     }
     return it->second;
   };
+
+  if (!full && RewireChangedOnly(group, MaterialNode)) {
+    VorluxManager::UpdateAndRestart();
+    return true;
+  }
+
+  // 4.-5. Input 0 is the root, 1..n the placement records.
+  const unsigned n = CountDefinitionMapsAndClear();
+  if (group->getInt(kGroupInputCountAttr) != static_cast<int32_t>(n + 1) || group->pinCount() != n + 1)
+    group->set(kGroupInputCountAttr, static_cast<int32_t>(n + 1), true);
+  ApplyRootGeometryLocal();
+
+  // 6. Definitions in id order, records in material id order. A record the
+  // walk placed takes the current engine node of its material, as every
+  // placement of a full pass would give it.
+  wiring = Wiring();
+  wiring.inputs.reserve(n);
   uint32_t pin = 1;
   for (auto& entry : Definitions()) {
     Definition* definition = entry.second.get();
     if (!definition || !definition->HasGeometry()) continue;
     const uint64_t owner_digest = MeshMaterialMap::OwnerDigest(*definition);
+    wiring.owner_digests.push_back(owner_digest);
     for (auto& entry : definition->material_maps) {
       MeshMaterialMap* record = entry.second.get();
       if (!record) continue;
       if (!record->placed.empty()) record->SetMaterial(MaterialNode(entry.first));
-      record->matrices.swap(record->placed);
-      record->count = static_cast<int>(record->matrices.size());
-      ApiNode* scatter = record->GetGeometry(definition, owner_digest);
-      record->matrices.swap(record->placed);
-      record->count = 0;
-      if (scatter) ConnectInput(group, pin++, scatter);
+      ApiNode* scatter = WriteRecord(*record, definition, owner_digest);
+      record->key = entry.first;
+      record->owner_digest = owner_digest;
+      record->group_pin = scatter ? pin : 0;
+      if (!scatter) continue;
+      ConnectInput(group, pin++, scatter);
+      wiring.inputs.push_back(scatter);
     }
   }
 
   // 7. Inputs left over from records that made no node.
-  for (uint32_t k = pin; k <= n; ++k) ConnectInput(group, k, nullptr);
+  for (uint32_t k = pin; k <= n; ++k) {
+    ConnectInput(group, k, nullptr);
+    wiring.inputs.push_back(nullptr);
+  }
+  wiring.valid = true;
+  wiring.group = group;
+  wiring.n = n;
+  wiring.created = MeshMaterialMap::CreatedCount();
+  wiring.destroyed = MeshMaterialMap::DestroyedCount();
+  wiring.material_nodes.assign(material_nodes.begin(), material_nodes.end());
 
   // 8.-9.
   VorluxManager::UpdateAndRestart();
@@ -731,6 +810,7 @@ void SketchupManager::FlushGeometryLocal() {
   VorluxManager::FlushGeometryGroup();
   // The walk's pointers name definitions that are about to go.
   cache.Reset();
+  wiring = Wiring();
   MarkModelChanged();
 }
 

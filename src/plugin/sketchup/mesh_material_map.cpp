@@ -23,6 +23,7 @@ constexpr AttributeId kMatricesAttr = 170;
 constexpr AttributeId kPlacementIdsAttr = 279;
 constexpr AttributeId kIdBaseAttr = 280;
 
+uint64_t created_records = 0;    // records made since start-up
 uint64_t destroyed_records = 0;  // records destroyed since start-up
 
 // Mixes one word into a digest (the 64-bit finaliser of MurmurHash3 over a
@@ -42,13 +43,17 @@ uint64_t Word(const void* pointer) { return static_cast<uint64_t>(reinterpret_ca
 }  // namespace
 
 MeshMaterialMap::MeshMaterialMap(Definition& definition)
-    : owner(std::static_pointer_cast<Definition>(definition.weak_from_this().lock())) {}
+    : owner(std::static_pointer_cast<Definition>(definition.weak_from_this().lock())) {
+  ++created_records;
+}
 
 MeshMaterialMap::~MeshMaterialMap() {
   ++destroyed_records;
   NodeUtils::SafeDestroy(scatter);
   NodeUtils::SafeDestroy(material_map);
 }
+
+uint64_t MeshMaterialMap::CreatedCount() { return created_records; }
 
 uint64_t MeshMaterialMap::DestroyedCount() { return destroyed_records; }
 

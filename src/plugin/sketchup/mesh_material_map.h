@@ -51,8 +51,9 @@ class MeshMaterialMap {
   // their materials' engine nodes.
   static uint64_t OwnerDigest(const Definition& definition);
 
-  // How many records were ever destroyed: the application keeps pointers to
-  // records between runs and starts over when this moves.
+  // How many records were ever made and destroyed: the application keeps
+  // pointers to records between runs and starts over when these move.
+  static uint64_t CreatedCount();
   static uint64_t DestroyedCount();
 
   int count = 0;                         // matrices added since the last clear
@@ -78,6 +79,12 @@ class MeshMaterialMap {
   };
   std::vector<Run> runs;
   std::vector<Matrix<float>> run_matrices;
+  // Where the last full wiring put it: its key in the owner's
+  // material_maps, the owner's OwnerDigest then, and its group input (0:
+  // none, it made no scatter).
+  int key = 0;
+  uint64_t owner_digest = 0;
+  uint32_t group_pin = 0;
 
  private:
   uint32_t fixed_pins_ = 0;              // pins of a material map before any slot
