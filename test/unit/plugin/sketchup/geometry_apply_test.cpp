@@ -60,6 +60,25 @@ TEST_F(GeometryApplyTest, MaterialMapFollowsSlotsAddedBehindIt) {
   EXPECT_EQ(map->connectedNodeIx(1), paint->GetNode());
 }
 
+// A slot's material that renders with another engine node from now on (the
+// editor swapped it) is relinked by the next application, though no
+// placement changed.
+TEST_F(GeometryApplyTest, SlotMaterialWithAnotherNodeIsRelinked) {
+  auto paint = AddMaterial(40, true);
+  auto d = AddDefinition(20);
+  ASSERT_EQ(Stream(20, 1, {Face{1, 40, 0, 1}}), 1);
+  AddInstance(1, 20);
+  TopLevel({1});
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  ApiNode* map = d->material_maps.at(-1)->material_map;
+  ASSERT_EQ(map->connectedNodeIx(1), paint->GetNode());
+
+  ApiNode* swapped = ApiNode::create(16, ApiProjectManager::rootNodeGraph(), true);
+  paint->SetNode(swapped);
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  EXPECT_EQ(map->connectedNodeIx(1), swapped);
+}
+
 TEST_F(GeometryApplyTest, NestedPlacementsComposeAndInheritTheMaterial) {
   auto leaf = AddDefinition(30);
   ASSERT_EQ(Stream(30, 1), 1);
