@@ -1,6 +1,9 @@
 # Geometry application benchmark: builds a model of about N placements
 # through the Ruby API the way the front end does (definitions, streamed
-# meshes, instances, top-level list), then times VorluxExt.apply_geometry.
+# meshes, instances, top-level list), then times VorluxExt.apply_geometry:
+# the first application, a full walk (the top level listed again before
+# each, which makes the application walk the whole model as any structural
+# change does), and a re-application with nothing changed.
 #
 # The model is nested two levels: top-level instances place "assembly"
 # definitions, each of which places ten instances of "part" definitions;
@@ -18,8 +21,8 @@ require 'tmpdir'
 SIZES = ARGV.empty? ? [1_000, 10_000, 100_000, 1_000_000] : ARGV.map { |a| Integer(a) }
 
 if ENV['VORLUX_APPLY_BENCH_CHILD'].nil?
-  puts format('%12s %12s %10s %14s %14s %14s', 'placements', 'instances', 'scatters',
-              'first ms', 'repeat ms', 'ns/placement')
+  puts format('%12s %12s %10s %12s %14s %16s %14s', 'placements', 'instances', 'scatters',
+              'first ms', 'full walk ms', 'ns/placement', 'unchanged ms')
   SIZES.each do |size|
     out = IO.popen({ 'VORLUX_APPLY_BENCH_CHILD' => '1' },
                    [RbConfig.ruby, *$LOAD_PATH.grep(/bundle/).flat_map { |p| ['-I', p] }, __FILE__, size.to_s],
@@ -100,7 +103,15 @@ placements = top_count * (CHILDREN + 1)
 t = clock
 VorluxExt.apply_geometry
 first = clock - t
+top_ids = (0...top_count).map { |k| 1_000_000 + k }
 repeat = Array.new(ROUNDS) do
+  VorluxExt.flush_model_entities
+  top_ids.each { |id| VorluxExt.define_model_entity(id) }
+  t = clock
+  VorluxExt.apply_geometry
+  clock - t
+end.min
+unchanged = Array.new(ROUNDS) do
   t = clock
   VorluxExt.apply_geometry
   clock - t
@@ -113,6 +124,6 @@ scatters = begin
 rescue LoadError
   '?'
 end
-puts format('%12d %12d %10s %14.1f %14.1f %14.1f', placements, top_count + ASSEMBLIES * CHILDREN,
-            scatters.to_s, first / 1e6, repeat / 1e6, repeat.to_f / placements)
+puts format('%12d %12d %10s %12.1f %14.2f %16.1f %14.3f', placements, top_count + ASSEMBLIES * CHILDREN,
+            scatters.to_s, first / 1e6, repeat / 1e6, repeat.to_f / placements, unchanged / 1e6)
 VorluxExt.shutdown if VorluxExt.respond_to?(:shutdown)

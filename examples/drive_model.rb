@@ -35,6 +35,7 @@ module VorluxExample
       puts "Model: #{@obj_path}: #{scene.obj.parts.size} parts, #{scene.obj.triangle_count} triangles; " \
            "#{scene.definitions.size} definitions, #{scene.instances.size} instances, " \
            "#{scene.top_level.size} top-level"
+      puts "  read as #{scene.obj.encoding} text (byte-order mark)" if scene.obj.encoding
       skipped = scene.obj.skipped_faces
       puts "  #{skipped} face#{skipped == 1 ? '' : 's'} of the file skipped: invalid vertex references" if skipped.positive?
 
@@ -125,6 +126,7 @@ module VorluxExample
       rows = [
         ['mesh nodes (definitions + loose geometry)', meshes.size],
         ['triangles in those meshes', count(meshes, 189)],
+        ['  of them the ground plate the driver adds', scene.ground.sum { |f| f.corners.size - 2 }],
         ['welded mesh vertices', count(meshes, 190)],
         ['mirrored instances', "#{live} of #{scene.instances.size}"],
         ['scatter nodes (definition x material)', scatters.size],
@@ -147,6 +149,8 @@ if $PROGRAM_NAME == __FILE__
   begin
     VorluxExample::Driver.new(path).run
   rescue ArgumentError, SystemCallError => e
+    # ObjReader::Error (a broken number, an encoding that does not convert)
+    # is an ArgumentError: the message names the file and line.
     warn "drive_model: #{e.message}"
     exit 1
   rescue LoadError, RuntimeError => e

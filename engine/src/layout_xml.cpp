@@ -1,5 +1,8 @@
 #include "layout_xml.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +25,31 @@ bool IsTrue(pugi::xml_node node, char const* child) {
   return std::strcmp(t, "true") == 0 || std::strcmp(t, "1") == 0;
 }
 
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string TrimmedText(char const* text) {
+  char const* begin = text;
+  char const* end = text + std::strlen(text);
+  while (begin < end && IsXmlBlank(*begin)) ++begin;
+  while (end > begin && IsXmlBlank(end[-1])) --end;
+  return std::string(begin, end);
+}
+
+// A pane's relative size: a finite decimal number of at least 0, or empty
+// (0, counts as nothing). Anything else (inf, nan, -1, 12px) is a broken
+// layout, refused whole rather than guessed at. Read the same whatever the
+// process's locale says a decimal point is.
+bool ReadSize(char const* text, double& value) {
+  value = 0.0;
+  std::string trimmed = TrimmedText(text);
+  if (trimmed.empty()) return true;
+  char const* begin = trimmed.data();
+  char const* end = begin + trimmed.size();
+  if (*begin == '+') ++begin;
+  std::from_chars_result r = std::from_chars(begin, end, value, std::chars_format::general);
+  return r.ec == std::errc() && r.ptr == end && std::isfinite(value) && value >= 0.0;
+}
+
 // A grid element (layoutGrid or childData) fills `area`: a work pane takes
 // it whole, a split shares it among its children by relative size.
 void PlaceGrid(pugi::xml_node grid, Rect area, std::vector<PanePlacement>& out) {
@@ -33,29 +61,37 @@ void PlaceGrid(pugi::xml_node grid, Rect area, std::vector<PanePlacement>& out) 
   if (!children) return;
   bool horizontal = IsTrue(grid, "isHorizontal");
 
+  // Parse refused every size that is not a finite number of at least 0;
+  // a missing or empty one counts as nothing.
   std::vector<pugi::xml_node> items;
   std::vector<double> shares;
-  double total = 0.0;
+  double largest = 0.0;
   for (pugi::xml_node child : children.children("child")) {
-    double share = child.child("relativeSize").text().as_double(0.0);
-    if (!(share > 0.0)) share = 0.0;  // negative or NaN sizes count as nothing
+    double share = 0.0;
+    if (!ReadSize(child.child("relativeSize").child_value(), share) || !(share > 0.0)) share = 0.0;
     items.push_back(child);
     shares.push_back(share);
-    total += share;
+    largest = std::max(largest, share);
   }
   if (items.empty()) return;
-  if (!(total > 0.0)) {
-    for (double& s : shares) s = 1.0;
-    total = static_cast<double>(items.size());
+  // Shares relative to the largest, so that their sum stays finite (two
+  // sizes of 1e308 would overflow it).
+  double total = 0.0;
+  for (double& s : shares) {
+    s = largest > 0.0 ? s / largest : 1.0;
+    total += s;
   }
 
-  // Cumulative rounding, so the children tile the area without gaps.
+  // Cumulative rounding, so the children tile the area without gaps. The
+  // running sum never exceeds the total (same terms, same order), so every
+  // edge lies within the extent.
   int extent = horizontal ? area.width : area.height;
   double acc = 0.0;
   int start = 0;
   for (size_t i = 0; i < items.size(); ++i) {
     acc += shares[i];
-    int end = (i + 1 == items.size()) ? extent : static_cast<int>(acc / total * extent + 0.5);
+    double edge = std::min(acc / total, 1.0) * extent + 0.5;
+    int end = (i + 1 == items.size()) ? extent : std::max(start, std::min(extent, static_cast<int>(edge)));
     Rect sub = horizontal ? Rect{area.x + start, area.y, end - start, area.height}
                           : Rect{area.x, area.y + start, area.width, end - start};
     PlaceGrid(items[i].child("childData"), sub, out);
@@ -106,8 +142,13 @@ void WriteElement(pugi::xml_node node, int depth, std::string& out) {
     if (c.type() == pugi::node_element) {
       WriteElement(c, depth + 1, out);
     } else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+      // A text among elements gets its own indented line. The blanks and
+      // line breaks around it are this writer's layout, not the text: they
+      // are left out, or every read and write would add another indent.
+      std::string text = TrimmedText(c.value());
+      if (text.empty()) continue;
       out.append(static_cast<size_t>(depth + 1), ' ');
-      Escape(out, c.value(), false);
+      Escape(out, text.c_str(), false);
       out += '\n';
     }
   }
@@ -159,6 +200,25 @@ bool TooDeep(pugi::xml_node root) {
   }
   return false;
 }
+
+bool SizesAreValid(pugi::xml_node root) {
+  // Iterative walk over every element, as TooDeep does.
+  double size = 0.0;
+  pugi::xml_node n = root;
+  while (n) {
+    if (n.type() == pugi::node_element && std::strcmp(n.name(), "relativeSize") == 0 &&
+        !ReadSize(n.child_value(), size))
+      return false;
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && !n.next_sibling() && n != root) n = n.parent();
+    if (!n || n == root) break;
+    n = n.next_sibling();
+  }
+  return true;
+}
 }  // namespace
 
 bool Parse(char const* text, pugi::xml_document& out) {
@@ -167,7 +227,7 @@ bool Parse(char const* text, pugi::xml_document& out) {
   pugi::xml_parse_result r = doc.load_string(text);
   if (!r || !doc.document_element() || std::strcmp(doc.document_element().name(), "workspace") != 0)
     return false;
-  if (TooDeep(doc.document_element())) return false;
+  if (TooDeep(doc.document_element()) || !SizesAreValid(doc.document_element())) return false;
   out.reset(doc);
   return true;
 }

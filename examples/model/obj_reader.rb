@@ -7,13 +7,38 @@ module VorluxExample
   ObjPart = Struct.new(:name, :faces)
 
   class ObjReader
-    attr_reader :parts, :skipped_faces
+    # A file that cannot be read as a model: the message names the file and,
+    # where there is one, the line.
+    class Error < ArgumentError; end
+
+    # Byte-order marks, the longer first (UTF-32LE begins like UTF-16LE).
+    BYTE_ORDER_MARKS = [
+      ["\x00\x00\xFE\xFF".b, 'UTF-32BE'], ["\xFF\xFE\x00\x00".b, 'UTF-32LE'],
+      ["\xEF\xBB\xBF".b, 'UTF-8'], ["\xFE\xFF".b, 'UTF-16BE'], ["\xFF\xFE".b, 'UTF-16LE']
+    ].freeze
+
+    # A number as C's strtod reads it: the longest leading decimal ("2." and
+    # the 3.1 of "3.1+e2" included, as in assimp's number_formats.obj).
+    NUMBER = /\A[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/.freeze
+
+    # encoding: the name of the encoding its byte-order mark gave, or nil
+    # for a file without one (read as ASCII-compatible text).
+    attr_reader :parts, :skipped_faces, :encoding
 
     def self.read(path)
-      new.tap { |r| r.parse(File.binread(path)) }
+      new(path).tap { |r| r.parse(File.binread(path)) }
     end
 
-    def initialize
+    # True when the text holds NUL bytes, as UTF-16 or UTF-32 without a
+    # byte-order mark does (OBJ text never does).
+    def nul_bytes?
+      @nul_bytes
+    end
+
+    def initialize(name = 'OBJ')
+      @name = name
+      @encoding = nil
+      @nul_bytes = false
       @positions = []
       @uvs = []
       @normals = []
@@ -24,9 +49,13 @@ module VorluxExample
     end
 
     def parse(text)
-      # Line endings of every kind, and a BOM-less UTF-16 file reads as junk
-      # that simply holds no face.
-      text.force_encoding(Encoding::BINARY).split(/\r\n|\r|\n/).each do |line|
+      # Line endings of every kind. A file with a byte-order mark is read in
+      # its encoding; a BOM-less UTF-16 file reads as junk that holds no
+      # face (nul_bytes? tells why).
+      text = decode(text.dup.force_encoding(Encoding::BINARY))
+      @nul_bytes = text.include?("\0")
+      text.split(/\r\n|\r|\n/).each_with_index do |line, index|
+        @line = index + 1
         fields = line.strip.split(/\s+/)
         next if fields.empty?
         case fields[0]
@@ -54,8 +83,33 @@ module VorluxExample
 
     private
 
+    # The text as ASCII-compatible bytes: without its byte-order mark, and
+    # converted to UTF-8 from the encoding the mark names.
+    def decode(bytes)
+      mark, name = BYTE_ORDER_MARKS.find { |m, _| bytes.start_with?(m) }
+      return bytes unless mark
+      @encoding = name
+      body = bytes.byteslice(mark.bytesize..)
+      return body if name == 'UTF-8'
+      body.force_encoding(name).encode(Encoding::UTF_8).force_encoding(Encoding::BINARY)
+    rescue EncodingError => e
+      raise Error, "#{@name}: #{name} text (byte-order mark) that does not convert: #{e.message}"
+    end
+
+    # Components the line leaves out are 0; one that is there must be a
+    # finite number: an infinite or NaN position would reach the engine as
+    # broken geometry.
     def numbers(fields, count)
-      Array.new(count) { |i| Float(fields[i + 1] || 0) rescue 0.0 }
+      Array.new(count) do |i|
+        text = fields[i + 1]
+        next 0.0 if text.nil?
+        match = NUMBER.match(text)
+        value = match && match[0].to_f
+        unless value&.finite?
+          raise Error, "#{@name}:#{@line}: #{fields[0]} component #{text.inspect} is not a finite number"
+        end
+        value
+      end
     end
 
     def start_part(name)

@@ -22,7 +22,10 @@ module VorluxExample
 
     def initialize(obj_path)
       @obj = ObjReader.read(obj_path)
-      raise ArgumentError, "#{obj_path}: no faces" if @obj.parts.empty?
+      if @obj.parts.empty?
+        why = @obj.nul_bytes? ? ' (it holds NUL bytes: UTF-16 or UTF-32 text without a byte-order mark?)' : ''
+        raise ArgumentError, "#{obj_path}: no faces#{why}"
+      end
       @definitions = []
       @instances = []
       @top_level = []

@@ -124,6 +124,53 @@ class ApplyGeometryTest < Minitest::Test
     assert_empty VorluxProbe.render_calls, 'no restart'
   end
 
+  # Faces without a material of their own take the placement's material:
+  # each record's material map links its material's engine node to the
+  # unpainted slot, and a re-materialled instance moves to the record of its
+  # new material.
+  def test_unpainted_faces_take_the_placement_material
+    [[371, 'paint a'], [372, 'paint b']].each do |id, name|
+      ExtMaterial.update([id, name, [10, 20, 30], '', 1, 1, 1.0, 0, -1, '', [], []])
+    end
+    ExtDefinition.add(373, [], [])
+    stream_mesh(373, triangles(2), faces: [[1, 371, 0, 1], [2, -1, 1, 2]])
+    ExtInstance.add(374, 373, 372, identity, nil, false)
+    top_level(374)
+    VorluxExt.apply_geometry
+    slot_names = lambda do
+      scatters_of(373).reject { |s| s.matrices.empty? }.map do |s|
+        %w[mat_1 mat_2].map { |pin| (node = VorluxProbe.input(s.material_map, pin)) && probe_name(node) }
+      end
+    end
+    assert_equal [['paint a', 'paint b']], slot_names.call
+
+    assert ExtInstance.update(374, 373, 371, identity, nil, true)
+    VorluxExt.apply_geometry
+    assert_equal [['paint a', 'paint a']], slot_names.call
+  end
+
+  # A record emptied by an edit and filled again later takes its material's
+  # engine node as it is then, also when the material was mirrored while
+  # the record was empty.
+  def test_refilled_record_takes_the_current_material_node
+    ExtDefinition.add(381, [], [])
+    stream_mesh(381, triangles(1), faces: [[1, -1, 0, 1]])
+    ExtInstance.add(382, 381, 383, identity, nil, false) # 383 is not mirrored yet
+    ExtInstance.add(384, 381, -1, identity, nil, false)
+    top_level(382, 384)
+    VorluxExt.apply_geometry
+    ExtInstance.set_visibility(382, false)
+    VorluxExt.apply_geometry
+    top_level(382, 384) # listed again: the next application walks everything
+    VorluxExt.apply_geometry
+    ExtMaterial.update([383, 'late paint', [1, 2, 3], '', 1, 1, 1.0, 0, -1, '', [], []])
+    ExtInstance.set_visibility(382, true)
+    VorluxExt.apply_geometry
+    painted = scatters_of(381).find { |s| s.matrices.size == 1 && VorluxProbe.input(s.material_map, 'mat_1') }
+    refute_nil painted
+    assert_equal 'late paint', probe_name(VorluxProbe.input(painted.material_map, 'mat_1'))
+  end
+
   def test_flush_geometry_keeps_the_mirror
     define(361)
     assert_equal true, VorluxExt.flush_geometry

@@ -84,4 +84,55 @@ class DriveModelTest < Minitest::Test
     refute status.success?
     assert_match(/no such OBJ file/, err)
   end
+
+  # Numbers that are no finite coordinate stop the driver before anything
+  # reaches the engine, naming the file and the line.
+  def test_non_finite_coordinates_are_refused_with_their_line
+    cases = [["v 0 0 0\nv 1 0 0\nv 0 0 1e400\nf 1 2 3\n", 3, '1e400'],
+             ["v 0 0 0\nv nan 0 0\nv 0 0 1\nf 1 2 3\n", 2, 'nan'],
+             ["v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nvn 0 -inf 0\r\nf 1//1 2//1 3//1\r\n", 4, '-inf'],
+             ["# uv\nvt 0.5 NaN\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2/1 3/1\n", 2, 'NaN'],
+             ["v 0 0 0\nv 1 0 0\nv 0 1 x\nf 1 2 3\n", 3, 'x']]
+    cases.each_with_index do |(text, line, value), i|
+      path = File.join(VorluxTest.home, "broken-#{i}.obj")
+      File.binwrite(path, text)
+      out, err, status = run_driver(path)
+      assert_equal 1, status.exitstatus, "#{value}: #{out}#{err}"
+      assert_includes err, "#{path}:#{line}: ", value
+      assert_includes err, value.inspect, value
+      refute_match(/What the engine holds/, out, value)
+    end
+  end
+
+  # A file with a byte-order mark is read in the encoding the mark names,
+  # and the driver says which; without a mark, UTF-16 is named as the
+  # likely reason for finding no faces.
+  def test_the_encoding_of_a_marked_file_is_named_and_read
+    skip "#{BOX} not installed (assimp-testmodels)" unless File.exist?(BOX)
+    box = File.binread(BOX)
+    [['UTF-16LE', "\uFEFF"], ['UTF-16BE', "\uFEFF"], ['UTF-32LE', "\uFEFF"], ['UTF-32BE', "\uFEFF"],
+     ['UTF-8', "\uFEFF"]].each do |name, mark|
+      path = File.join(VorluxTest.home, "box-#{name}.obj")
+      File.binwrite(path, (mark + box.dup.force_encoding(Encoding::UTF_8)).encode(name))
+      out, err, status = run_driver(path)
+      assert status.success?, "#{name}: #{out}#{err}"
+      assert_match(/read as #{name} text \(byte-order mark\)/, out, name)
+      assert_equal '14', summary_value(out.split('What the engine holds')[1], 'triangles in those meshes'), name
+    end
+    path = File.join(VorluxTest.home, 'box-no-mark.obj')
+    File.binwrite(path, box.dup.force_encoding(Encoding::UTF_8).encode('UTF-16LE'))
+    _out, err, status = run_driver(path)
+    assert_equal 1, status.exitstatus
+    assert_match(/no faces \(it holds NUL bytes: UTF-16 or UTF-32/, err)
+  end
+
+  def test_the_summary_names_the_ground_plate_among_the_triangles
+    skip "#{BOX} not installed (assimp-testmodels)" unless File.exist?(BOX)
+    out, err, status = run_driver(BOX)
+    assert status.success?, "driver failed:\n#{out}\n#{err}"
+    assert_match(/12 triangles/, out.lines.first)
+    first = out.split('What the engine holds')[1]
+    assert_equal '14', summary_value(first, 'triangles in those meshes')
+    assert_equal '2', summary_value(first, 'of them the ground plate the driver adds')
+  end
 end

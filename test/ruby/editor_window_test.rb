@@ -142,4 +142,31 @@ class EditorWindowTest < Minitest::Test
     assert_equal [target, box].sort, P.owned_items(P.root).sort
     assert_equal true, VorluxExt.check_window?
   end
+
+  # A layout from the model with a size that is no size is refused as a
+  # whole: the window keeps the layout it shows, and the error is logged.
+  def test_a_layout_with_a_non_finite_or_negative_size_is_refused
+    VorluxExt.show_window(0)
+    assert_equal true, VorluxExt.set_layout_xml(OTHER_LAYOUT)
+    %w[inf -inf nan -0.5 1e400].each do |size|
+      bad = OTHER_LAYOUT.sub('<relativeSize>0.5</relativeSize>', "<relativeSize>#{size}</relativeSize>")
+      errors = errors_during { assert_equal true, VorluxExt.set_layout_xml(bad), size }
+      assert_equal OTHER_LAYOUT, VorluxExt.get_layout_xml, size
+      assert(errors.any? { |line| line.include?('the layout was not accepted') }, "#{size}: #{errors.inspect}")
+      assert_equal 1, P.editors.size, "#{size}: the one editor of the layout shown"
+    end
+  end
+
+  # Stray text in a pane comes back from get/set the same every time.
+  def test_stray_text_in_a_pane_round_trips_unchanged
+    VorluxExt.show_window(0)
+    stray = OTHER_LAYOUT.sub('<pluginId>78</pluginId>', "a note\n          <pluginId>78</pluginId>")
+    assert_equal true, VorluxExt.set_layout_xml(stray)
+    first = VorluxExt.get_layout_xml
+    assert_includes first, 'a note'
+    3.times do
+      assert_equal true, VorluxExt.set_layout_xml(VorluxExt.get_layout_xml)
+      assert_equal first, VorluxExt.get_layout_xml
+    end
+  end
 end

@@ -230,4 +230,54 @@ class EnvironmentWatchTest < Minitest::Test
     assert_equal 'Watched page', P.describe(target)['name']
     assert_equal 1, user_edit(environment, 217, [0.5, 0.5, 0.5]).size
   end
+
+  # The environment document a front end makes of a report: the watcher's
+  # names turned back into the document's.
+  def document_from_report(values)
+    vector = ->(key, letters) { %w[x y z].zip(letters.map { |l| values["#{key} #{l}"].to_f }).to_h }
+    { 'type' => 0, 'latitude' => values['latitude'].to_f, 'longitude' => values['longitude'].to_f,
+      'month' => values['month'].to_i, 'day' => values['day'].to_i, 'hour' => values['hour'].to_f,
+      'gmtoffset' => values['gmt_offset'].to_i, 'northoffset' => values['northoffset'].to_f,
+      'sundir' => vector.('sun_dir', %w[x y z]), 'sky_color' => vector.('sky_color', %w[r g b]),
+      'sunset_color' => vector.('sunset_color', %w[r g b]) }
+  end
+
+  # A front end that answers every report by applying the settings again,
+  # as the real one does when its settings follow the engine window. The
+  # plug-in's own writes while applying them are no user edit: one edit
+  # gives one report, however often the engine delivers afterwards.
+  def test_a_front_end_that_applies_what_it_receives_hears_each_edit_once
+    applied = 0
+    VorluxPlugin::FakeCalls.answers[:update_environment] = lambda do |values|
+      applied += 1
+      raise 'feedback loop' if applied > 20
+      VorluxExt.set_scene_params(settings('environment' => document_from_report(values)))
+      nil
+    end
+    [[environment, 217, [0.5, 0.25, 1.0]], [sun, 91, -33.25], [environment, 120, 0.5], [sun, 115, 7]]
+      .each do |node, pin_id, value|
+      VorluxPlugin::FakeCalls.calls.clear
+      applied = 0
+      assert_equal true, P.set_pin(node, pin_id, value)
+      5.times do
+        P.deliver_events
+        VorluxExt.update_and_restart
+      end
+      assert_equal 1, reports.size, "pin #{pin_id}: one report, no loop"
+      assert_equal 1, applied, "pin #{pin_id}"
+      assert_equal Array(value), Array(pin(pin_id == 91 || pin_id == 115 ? sun : environment, pin_id)),
+                   "pin #{pin_id}: the edit survives the front end's answer"
+    end
+    # Settings the front end sends on its own are not reported either, and
+    # the watch goes on after them.
+    VorluxPlugin::FakeCalls.answers.clear
+    document = document_from_report(user_edit(environment, 232, [0.75, 0.5, 0.25]).first)
+    document['northoffset'] = 0.25
+    quiet
+    VorluxExt.set_scene_params(settings('environment' => document))
+    P.deliver_events
+    assert_equal [], reports
+    assert_in_delta 0.25, pin(environment, 120), 1e-6
+    assert_equal 1, user_edit(environment, 217, [0.125, 0.125, 0.125]).size
+  end
 end

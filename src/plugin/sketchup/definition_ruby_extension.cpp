@@ -63,6 +63,7 @@ VALUE UpdateExt(VALUE, VALUE id, VALUE aux_ids, VALUE child_ids) {
       definition->child_ids.size() != children.size() || definition->aux_ids.size() != aux.size();
   definition->child_ids = std::move(children);
   definition->aux_ids = std::move(aux);
+  SketchupManager::MarkModelChanged();
   return Ruby::Result::Bool(changed);
 }
 
@@ -86,6 +87,7 @@ VALUE SetEditModeExt(VALUE, VALUE id, VALUE flag) {
   std::shared_ptr<Definition> definition = EditableDefinition(def_id);
   if (!definition) return Qfalse;
   definition->edit_mode = on;
+  SketchupManager::MarkModelChanged();
   return Qtrue;
 }
 
@@ -137,6 +139,7 @@ VALUE SetProxyExt(VALUE, VALUE id, VALUE path) {
   if (!definition || file.empty()) return Qfalse;
   if (definition->proxy && definition->proxy->path == file) return Qfalse;
   definition->SetProxy(file.c_str());
+  SketchupManager::MarkModelChanged();
   return Qtrue;
 }
 
@@ -145,6 +148,7 @@ VALUE ClearProxyExt(VALUE, VALUE id) {
   std::shared_ptr<Definition> definition = SketchupManager::GetDefinition(Ruby::Arg::Int(id));
   if (!definition) return Qfalse;
   definition->ClearProxy();
+  SketchupManager::MarkModelChanged();
   return Qtrue;
 }
 
@@ -153,6 +157,7 @@ VALUE UpdateProxyExt(VALUE, VALUE id) {
   std::shared_ptr<Definition> definition = SketchupManager::GetDefinition(Ruby::Arg::Int(id));
   if (!definition) return Qfalse;
   definition->UpdateProxy();
+  SketchupManager::MarkModelChanged();
   return Qtrue;
 }
 

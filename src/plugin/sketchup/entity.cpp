@@ -31,6 +31,7 @@ VALUE DeleteExt(VALUE, VALUE id) {
     auto it = std::find(top.begin(), top.end(), entity_id);
     if (it != top.end()) top.erase(it);
   }
+  SketchupManager::MarkModelChanged();
   return Qtrue;
 }
 

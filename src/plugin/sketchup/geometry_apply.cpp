@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,9 +17,12 @@
 
 #include <vorlux/item.h>
 
+#include "materials/su_material.h"
 #include "sketchup/definition.h"
 #include "sketchup/instance.h"
 #include "sketchup/mesh_material_map.h"
+#include "sketchup/proxy_manager.h"
+#include "sketchup/spaces.h"
 #include "sketchup/su_manager.h"
 #include "utils/ruby_method.h"
 #include "vorlux/vor_manager.h"
@@ -32,81 +37,244 @@ constexpr AttributeId kGroupInputCountAttr = 113;
 // than this; a malformed child list must still not overflow the stack.
 constexpr size_t kMaxNesting = 256;
 
-// State of one evaluation pass. The registry does not change during a pass,
-// so lookups are resolved once per pass: a definition's children once per
-// definition (not once per placement of it), a definition id once per id.
-struct Pass {
-  // Definitions whose placements the pass is expanding, outermost first.
-  std::vector<const Definition*> path;
-  std::unordered_map<const Definition*, std::vector<Entity*>> children;
-  std::unordered_map<int, Definition*> definitions;
-  const Definition* root = nullptr;
-  bool nesting_reported = false;
+constexpr uint32_t kNoSlot = UINT32_MAX;
 
-  void Clear() {
-    path.clear();
-    children.clear();
-    definitions.clear();
+// The application is incremental, the way render delegates sync only dirty
+// prims. The model's placements are the concatenation, in top-level order,
+// of what the walk from each top-level slot (an entry of the root's child
+// list, duplicates included) places: a record's matrices are ordered by
+// slot, and `MeshMaterialMap::slots` says which slot made each one. An
+// instance whose own state changed re-walks only the slots that reach it
+// (its own top-level slots, and those that placed a definition listing it),
+// and the new matrices replace that slot's run in each record. Everything
+// else that the walk reads (registries, child lists, meshes, proxies,
+// records) is compared against what the last full walk saw, and any
+// difference walks the whole model again. The engine is then told only what
+// changed since it was last told (MeshMaterialMap::GetGeometry: links when
+// what they are made from changed, matrices and ids when they changed), so
+// the scene a re-application leaves is the one a full application from
+// scratch leaves. Links a user changed by hand in the engine's editor on the
+// plug-in's own scatter and material map nodes are therefore put back only
+// when their record is next rewired; the group's inputs are checked against
+// the engine on every application.
+
+// One definition the walk placed.
+struct Placed {
+  Definition* definition = nullptr;
+  std::vector<Entity*> children;   // registered entities of child_ids, in order
+  std::vector<uint32_t> slots;     // slots whose walk placed it, no duplicates;
+                                   // may keep slots that no longer do (a harmless re-walk)
+};
+
+// What one top-level slot's last walk touched, as ranges of the flat lists.
+struct Slot {
+  Entity* entity = nullptr;        // the registered entity named by the slot
+  uint32_t placed_begin = 0, placed_end = 0;    // Cache::placed_lists
+  uint32_t records_begin = 0, records_end = 0;  // Cache::record_lists
+};
+
+// A registered definition as the last full walk read it.
+struct DefinitionPrint {
+  const Definition* definition;
+  const ApiNode* mesh;
+  const Proxy* proxy;
+  std::vector<int> child_ids;
+};
+
+struct NestingRefusal {
+  int definition_id;
+  bool cycle;
+};
+
+struct Cache {
+  bool valid = false;
+  uint32_t epoch = 0;                      // Instance::apply belongs to this walk
+  uint64_t registry_generation = 0;
+  uint64_t destroyed_records = 0;
+  const Definition* root = nullptr;
+  std::vector<int> top_ids;                // the root's child list
+  std::vector<DefinitionPrint> prints;     // the definition registry, in id order
+  std::unordered_map<const Definition*, Placed> placed;
+  std::vector<Slot> slots;
+  std::vector<Placed*> placed_lists;
+  std::vector<MeshMaterialMap*> record_lists;
+  size_t lists_after_walk = 0;             // their length after the full walk
+  // Second and later top-level slots, and parents, of the rare instances
+  // listed more than once.
+  std::unordered_map<const Instance*, std::vector<uint32_t>> more_slots;
+  std::unordered_map<const Instance*, std::vector<const Definition*>> more_parents;
+  std::map<uint32_t, NestingRefusal> refusals;  // by slot
+  size_t reached = 0;                      // distinct instances the full walk reached
+
+  void Reset() {
+    valid = false;
     root = nullptr;
-    nesting_reported = false;
+    top_ids.clear();
+    prints.clear();
+    placed.clear();
+    slots.clear();
+    placed_lists.clear();
+    record_lists.clear();
+    more_slots.clear();
+    more_parents.clear();
+    refusals.clear();
+    reached = 0;
   }
 };
-Pass pass;
+Cache cache;
 
-Entity* FindEntity(int id) {
-  const SketchupManager::EntityMap& entities = SketchupManager::Entities();
-  auto it = entities.find(id);
-  return it == entities.end() ? nullptr : it->second.get();
+std::vector<std::weak_ptr<Entity>> changed_instances;  // since the last application
+bool model_changed = true;                              // a full walk is due
+
+// One walk from one top-level slot.
+struct Walk {
+  uint32_t slot = 0;
+  uint64_t mark = 0;                       // MeshMaterialMap::walk_mark of this walk
+  bool full = true;                        // matrices go straight into the records
+  std::vector<const Definition*> path;     // definitions being expanded, outermost first
+  std::vector<Placed*> placed;             // definitions placed, no duplicates
+  std::vector<MeshMaterialMap*> records;   // records given matrices, no duplicates
+  // A re-walk's matrices per record, in the order of `records` (the first
+  // records.size() entries; the buffers are kept for the next slot).
+  std::vector<std::vector<Matrix<float>>> matrices;
+  bool refused = false;
+  NestingRefusal refusal{};
+  // The last record used: consecutive placements mostly share it.
+  Definition* last_definition = nullptr;
+  int last_material = 0;
+  MeshMaterialMap* last_record = nullptr;
+  size_t last_index = 0;
+};
+uint64_t walk_marks = 0;
+
+// The group wiring as the last full pass over the records left it. While no
+// record was made or destroyed, no definition's geometry, slots or slot
+// materials changed and no material has another engine node, a
+// re-application rewrites only the records whose matrices a re-walk
+// changed, at the inputs they already have.
+struct Wiring {
+  bool valid = false;
+  ApiNode* group = nullptr;
+  unsigned n = 0;                                       // placement inputs
+  uint64_t created = 0, destroyed = 0;                  // record counts then
+  std::vector<uint64_t> owner_digests;                  // definitions with geometry, in id order
+  std::vector<std::pair<int, ApiNode*>> material_nodes; // as looked up
+  std::vector<ApiNode*> inputs;                         // input k at k - 1
+};
+Wiring wiring;
+std::vector<MeshMaterialMap*> touched_records;  // by the last re-walk
+
+// The instance's application state for the current epoch.
+Instance::ApplyState& StateOf(Instance& instance) {
+  if (instance.apply.epoch != cache.epoch) {
+    instance.apply = Instance::ApplyState();
+    instance.apply.epoch = cache.epoch;
+    instance.eval_count = 0;
+  }
+  return instance.apply;
 }
 
-Definition* FindDefinition(int id) {
-  auto cached = pass.definitions.find(id);
-  if (cached != pass.definitions.end()) return cached->second;
-  Entity* entity = FindEntity(id);
-  Definition* definition = entity && entity->IsDefinition() ? static_cast<Definition*>(entity) : nullptr;
-  pass.definitions.emplace(id, definition);
-  return definition;
+void NoteParent(Instance& child, const Definition* parent) {
+  Instance::ApplyState& state = StateOf(child);
+  if (!state.parent) {
+    state.parent = parent;
+  } else if (state.parent != parent) {
+    std::vector<const Definition*>& more = cache.more_parents[&child];
+    if (std::find(more.begin(), more.end(), parent) == more.end()) more.push_back(parent);
+  }
 }
 
-// The registered entities of a definition's child list, in order; ids that
-// name nothing are left out.
-const std::vector<Entity*>& Children(const Definition& definition) {
-  auto cached = pass.children.find(&definition);
-  if (cached != pass.children.end()) return cached->second;
-  std::vector<Entity*>& resolved = pass.children[&definition];
-  resolved.reserve(definition.child_ids.size());
-  for (int id : definition.child_ids)
-    if (Entity* child = FindEntity(id)) resolved.push_back(child);
-  return resolved;
+// The placed record of a definition id: null when no definition is
+// registered under it, or when it is the root (the model itself, placed once
+// by its own stream; an instance naming it would pile matrices onto a record
+// no pass clears). A definition's children are resolved once per epoch.
+Placed* Resolve(int definition_id) {
+  Entity* entity = SketchupManager::FindEntity(definition_id);
+  if (!entity || !entity->IsDefinition() || entity == cache.root) return nullptr;
+  Definition* definition = static_cast<Definition*>(entity);
+  auto [it, inserted] = cache.placed.try_emplace(definition);
+  Placed& placed = it->second;
+  if (inserted) {
+    placed.definition = definition;
+    placed.children.reserve(definition->child_ids.size());
+    for (int id : definition->child_ids) {
+      Entity* child = SketchupManager::FindEntity(id);
+      if (!child) continue;
+      placed.children.push_back(child);
+      if (child->IsInstance()) NoteParent(static_cast<Instance&>(*child), definition);
+    }
+  }
+  return &placed;
+}
+
+Placed* PlacedOf(Instance& instance) {
+  Instance::ApplyState& state = StateOf(instance);
+  if (!state.resolved) {
+    state.placed = Resolve(instance.definition_id);
+    state.resolved = true;
+  }
+  return static_cast<Placed*>(const_cast<void*>(state.placed));
 }
 
 // True when placing `definition` once more would recurse into itself (or
-// nest beyond any real model); reported once per pass.
-bool RefuseNesting(const Definition& definition) {
-  const bool cycle = std::find(pass.path.begin(), pass.path.end(), &definition) != pass.path.end();
-  if (!cycle && pass.path.size() < kMaxNesting) return false;
-  if (!pass.nesting_reported) {
-    LOG(ERROR) << "Component " << definition.id
-               << (cycle ? " contains itself" : " is nested too deeply") << "; its placement is skipped";
-    pass.nesting_reported = true;
+// nest beyond any real model).
+bool RefuseNesting(Walk& walk, const Definition& definition) {
+  const bool cycle = std::find(walk.path.begin(), walk.path.end(), &definition) != walk.path.end();
+  if (!cycle && walk.path.size() < kMaxNesting) return false;
+  if (!walk.refused) {
+    walk.refused = true;
+    walk.refusal = {definition.id, cycle};
   }
   return true;
 }
 
-void EvaluateEntity(Entity& entity, const Float4x4& parent, int material_id) {
+// One placement of `definition` under `material_id` (Definition::AddInstance
+// without the material lookup, which is made once per record after the walk).
+void AddPlacement(Walk& walk, Definition& definition, const Float4x4& world, int material_id) {
+  if (!definition.mesh && !definition.proxy) return;
+  if (&definition != walk.last_definition || material_id != walk.last_material || !walk.last_record) {
+    std::shared_ptr<MeshMaterialMap>& record = definition.material_maps[material_id];
+    if (!record) record = std::make_shared<MeshMaterialMap>(definition);
+    walk.last_definition = &definition;
+    walk.last_material = material_id;
+    walk.last_record = record.get();
+    if (record->walk_mark != walk.mark) {
+      record->walk_mark = walk.mark;
+      walk.records.push_back(record.get());
+      if (!walk.full) {
+        if (walk.matrices.size() < walk.records.size()) walk.matrices.emplace_back();
+        walk.matrices[walk.records.size() - 1].clear();
+      }
+    }
+    walk.last_index = static_cast<size_t>(
+        std::find(walk.records.begin(), walk.records.end(), record.get()) - walk.records.begin());
+  }
+  if (walk.full) {
+    walk.last_record->AddPlacement(world, walk.slot);
+  } else {
+    walk.matrices[walk.last_index].push_back(Spaces::PlacementToEngine(world));
+  }
+}
+
+void Visit(Walk& walk, Entity& entity, const Float4x4& parent, int material_id) {
   // 1.-3. Only instances count; a hidden one without placements is reached
   // but places nothing.
   if (!entity.IsInstance()) return;
   Instance& instance = static_cast<Instance&>(entity);
+  Instance::ApplyState& state = StateOf(instance);
   ++instance.eval_count;
+  if (walk.full && !state.reached) {
+    state.reached = true;
+    ++cache.reached;
+  }
   if (!instance.visible && instance.placements.empty()) return;
 
   // 4.-5. The placed definition and the material: the instance's own, else
   // the parent placement's.
-  // The root is the model itself, placed once by its own stream; an
-  // instance naming it would pile matrices onto a record no pass clears.
-  Definition* definition = FindDefinition(instance.definition_id);
-  if (!definition || definition == pass.root || RefuseNesting(*definition)) return;
+  Placed* placed = PlacedOf(instance);
+  if (!placed) return;
+  Definition& definition = *placed->definition;
+  if (RefuseNesting(walk, definition)) return;
   if (instance.material_id != -1) material_id = instance.material_id;
 
   // 6.-7. The local transforms.
@@ -120,44 +288,293 @@ void EvaluateEntity(Entity& entity, const Float4x4& parent, int material_id) {
 
   // 8. One placement per local transform; the children follow every one of
   // them. A proxy hides the definition's children.
-  const std::vector<Entity*>& children = Children(*definition);
-  pass.path.push_back(definition);
+  if (std::find(walk.placed.begin(), walk.placed.end(), placed) == walk.placed.end())
+    walk.placed.push_back(placed);
+  walk.path.push_back(&definition);
   for (size_t k = 0; k < local_count; ++k) {
     const Float4x4 world = locals[k] * parent;
-    definition->AddInstance(world, material_id);
-    if (definition->proxy) continue;
-    for (Entity* child : children) EvaluateEntity(*child, world, material_id);
+    AddPlacement(walk, definition, world, material_id);
+    if (definition.proxy) continue;
+    for (Entity* child : placed->children) Visit(walk, *child, world, material_id);
   }
-  pass.path.pop_back();
+  walk.path.pop_back();
 }
 
-void EvaluateEntities() {
-  for (auto& entry : SketchupManager::Entities()) {
-    if (entry.second && entry.second->IsInstance()) static_cast<Instance&>(*entry.second).eval_count = 0;
+// Walks one top-level slot and files what it touched. A re-walk (`full`
+// false) leaves the new matrices in walk.matrices for the caller to splice.
+void WalkSlot(Walk& walk, uint32_t k, bool full) {
+  walk.slot = k;
+  walk.mark = ++walk_marks;
+  walk.full = full;
+  walk.last_record = nullptr;
+  Slot& slot = cache.slots[k];
+  if (slot.entity) {
+    const int material_id = static_cast<Instance*>(slot.entity)->material_id;
+    Visit(walk, *slot.entity, Float4x4(), material_id);
   }
-  pass.Clear();
-  std::shared_ptr<Definition> root = SketchupManager::GetRoot();
-  if (!root) return;
-  pass.root = root.get();
-  const Float4x4 identity;
-  for (size_t k = 0; k < root->child_ids.size(); ++k) {
-    Entity* entity = FindEntity(root->child_ids[k]);
-    if (entity && entity->IsInstance())
-      EvaluateEntity(*entity, identity, static_cast<Instance*>(entity)->material_id);
+
+  // Definitions placed: the new ones learn this slot. The slot keeps those
+  // it placed before as well, so that a definition never forgets a slot.
+  const uint32_t placed_begin = static_cast<uint32_t>(cache.placed_lists.size());
+  for (uint32_t p = slot.placed_begin; p < slot.placed_end; ++p) cache.placed_lists.push_back(cache.placed_lists[p]);
+  for (Placed* placed : walk.placed) {
+    auto first = cache.placed_lists.begin() + placed_begin;
+    if (std::find(first, cache.placed_lists.end(), placed) != cache.placed_lists.end()) continue;
+    cache.placed_lists.push_back(placed);
+    placed->slots.push_back(k);
   }
-  pass.Clear();
+  slot.placed_begin = placed_begin;
+  slot.placed_end = static_cast<uint32_t>(cache.placed_lists.size());
+
+  slot.records_begin = static_cast<uint32_t>(cache.record_lists.size());
+  cache.record_lists.insert(cache.record_lists.end(), walk.records.begin(), walk.records.end());
+  slot.records_end = static_cast<uint32_t>(cache.record_lists.size());
+
+  if (walk.refused) {
+    cache.refusals[k] = walk.refusal;
+  } else {
+    cache.refusals.erase(k);
+  }
 }
 
-// Drops the instances that the last pass did not reach and that no
-// definition lists as a child. Entries are erased in place: the steady state
-// (nothing to drop) costs one walk of the registry.
+void ClearWalk(Walk& walk) {
+  walk.path.clear();
+  walk.placed.clear();
+  walk.records.clear();
+  walk.refused = false;
+}
+
+void ForgetDefinitionsPlacements() {
+  for (auto& entry : SketchupManager::Definitions()) {
+    if (!entry.second) continue;
+    for (auto& record : entry.second->material_maps)
+      if (record.second) record.second->ForgetPlacements();
+  }
+}
+
+// The whole model from its top-level slots, as from scratch.
+void WalkModel(const std::shared_ptr<Definition>& root) {
+  // Every definition the walk can place is in the registry (the root
+  // aside, which it refuses), so clearing the registry's records clears
+  // every record the walk fills.
+  cache.Reset();
+  if (++cache.epoch == 0) ++cache.epoch;  // 0 is every instance's "never"
+  ForgetDefinitionsPlacements();
+
+  cache.root = root.get();
+  if (root) cache.top_ids = root->child_ids;
+  for (const auto& entry : SketchupManager::Definitions()) {
+    const Definition* definition = entry.second.get();
+    if (!definition) {
+      cache.prints.push_back({nullptr, nullptr, nullptr, {}});
+      continue;
+    }
+    cache.prints.push_back({definition, definition->mesh, definition->proxy.get(), definition->child_ids});
+  }
+
+  // 1. The top-level entities. Lookups and instances are scattered in
+  // memory; loading a few ahead overlaps their cache misses.
+  constexpr size_t kAhead = 8;
+  const size_t n = cache.top_ids.size();
+  cache.slots.assign(n, Slot());
+  for (size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) SketchupManager::PrefetchEntity(cache.top_ids[k + kAhead]);
+    Entity* entity = SketchupManager::FindEntity(cache.top_ids[k]);
+    if (!entity || !entity->IsInstance()) continue;
+    cache.slots[k].entity = entity;
+  }
+  // 2. Each slot's walk, in order.
+  Walk walk;
+  for (size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n && cache.slots[k + kAhead].entity) {
+      const char* ahead = reinterpret_cast<const char*>(cache.slots[k + kAhead].entity);
+      for (size_t line = 0; line < sizeof(Instance); line += 64) __builtin_prefetch(ahead + line);
+    }
+    Entity* entity = cache.slots[k].entity;
+    if (!entity) continue;
+    Instance& instance = static_cast<Instance&>(*entity);
+    Instance::ApplyState& state = StateOf(instance);
+    if (state.top_slot == kNoSlot) {
+      state.top_slot = static_cast<uint32_t>(k);
+    } else {
+      cache.more_slots[&instance].push_back(static_cast<uint32_t>(k));
+    }
+    ClearWalk(walk);
+    WalkSlot(walk, static_cast<uint32_t>(k), true);
+  }
+  cache.lists_after_walk = cache.placed_lists.size() + cache.record_lists.size();
+  cache.registry_generation = SketchupManager::RegistryGeneration();
+  cache.destroyed_records = MeshMaterialMap::DestroyedCount();
+  cache.valid = true;
+}
+
+// False when anything the last full walk read has changed since, other
+// than the state of the instances marked as changed.
+bool WalkStillValid(const std::shared_ptr<Definition>& root) {
+  if (!cache.valid || model_changed) return false;
+  if (cache.registry_generation != SketchupManager::RegistryGeneration()) return false;
+  if (cache.destroyed_records != MeshMaterialMap::DestroyedCount()) return false;
+  if (root.get() != cache.root) return false;
+  if (root ? root->child_ids != cache.top_ids : !cache.top_ids.empty()) return false;
+  // Re-walked slots leave their old lists behind; past a point a full walk
+  // is cheaper than carrying them.
+  if (cache.placed_lists.size() + cache.record_lists.size() > 4 * cache.lists_after_walk + 4096) return false;
+  const SketchupManager::DefinitionMap& definitions = SketchupManager::Definitions();
+  if (definitions.size() != cache.prints.size()) return false;
+  auto print = cache.prints.begin();
+  for (const auto& entry : definitions) {
+    const Definition* definition = entry.second.get();
+    if (definition != print->definition) return false;
+    if (definition && (definition->mesh != print->mesh || definition->proxy.get() != print->proxy ||
+                       definition->child_ids != print->child_ids))
+      return false;
+    ++print;
+  }
+  return true;
+}
+
+// Replaces each re-walked slot's run of matrices in one record by its new
+// run (record.runs, in ascending slot order), and forgets the new runs.
+void Splice(MeshMaterialMap& record) {
+  std::vector<uint32_t>& slots = record.slots;
+  std::vector<Matrix<float>>& matrices = record.placed;
+  const std::vector<MeshMaterialMap::Run>& runs = record.runs;
+  const Matrix<float>* fresh = record.run_matrices.data();
+  // 1. The old runs' places; when every run keeps its length, overwrite in
+  // place.
+  static std::vector<std::pair<size_t, size_t>> ranges;  // reused: one thread
+  ranges.clear();
+  bool same_lengths = true;
+  auto from = slots.begin();
+  for (const MeshMaterialMap::Run& run : runs) {
+    auto lo = std::lower_bound(from, slots.end(), run.slot);
+    auto hi = std::upper_bound(lo, slots.end(), run.slot);
+    ranges.emplace_back(static_cast<size_t>(lo - slots.begin()), static_cast<size_t>(hi - slots.begin()));
+    if (static_cast<size_t>(hi - lo) != run.count) same_lengths = false;
+    from = hi;
+  }
+  if (same_lengths) {
+    for (size_t r = 0; r < runs.size(); ++r) {
+      if (runs[r].count == 0) continue;
+      Matrix<float>* at = matrices.data() + ranges[r].first;
+      const size_t bytes = runs[r].count * sizeof(Matrix<float>);
+      if (std::memcmp(at, fresh + runs[r].begin, bytes) == 0) continue;
+      std::memcpy(at, fresh + runs[r].begin, bytes);
+      record.matrices_changed = true;
+    }
+  } else if (runs.size() == 1) {
+    // 2. One run of another length (the common case: one slot placed into
+    // this record): moved in place, without a new array.
+    const MeshMaterialMap::Run& run = runs[0];
+    const size_t lo = ranges[0].first, hi = ranges[0].second;
+    matrices.erase(matrices.begin() + lo, matrices.begin() + hi);
+    matrices.insert(matrices.begin() + lo, fresh + run.begin, fresh + run.begin + run.count);
+    slots.erase(slots.begin() + lo, slots.begin() + hi);
+    slots.insert(slots.begin() + lo, run.count, run.slot);
+    record.matrices_changed = true;
+  } else {
+    // 3. Otherwise one merge of the old runs and the new ones.
+    size_t total = matrices.size();
+    for (size_t r = 0; r < runs.size(); ++r) total += runs[r].count - (ranges[r].second - ranges[r].first);
+    std::vector<Matrix<float>> merged_matrices;
+    std::vector<uint32_t> merged_slots;
+    merged_matrices.reserve(total);
+    merged_slots.reserve(total);
+    size_t at = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+      merged_matrices.insert(merged_matrices.end(), matrices.begin() + at, matrices.begin() + ranges[r].first);
+      merged_slots.insert(merged_slots.end(), slots.begin() + at, slots.begin() + ranges[r].first);
+      merged_matrices.insert(merged_matrices.end(), fresh + runs[r].begin, fresh + runs[r].begin + runs[r].count);
+      merged_slots.insert(merged_slots.end(), runs[r].count, runs[r].slot);
+      at = ranges[r].second;
+    }
+    merged_matrices.insert(merged_matrices.end(), matrices.begin() + at, matrices.end());
+    merged_slots.insert(merged_slots.end(), slots.begin() + at, slots.end());
+    matrices.swap(merged_matrices);
+    slots.swap(merged_slots);
+    record.matrices_changed = true;
+  }
+  record.runs.clear();
+  record.run_matrices.clear();
+}
+
+// One re-walked slot's new run for a record.
+void AddRun(MeshMaterialMap& record, uint32_t slot, const std::vector<Matrix<float>>& fresh,
+            std::vector<MeshMaterialMap*>& touched) {
+  if (record.runs.empty()) touched.push_back(&record);
+  record.runs.push_back({slot, static_cast<uint32_t>(record.run_matrices.size()), static_cast<uint32_t>(fresh.size())});
+  record.run_matrices.insert(record.run_matrices.end(), fresh.begin(), fresh.end());
+}
+
+// Re-walks the slots that reach the changed instances.
+void WalkChanges() {
+  // 1. The slots: an instance's own top-level slots, and every slot that
+  // placed a definition listing it.
+  std::vector<char> marked(cache.slots.size(), 0);
+  std::vector<uint32_t> dirty;
+  auto mark = [&](uint32_t k) {
+    if (k < marked.size() && !marked[k]) {
+      marked[k] = 1;
+      dirty.push_back(k);
+    }
+  };
+  auto mark_placing = [&](const Definition* parent) {
+    auto it = cache.placed.find(parent);
+    if (it == cache.placed.end()) return;
+    for (uint32_t k : it->second.slots) mark(k);
+  };
+  for (const std::weak_ptr<Entity>& weak : changed_instances) {
+    std::shared_ptr<Entity> entity = weak.lock();
+    Instance* instance = entity && entity->IsInstance() ? static_cast<Instance*>(entity.get()) : nullptr;
+    // An instance the walk never met is in no slot's way.
+    if (!instance || instance->apply.epoch != cache.epoch) continue;
+    Instance::ApplyState& state = instance->apply;
+    state.resolved = false;  // its definition may have changed
+    if (state.top_slot != kNoSlot) mark(state.top_slot);
+    auto slots = cache.more_slots.find(instance);
+    if (slots != cache.more_slots.end())
+      for (uint32_t k : slots->second) mark(k);
+    if (state.parent) mark_placing(state.parent);
+    auto parents = cache.more_parents.find(instance);
+    if (parents != cache.more_parents.end())
+      for (const Definition* parent : parents->second) mark_placing(parent);
+  }
+  if (dirty.empty()) return;
+  std::sort(dirty.begin(), dirty.end());
+
+  // 2. Each slot again; its old records get an empty run unless it placed
+  // into them again.
+  static const std::vector<Matrix<float>> kNone;
+  std::vector<MeshMaterialMap*>& touched = touched_records;
+  Walk walk;
+  for (uint32_t k : dirty) {
+    const Slot old = cache.slots[k];
+    ClearWalk(walk);
+    WalkSlot(walk, k, false);
+    for (size_t r = 0; r < walk.records.size(); ++r) AddRun(*walk.records[r], k, walk.matrices[r], touched);
+    for (uint32_t r = old.records_begin; r < old.records_end; ++r) {
+      MeshMaterialMap* record = cache.record_lists[r];
+      if (record->walk_mark != walk.mark) AddRun(*record, k, kNone, touched);
+    }
+  }
+  // 3. One splice per record (each record's runs are in slot order: the
+  // slots were walked in order).
+  for (MeshMaterialMap* record : touched) Splice(*record);
+}
+
+// Drops the instances that the walk did not reach and that no definition
+// lists as a child. Only a full walk can have changed the answer (every
+// structural change forces one), and when it reached every registered
+// instance there is nothing to drop.
 void CollectGarbage() {
+  if (cache.reached == SketchupManager::InstanceCount()) return;
   SketchupManager::EntityMap& entities = SketchupManager::Entities();
   std::vector<int> unreached;
   for (const auto& entry : entities) {
-    const Entity* entity = entry.second.get();
-    if (entity && entity->IsInstance() && static_cast<const Instance*>(entity)->eval_count == 0)
-      unreached.push_back(entry.first);
+    Entity* entity = entry.second.get();
+    if (!entity || !entity->IsInstance()) continue;
+    const Instance::ApplyState& state = static_cast<Instance*>(entity)->apply;
+    if (state.epoch != cache.epoch || !state.reached) unreached.push_back(entry.first);
   }
   if (unreached.empty()) return;
 
@@ -167,26 +584,84 @@ void CollectGarbage() {
   }
   for (int id : unreached) {
     if (listed.count(id)) continue;
-    auto it = entities.find(id);
-    SketchupManager::DiscardEntity(it->second);
-    entities.erase(it);
+    SketchupManager::DiscardEntity(SketchupManager::GetEntity(id));
+    SketchupManager::EraseEntity(id);
   }
+  // What was dropped is in no slot's way and no definition's child list:
+  // the walk stays valid.
+  cache.registry_generation = SketchupManager::RegistryGeneration();
 }
 
-void ClearDefinitionsMatrices() {
-  for (auto& entry : SketchupManager::Definitions())
-    if (entry.second) entry.second->ClearMatrices();
-}
-
-unsigned GetNumDefinitionMaps() {
+// The number of records of the definitions that have geometry; on the way,
+// every record's `matrices` is emptied (ClearDefinitionsMatrices): the walk
+// keeps its placements in `placed`.
+unsigned CountDefinitionMapsAndClear() {
   unsigned count = 0;
+  for (const auto& entry : SketchupManager::Definitions()) {
+    Definition* definition = entry.second.get();
+    if (!definition) continue;
+    const bool counted = definition->HasGeometry();
+    for (const auto& record : definition->material_maps) {
+      if (!record.second) continue;
+      record.second->ClearMatrices();
+      if (counted) ++count;
+    }
+  }
+  return count;
+}
+
+// Connects group input `pin` unless it already is.
+void ConnectInput(ApiNode* group, uint32_t pin, ApiNode* source) {
+  if (group->connectedNodeIx(pin) != source) group->connectToIx(pin, source, true, false);
+}
+
+// Hands a record's placements to its scatter (GetGeometry writes
+// `matrices`; the walk keeps them in `placed`).
+ApiNode* WriteRecord(MeshMaterialMap& record, const Definition* definition, uint64_t owner_digest) {
+  record.matrices.swap(record.placed);
+  record.count = static_cast<int>(record.matrices.size());
+  ApiNode* scatter = record.GetGeometry(definition, owner_digest);
+  record.matrices.swap(record.placed);
+  record.count = 0;
+  return scatter;
+}
+
+// Steps 4 to 7 for a re-application that changed matrices only: false, and
+// nothing done, unless the records, the definitions' geometry and slots and
+// the materials' engine nodes are all as the last full wiring left them.
+template <typename MaterialNodeOf>
+bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
+  // 1. Is the wiring still as it was?
+  if (!wiring.valid || group != wiring.group || MeshMaterialMap::CreatedCount() != wiring.created ||
+      MeshMaterialMap::DestroyedCount() != wiring.destroyed)
+    return false;
+  size_t d = 0;
   for (const auto& entry : SketchupManager::Definitions()) {
     const Definition* definition = entry.second.get();
     if (!definition || !definition->HasGeometry()) continue;
-    for (const auto& record : definition->material_maps)
-      if (record.second) ++count;
+    if (d >= wiring.owner_digests.size() || MeshMaterialMap::OwnerDigest(*definition) != wiring.owner_digests[d++])
+      return false;
   }
-  return count;
+  if (d != wiring.owner_digests.size()) return false;
+  for (const auto& [material_id, node] : wiring.material_nodes)
+    if (material_node(material_id) != node) return false;
+  for (const MeshMaterialMap* record : touched_records)
+    if (record->group_pin == 0) return false;  // it would make a node, and an input
+
+  // 2. The group's count and input 0, then the changed records at their
+  // inputs, then every input checked against the engine.
+  if (group->getInt(kGroupInputCountAttr) != static_cast<int32_t>(wiring.n + 1) || group->pinCount() != wiring.n + 1)
+    group->set(kGroupInputCountAttr, static_cast<int32_t>(wiring.n + 1), true);
+  SketchupManager::ApplyRootGeometryLocal();
+  for (MeshMaterialMap* record : touched_records) {
+    record->ClearMatrices();
+    if (!record->placed.empty()) record->SetMaterial(material_node(record->key));
+    std::shared_ptr<Definition> definition = record->owner.lock();
+    ApiNode* scatter = WriteRecord(*record, definition.get(), record->owner_digest);
+    if (scatter) wiring.inputs[record->group_pin - 1] = scatter;
+  }
+  for (uint32_t k = 1; k <= wiring.n; ++k) ConnectInput(group, k, wiring.inputs[k - 1]);
+  return true;
 }
 
 VALUE ApplyGeometry(VALUE) {
@@ -204,6 +679,18 @@ VALUE FlushGeometry(VALUE) { return Qtrue; }
 
 }  // namespace
 
+void SketchupManager::MarkInstanceChanged(Instance& instance) {
+  changed_instances.push_back(instance.weak_from_this());
+  // A front end that changes everything between two applications is
+  // better served by one full walk than by a list as long as the model.
+  if (changed_instances.size() > 4096 && changed_instances.size() > InstanceCount() / 4) MarkModelChanged();
+}
+
+void SketchupManager::MarkModelChanged() {
+  model_changed = true;
+  changed_instances.clear();
+}
+
 bool SketchupManager::ApplyGeometryLocal() {
   // 1. The group exists whenever a render target does; without one there is
   // nothing to apply to, and the engine is left untouched.
@@ -211,33 +698,87 @@ bool SketchupManager::ApplyGeometryLocal() {
   ApiNode* group = VorluxManager::GeometryGroup();
   if (!group) return true;
 
-  // 2.-3. Fresh placements from the pass.
-  ClearDefinitionsMatrices();
-  EvaluateEntities();
+  // 2.-3. The placements: the whole model when anything beyond the changed
+  // instances moved, else only the slots that reach them. The walk keeps
+  // them in each record's `placed`; `matrices` is filled only for the write.
+  std::shared_ptr<Definition> root = GetRoot();
+  const bool full = !WalkStillValid(root);
+  touched_records.clear();
+  if (full) {
+    WalkModel(root);
+  } else {
+    WalkChanges();
+  }
+  changed_instances.clear();
+  model_changed = false;
+  if (!cache.refusals.empty()) {
+    const NestingRefusal& refusal = cache.refusals.begin()->second;
+    LOG(ERROR) << "Component " << refusal.definition_id
+               << (refusal.cycle ? " contains itself" : " is nested too deeply") << "; its placement is skipped";
+  }
+
+  // Records of one material share its node: look it up once per application.
+  std::unordered_map<int, ApiNode*> material_nodes;
+  auto MaterialNode = [&](int material_id) {
+    auto [it, inserted] = material_nodes.try_emplace(material_id, nullptr);
+    if (inserted) {
+      const std::shared_ptr<SuMaterial> material = GetMaterial(material_id);
+      it->second = material ? material->GetNode() : nullptr;
+    }
+    return it->second;
+  };
+
+  if (!full && RewireChangedOnly(group, MaterialNode)) {
+    VorluxManager::UpdateAndRestart();
+    return true;
+  }
 
   // 4.-5. Input 0 is the root, 1..n the placement records.
-  const unsigned n = GetNumDefinitionMaps();
-  group->set(kGroupInputCountAttr, static_cast<int32_t>(n + 1), true);
+  const unsigned n = CountDefinitionMapsAndClear();
+  if (group->getInt(kGroupInputCountAttr) != static_cast<int32_t>(n + 1) || group->pinCount() != n + 1)
+    group->set(kGroupInputCountAttr, static_cast<int32_t>(n + 1), true);
   ApplyRootGeometryLocal();
 
-  // 6. Definitions in id order, records in material id order.
+  // 6. Definitions in id order, records in material id order. A record the
+  // walk placed takes the current engine node of its material, as every
+  // placement of a full pass would give it.
+  wiring = Wiring();
+  wiring.inputs.reserve(n);
   uint32_t pin = 1;
   for (auto& entry : Definitions()) {
     Definition* definition = entry.second.get();
     if (!definition || !definition->HasGeometry()) continue;
-    for (auto& record : definition->material_maps) {
-      if (!record.second) continue;
-      if (ApiNode* scatter = record.second->GetGeometry()) group->connectToIx(pin++, scatter, true, false);
+    const uint64_t owner_digest = MeshMaterialMap::OwnerDigest(*definition);
+    wiring.owner_digests.push_back(owner_digest);
+    for (auto& entry : definition->material_maps) {
+      MeshMaterialMap* record = entry.second.get();
+      if (!record) continue;
+      if (!record->placed.empty()) record->SetMaterial(MaterialNode(entry.first));
+      ApiNode* scatter = WriteRecord(*record, definition, owner_digest);
+      record->key = entry.first;
+      record->owner_digest = owner_digest;
+      record->group_pin = scatter ? pin : 0;
+      if (!scatter) continue;
+      ConnectInput(group, pin++, scatter);
+      wiring.inputs.push_back(scatter);
     }
-    definition->ClearMatrices();
   }
 
   // 7. Inputs left over from records that made no node.
-  for (uint32_t k = pin; k <= n; ++k) group->connectToIx(k, nullptr, true, false);
+  for (uint32_t k = pin; k <= n; ++k) {
+    ConnectInput(group, k, nullptr);
+    wiring.inputs.push_back(nullptr);
+  }
+  wiring.valid = true;
+  wiring.group = group;
+  wiring.n = n;
+  wiring.created = MeshMaterialMap::CreatedCount();
+  wiring.destroyed = MeshMaterialMap::DestroyedCount();
+  wiring.material_nodes.assign(material_nodes.begin(), material_nodes.end());
 
   // 8.-9.
   VorluxManager::UpdateAndRestart();
-  CollectGarbage();
+  if (full) CollectGarbage();
   return true;
 }
 
@@ -248,7 +789,7 @@ bool SketchupManager::ApplyRootGeometryLocal() {
 
   std::shared_ptr<Definition> root = GetRoot();
   if (!root || !root->HasGeometry()) {
-    group->connectToIx(0, nullptr, true, false);
+    ConnectInput(group, 0, nullptr);
     return true;
   }
   // The root keeps the identity placement its stream evaluation gave it; it
@@ -258,7 +799,7 @@ bool SketchupManager::ApplyRootGeometryLocal() {
     root->AddInstance(Float4x4(), -1);
     record = root->material_maps[-1];
   }
-  group->connectToIx(0, record ? record->GetGeometry() : nullptr, true, false);
+  ConnectInput(group, 0, record ? record->GetGeometry() : nullptr);
   return true;
 }
 
@@ -272,6 +813,10 @@ void SketchupManager::FlushGeometryLocal() {
   Definitions().clear();
   SetEditTransform(Float4x4());
   VorluxManager::FlushGeometryGroup();
+  // The walk's pointers name definitions that are about to go.
+  cache.Reset();
+  wiring = Wiring();
+  MarkModelChanged();
 }
 
 void GeometryApply::InitExt(VALUE klass) {

@@ -119,6 +119,7 @@ VALUE UpdateExt(VALUE, VALUE id, VALUE definition_id, VALUE material_id, VALUE t
     instance.visible = flag;
     changed = true;
   }
+  if (changed) SketchupManager::MarkInstanceChanged(instance);
   return Ruby::Result::Bool(changed);
 }
 
@@ -128,6 +129,7 @@ VALUE SetEditModeExt(VALUE, VALUE id, VALUE flag) {
   std::shared_ptr<Instance> instance = SketchupManager::GetInstance(entity_id);
   if (!instance) return Qfalse;
   instance->edit_mode = on;
+  SketchupManager::MarkInstanceChanged(*instance);
   // Listed again on every switch-on; clear_edit_list copes with duplicates.
   if (on) SketchupManager::AddEditInstance(instance);
   return Qtrue;
@@ -139,6 +141,7 @@ VALUE SetVisibilityExt(VALUE, VALUE id, VALUE flag) {
   std::shared_ptr<Instance> instance = SketchupManager::GetInstance(entity_id);
   if (!instance || instance->visible == on) return Qfalse;
   instance->visible = on;
+  SketchupManager::MarkInstanceChanged(*instance);
   return Qtrue;
 }
 

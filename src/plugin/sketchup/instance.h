@@ -5,6 +5,7 @@
 // component the user is editing.
 #include <ruby.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "sketchup/entity.h"
@@ -12,6 +13,11 @@
 
 namespace Vorlux {
 
+class Definition;
+
+// The fields are plain data. Code that writes them directly, rather than
+// through the ExtInstance methods, calls SketchupManager::MarkInstanceChanged
+// afterwards: the application re-walks only what changed instances reach.
 class Instance : public Entity {
  public:
   explicit Instance(int id) : Entity(id, kInstance) {}
@@ -31,6 +37,20 @@ class Instance : public Entity {
   std::vector<Float4x4> placements;  // replaces `transform` when not empty
   int definition_id = -1;
   int material_id = -1;              // -1: inherit the parent placement's
+
+  // Where the application found this instance in the model's structure, so
+  // that a change to it re-walks only the top-level slots that reach it
+  // (geometry_apply.cpp). Every field is stale unless `epoch` is the
+  // application's current structure epoch.
+  struct ApplyState {
+    uint32_t epoch = 0;
+    uint32_t top_slot = UINT32_MAX;       // first top-level slot naming it
+    const Definition* parent = nullptr;   // first placed definition listing it
+    const void* placed = nullptr;         // the application's record of its definition
+    bool resolved = false;                // `placed` looked up (null: no definition)
+    bool reached = false;                 // reached by the walk
+  };
+  ApplyState apply;
 };
 
 }  // namespace Vorlux

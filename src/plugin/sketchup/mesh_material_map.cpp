@@ -23,30 +23,87 @@ constexpr AttributeId kMatricesAttr = 170;
 constexpr AttributeId kPlacementIdsAttr = 279;
 constexpr AttributeId kIdBaseAttr = 280;
 
+uint64_t created_records = 0;    // records made since start-up
+uint64_t destroyed_records = 0;  // records destroyed since start-up
+
+// Mixes one word into a digest (the 64-bit finaliser of MurmurHash3 over a
+// running sum: order matters, a collision needs 2^64 luck).
+uint64_t Mix(uint64_t digest, uint64_t word) {
+  uint64_t h = digest ^ (word + 0x9e3779b97f4a7c15ull + (digest << 6) + (digest >> 2));
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+uint64_t Word(const void* pointer) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer)); }
+
 }  // namespace
 
 MeshMaterialMap::MeshMaterialMap(Definition& definition)
-    : owner(std::static_pointer_cast<Definition>(definition.weak_from_this().lock())) {}
+    : owner(std::static_pointer_cast<Definition>(definition.weak_from_this().lock())) {
+  ++created_records;
+}
 
 MeshMaterialMap::~MeshMaterialMap() {
+  ++destroyed_records;
   NodeUtils::SafeDestroy(scatter);
   NodeUtils::SafeDestroy(material_map);
 }
 
+uint64_t MeshMaterialMap::CreatedCount() { return created_records; }
+
+uint64_t MeshMaterialMap::DestroyedCount() { return destroyed_records; }
+
 void MeshMaterialMap::AddMatrix(const Float4x4& transform) {
   matrices.push_back(Spaces::PlacementToEngine(transform));
   ++count;
+  matrices_changed = true;
+}
+
+void MeshMaterialMap::AddPlacement(const Float4x4& transform, uint32_t slot) {
+  placed.push_back(Spaces::PlacementToEngine(transform));
+  slots.push_back(slot);
+  matrices_changed = true;
 }
 
 void MeshMaterialMap::ClearMatrices() {
+  if (!matrices.empty()) matrices_changed = true;
   matrices.clear();
   count = 0;
 }
 
+void MeshMaterialMap::ForgetPlacements() {
+  if (!placed.empty()) matrices_changed = true;
+  placed.clear();
+  slots.clear();
+}
+
+void MeshMaterialMap::ForgetNode(const ApiNode* node, bool owner_geometry) {
+  if (!node || (!owner_geometry && scatter != node && material_map != node && material != node)) return;
+  if (scatter == node) scatter = nullptr;
+  if (material_map == node) material_map = nullptr;
+  if (material == node) material = nullptr;
+  matrices_changed = true;
+  ids_written_ = false;
+  ids_geometry_ = nullptr;
+}
+
 void MeshMaterialMap::Evaluate() {
+  if (scatter && material_map) return;
   ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
-  if (!scatter) scatter = ApiNode::create(kScatterType, root, true);
-  if (!material_map) material_map = ApiNode::create(kMaterialMapType, root, true);
+  if (!scatter) {
+    scatter = ApiNode::create(kScatterType, root, true);
+    // A new node holds none of what the engine was given before.
+    matrices_changed = true;
+    ids_written_ = false;
+  }
+  if (!material_map) {
+    material_map = ApiNode::create(kMaterialMapType, root, true);
+    if (material_map) fixed_pins_ = material_map->pinCount();
+  }
 }
 
 void MeshMaterialMap::MapMaterial() {
@@ -54,40 +111,81 @@ void MeshMaterialMap::MapMaterial() {
   // Before the first application the node does not exist yet; GetGeometry
   // maps it when it makes it.
   if (!definition || !material_map) return;
-  material_map->connectTo(kGeometryPin, definition->GetMesh(), true, false);
-  // The slot inputs appear when the node evaluates its new geometry.
-  material_map->evaluate();
+  // 1. The geometry. The slot inputs appear when the node evaluates its
+  // geometry's slot names; ours are "mat_1" ... one per slot, so a node that
+  // keeps its geometry and has a pin per slot has nothing to re-evaluate.
+  ApiNode* mesh = definition->GetMesh();
+  const bool relinked = material_map->connectedNode(kGeometryPin) != mesh;
+  if (relinked) material_map->connectTo(kGeometryPin, mesh, true, false);
+  if (relinked || material_map->pinCount() != fixed_pins_ + definition->material_slots.size())
+    material_map->evaluate();
+  // 2. One material per slot: the slot's own engine material, else the
+  // record's material for unpainted faces.
   for (const auto& [slot_material, slot] : definition->material_slots) {
     ApiNode* node = slot_material && slot_material->GetNode() ? slot_material->GetNode() : material;
-    material_map->connectToIx(static_cast<uint32_t>(slot) + 1, node, true, false);
+    const uint32_t pin = static_cast<uint32_t>(slot) + 1;
+    if (material_map->connectedNodeIx(pin) != node) material_map->connectToIx(pin, node, true, false);
   }
 }
 
+uint64_t MeshMaterialMap::OwnerDigest(const Definition& definition) {
+  uint64_t digest = Mix(Word(definition.GetMesh()), Word(definition.proxy.get()));
+  digest = Mix(digest, definition.material_slots.size());
+  for (const auto& entry : definition.material_slots)
+    digest = Mix(Mix(digest, Word(entry.first ? entry.first->GetNode() : nullptr)), static_cast<uint64_t>(entry.second));
+  return digest;
+}
+
 ApiNode* MeshMaterialMap::GetGeometry() {
+  std::shared_ptr<Definition> definition = owner.lock();
+  return GetGeometry(definition.get(), definition ? OwnerDigest(*definition) : 0);
+}
+
+ApiNode* MeshMaterialMap::GetGeometry(const Definition* definition, uint64_t owner_digest) {
   Evaluate();
   if (!scatter) return nullptr;
 
   // 1. The geometry: the proxy's node, or the mapped mesh.
   ApiNode* geometry = material_map;
-  std::shared_ptr<Definition> definition = owner.lock();
-  if (definition && definition->proxy) {
-    geometry = definition->proxy->node;
-  } else {
-    MapMaterial();
+  const bool proxied = definition && definition->proxy;
+  if (proxied) geometry = definition->proxy->node;
+
+  // 2. The links, unless nothing that they are made from has changed since
+  // they were last made.
+  uint64_t digest = Mix(owner_digest, Word(definition));
+  digest = Mix(Mix(digest, Word(scatter)), Word(material_map));
+  digest = Mix(Mix(digest, Word(geometry)), Word(material));
+  // The id base of a material map is that of the plug-in's own node, which
+  // nothing but a user's edit writes; a proxy's comes with its file.
+  if (proxied && geometry) digest = Mix(digest, static_cast<uint32_t>(geometry->getInt(kIdBaseAttr)));
+  const bool rewire = !ids_written_ || digest != wired_digest_;
+  if (rewire) {
+    wired_digest_ = digest;
+    if (!proxied) MapMaterial();
+    if (scatter->connectedNode(kGeometryPin) != geometry) scatter->connectTo(kGeometryPin, geometry, true, false);
   }
-  scatter->connectTo(kGeometryPin, geometry, true, false);
 
-  // 2. Every placement in one write.
-  scatter->setArray(kMatricesAttr, matrices.data(), matrices.size(), true);
+  // 3. Every placement in one write, when they changed since the last one.
+  if (matrices_changed) {
+    scatter->setArray(kMatricesAttr, matrices.data(), matrices.size(), true);
+    matrices_changed = false;
+  }
 
-  // 3. Placement ids continue the geometry's own numbering. Unsigned
-  // arithmetic: a base near the int limit wraps instead of overflowing.
-  if (geometry) {
-    const uint32_t base = static_cast<uint32_t>(geometry->getInt(kIdBaseAttr));
-    std::vector<int32_t> ids(matrices.size());
-    for (size_t k = 0; k < ids.size(); ++k)
-      ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
-    scatter->setArray(kPlacementIdsAttr, std::move(ids), true);
+  // 4. Placement ids continue the geometry's own numbering (its base is in
+  // the digest). Unsigned arithmetic: a base near the int limit wraps
+  // instead of overflowing.
+  if (geometry && (rewire || ids_count_ != matrices.size())) {
+    const uint32_t base = rewire ? static_cast<uint32_t>(geometry->getInt(kIdBaseAttr)) : ids_base_;
+    if (!ids_written_ || base != ids_base_ || ids_count_ != matrices.size() || ids_geometry_ != geometry) {
+      std::vector<int32_t> ids(matrices.size());
+      for (size_t k = 0; k < ids.size(); ++k)
+        ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
+      scatter->setArray(kPlacementIdsAttr, std::move(ids), true);
+      ids_written_ = true;
+      ids_base_ = base;
+      ids_count_ = matrices.size();
+      ids_geometry_ = geometry;
+    }
   }
   return scatter;
 }

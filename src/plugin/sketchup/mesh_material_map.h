@@ -3,6 +3,7 @@
 // placement matrices of every instance that places it so, and the two nodes
 // that put its geometry into the scene, a material map (the mesh with its
 // slot materials connected) and a scatter (that map at every matrix).
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -27,14 +28,38 @@ class MeshMaterialMap {
 
   // Appends the engine placement of a host-axis transform (metres).
   void AddMatrix(const Float4x4& transform);
+  // The same into `placed`, for the application's walk: `slot` is the
+  // top-level slot whose walk placed it.
+  void AddPlacement(const Float4x4& transform, uint32_t slot);
   void ClearMatrices();
+  // Empties `placed` and `slots`.
+  void ForgetPlacements();
   void SetMaterial(ApiNode* node) { material = node; }
+  // Someone else deleted `node` (the user, in the engine window): the
+  // record lets go of it and links everything again on its next use (a node
+  // made then may have the deleted one's address). `owner_geometry` says
+  // the node was the owner's geometry, which the record links to.
+  void ForgetNode(const ApiNode* node, bool owner_geometry);
   // Creates the scatter and material map nodes when missing.
   void Evaluate();
   // Connects the material map to the owner's geometry and slot materials.
+  // Only links that differ from what the engine holds are written, so a
+  // material map that is already right costs a few reads.
   void MapMaterial();
-  // The scatter node, connected and loaded with the matrices and ids.
+  // The scatter node, connected and loaded with the matrices and ids. As
+  // MapMaterial, it writes only what differs from the engine's state.
   ApiNode* GetGeometry();
+  // The same for a pass over all records of a definition: `definition` is
+  // the owner, `owner_digest` its OwnerDigest.
+  ApiNode* GetGeometry(const Definition* definition, uint64_t owner_digest);
+  // What the wiring reads from a definition: its geometry, its slots and
+  // their materials' engine nodes.
+  static uint64_t OwnerDigest(const Definition& definition);
+
+  // How many records were ever made and destroyed: the application keeps
+  // pointers to records between runs and starts over when these move.
+  static uint64_t CreatedCount();
+  static uint64_t DestroyedCount();
 
   int count = 0;                         // matrices added since the last clear
   std::vector<Matrix<float>> matrices;   // engine placements, one per placement
@@ -42,6 +67,41 @@ class MeshMaterialMap {
   ApiNode* scatter = nullptr;            // type 5, created on first use
   ApiNode* material_map = nullptr;       // type 2, created on first use
   ApiNode* material = nullptr;           // material for unpainted faces, or null
+
+  // --- What the application remembers between runs (geometry_apply.cpp):
+  // the placements of the last walk, which it hands to `matrices` for the
+  // write and takes back after it.
+  std::vector<Matrix<float>> placed;     // in walk order
+  std::vector<uint32_t> slots;           // top-level slot of each, never decreasing
+  bool matrices_changed = true;          // the scatter's attribute 170 may differ
+  uint64_t walk_mark = 0;                // last walk that listed this record for its slot
+  // A re-application's new runs of `placed`, one per re-walked slot, in
+  // slot order, until they are spliced in (storage kept between runs).
+  struct Run {
+    uint32_t slot;
+    uint32_t begin;  // into run_matrices
+    uint32_t count;
+  };
+  std::vector<Run> runs;
+  std::vector<Matrix<float>> run_matrices;
+  // Where the last full wiring put it: its key in the owner's
+  // material_maps, the owner's OwnerDigest then, and its group input (0:
+  // none, it made no scatter).
+  int key = 0;
+  uint64_t owner_digest = 0;
+  uint32_t group_pin = 0;
+
+ private:
+  uint32_t fixed_pins_ = 0;              // pins of a material map before any slot
+  bool ids_written_ = false;             // attribute 279 holds ids_base_ + 1 ... + ids_count_
+  uint32_t ids_base_ = 0;
+  size_t ids_count_ = 0;
+  ApiNode* ids_geometry_ = nullptr;      // the geometry whose base they continue
+  // A digest of everything the links were last made from (the owner's
+  // geometry and slots, their materials' engine nodes, this record's
+  // material and nodes, the geometry's id base): while it holds, the links
+  // are left as they are and only changed matrices are written.
+  uint64_t wired_digest_ = 0;
 };
 
 }  // namespace Vorlux

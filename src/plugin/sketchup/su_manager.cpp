@@ -1,7 +1,9 @@
 #include "sketchup/su_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include <glog/logging.h>
 
@@ -24,6 +26,91 @@ std::vector<std::shared_ptr<Instance>> edit_mode_instances;  // to take out of e
 Float4x4 edit_transform;                      // host axes, metres
 int active_entity_id = -2;                    // target of the geometry stream
 bool running = false;                         // between Init and Cleanup
+// Entities by id, for lookups only: open addressing with linear probing in
+// one flat array, so a lookup is one cache miss where a tree search over a
+// model's entities is a dozen. Deletion shifts the following run back, so
+// there are no tombstones.
+class EntityIndex {
+ public:
+  Entity* Find(int id) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Home(id);; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.entity) return nullptr;
+      if (s.id == id) return s.entity;
+    }
+  }
+
+  void Prefetch(int id) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(id)]);
+  }
+
+  void Set(int id, Entity* entity) {
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    size_t i = Home(id);
+    for (; slots_[i].entity; i = (i + 1) & mask_) {
+      if (slots_[i].id == id) {
+        slots_[i].entity = entity;
+        return;
+      }
+    }
+    slots_[i] = {id, entity};
+    ++size_;
+  }
+
+  void Erase(int id) {
+    if (slots_.empty()) return;
+    size_t i = Home(id);
+    for (; slots_[i].entity; i = (i + 1) & mask_)
+      if (slots_[i].id == id) break;
+    if (!slots_[i].entity) return;
+    // Backward shift: move every later entry of the run that may sit at i.
+    for (size_t j = (i + 1) & mask_; slots_[j].entity; j = (j + 1) & mask_) {
+      const size_t home = Home(slots_[j].id);
+      if (((j - home) & mask_) >= ((j - i) & mask_)) {
+        slots_[i] = slots_[j];
+        i = j;
+      }
+    }
+    slots_[i] = Slot();
+    --size_;
+  }
+
+  void Clear() {
+    slots_.clear();
+    size_ = 0;
+    mask_ = 0;
+  }
+
+ private:
+  struct Slot {
+    int id = 0;
+    Entity* entity = nullptr;  // null: empty
+  };
+
+  size_t Home(int id) const {
+    return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(id)) * 0x9e3779b97f4a7c15ull) >> 32) &
+           mask_;
+  }
+
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot());
+    mask_ = slots_.size() - 1;
+    size_ = 0;
+    for (const Slot& s : old)
+      if (s.entity) Set(s.id, s.entity);
+  }
+
+  std::vector<Slot> slots_;
+  size_t size_ = 0;
+  size_t mask_ = 0;
+};
+
+EntityIndex entity_index;
+uint64_t registry_generation = 1;             // moves with every registry change
+size_t instance_count = 0;                    // non-null instance entries of `entities`
 
 constexpr int kRootId = -2;
 
@@ -39,7 +126,7 @@ bool SketchupManager::Init() {
   LOG(INFO) << "Creating SketchupManager...";
   root_def = std::make_shared<Definition>(kRootId);
   active_entity_id = kRootId;
-  entities[kRootId] = root_def;
+  SetEntity(kRootId, root_def);
   running = true;
   SketchupManagerExt::Init();
   LOG(INFO) << "SketchupManager Created";
@@ -52,8 +139,9 @@ void SketchupManager::Cleanup() {
   edit_mode_instances.clear();
   materials.clear();
   definitions.clear();
-  entities.clear();
+  FlushEntities();
   root_def.reset();
+  MarkModelChanged();
   LOG(INFO) << "SketchupManager Destroyed";
 }
 
@@ -77,17 +165,51 @@ std::shared_ptr<Instance> SketchupManager::GetInstance(int id) {
 
 std::shared_ptr<Definition> SketchupManager::GetRoot() { return root_def; }
 
-void SketchupManager::SetRoot(std::shared_ptr<Definition> root) { root_def = std::move(root); }
+void SketchupManager::SetRoot(std::shared_ptr<Definition> root) {
+  root_def = std::move(root);
+  ++registry_generation;
+}
+
+namespace {
+
+void Unindex(int id, const std::shared_ptr<Entity>& entity) {
+  if (entity && entity->IsInstance()) --instance_count;
+  entity_index.Erase(id);
+}
+
+}  // namespace
 
 void SketchupManager::SetEntity(int id, std::shared_ptr<Entity> entity) {
-  entities[id] = std::move(entity);
+  std::shared_ptr<Entity>& slot = entities[id];
+  Unindex(id, slot);
+  if (entity) {
+    entity_index.Set(id, entity.get());
+    if (entity->IsInstance()) ++instance_count;
+  }
+  slot = std::move(entity);
+  ++registry_generation;
 }
 
 void SketchupManager::SetDefinition(int id, std::shared_ptr<Definition> definition) {
   definitions[id] = std::move(definition);
+  ++registry_generation;
 }
 
-void SketchupManager::EraseEntity(int id) { entities.erase(id); }
+void SketchupManager::EraseEntity(int id) {
+  auto it = entities.find(id);
+  if (it == entities.end()) return;
+  Unindex(id, it->second);
+  entities.erase(it);
+  ++registry_generation;
+}
+
+Entity* SketchupManager::FindEntity(int id) { return entity_index.Find(id); }
+
+void SketchupManager::PrefetchEntity(int id) { entity_index.Prefetch(id); }
+
+uint64_t SketchupManager::RegistryGeneration() { return registry_generation; }
+
+size_t SketchupManager::InstanceCount() { return instance_count; }
 
 void SketchupManager::DiscardEntity(const std::shared_ptr<Entity>& entity) {
   if (!entity || !entity->IsInstance()) return;
@@ -97,7 +219,12 @@ void SketchupManager::DiscardEntity(const std::shared_ptr<Entity>& entity) {
       edit_mode_instances.end());
 }
 
-void SketchupManager::FlushEntities() { entities.clear(); }
+void SketchupManager::FlushEntities() {
+  entities.clear();
+  entity_index.Clear();
+  instance_count = 0;
+  ++registry_generation;
+}
 
 SketchupManager::EntityMap& SketchupManager::Entities() { return entities; }
 
@@ -143,23 +270,22 @@ void SketchupManager::ForgetNode(const ApiNode* node) {
   std::unordered_set<Definition*> seen;
   auto forget = [&](Definition* definition) {
     if (!definition || !seen.insert(definition).second) return;
+    const bool geometry = definition->mesh == node || (definition->proxy && definition->proxy->node == node);
     if (definition->mesh == node) definition->mesh = nullptr;
     if (definition->proxy && definition->proxy->node == node) definition->proxy->node = nullptr;
     // Mirrors the registry dropped may still paint this definition's faces.
     for (auto& slot : definition->material_slots)
       if (slot.first) slot.first->DiscardVorluxNode(gone);
-    for (auto& entry : definition->material_maps) {
-      MeshMaterialMap* record = entry.second.get();
-      if (!record) continue;
-      if (record->scatter == node) record->scatter = nullptr;
-      if (record->material_map == node) record->material_map = nullptr;
-      if (record->material == node) record->material = nullptr;
-    }
+    for (auto& entry : definition->material_maps)
+      if (entry.second) entry.second->ForgetNode(node, geometry);
   };
   for (auto& entry : entities)
     if (entry.second && entry.second->IsDefinition()) forget(static_cast<Definition*>(entry.second.get()));
   for (auto& entry : definitions) forget(entry.second.get());
   forget(root_def.get());
+  // What the last application wired (group inputs, scatters, materials'
+  // nodes) may name the node: the next one wires everything again.
+  MarkModelChanged();
 }
 
 bool SketchupManager::HoldsVorluxMaterial(const ApiNode* node) {
@@ -176,13 +302,19 @@ void SketchupManager::AddEditInstance(std::shared_ptr<Instance> instance) {
 
 Float4x4 SketchupManager::GetEditTransform() { return edit_transform; }
 
-void SketchupManager::SetEditTransform(const Float4x4& transform) { edit_transform = transform; }
+// Only add and update read the edit transform, but a change of it is rare
+// and the safe answer is a full walk.
+void SketchupManager::SetEditTransform(const Float4x4& transform) {
+  edit_transform = transform;
+  MarkModelChanged();
+}
 
 void SketchupManager::ClearEditList(bool reset_matrices) {
   for (const std::shared_ptr<Instance>& instance : edit_mode_instances) {
     if (!instance) continue;
     instance->edit_mode = false;
     if (reset_matrices) instance->edit_matrix = Float4x4();
+    MarkInstanceChanged(*instance);
   }
   edit_mode_instances.clear();
 }

@@ -53,9 +53,22 @@ class SketchupManager {
   // Takes an instance out of the edit list (every occurrence).
   static void DiscardEntity(const std::shared_ptr<Entity>& entity);
   static void FlushEntities();
+  // The registered entity under `id`, or null, found through a hash index
+  // kept beside the ordered registry (the application looks up every
+  // top-level id; a tree search per id was a third of its time).
+  static Entity* FindEntity(int id);
+  // Starts loading the index entry FindEntity(id) will read (a hint only):
+  // a pass over thousands of ids overlaps their cache misses.
+  static void PrefetchEntity(int id);
+  // Moves with every change of the entity or definition registry (an entry
+  // set, replaced or erased, a flush, the root replaced).
+  static uint64_t RegistryGeneration();
+  // Registered instances (non-null instance entries).
+  static size_t InstanceCount();
 
   // The registries themselves, in id order, for the passes that walk them
-  // (application, garbage collection, flush).
+  // (application, garbage collection, flush). Entries are changed only
+  // through the operations above, which keep the index and the generation.
   static EntityMap& Entities();
   static DefinitionMap& Definitions();
 
@@ -101,6 +114,15 @@ class SketchupManager {
   static void ClearGeometryStream();
   // 1 when the active definition's mesh was built from the stream, else 0.
   static int EvaluateStreamLocal(const std::string& settings);
+
+  // --- Change tracking for the application (geometry_apply.cpp). ---
+  // The instance's own state changed (transform, visibility, material,
+  // definition, edit state): the next application re-walks the top-level
+  // slots that reach it.
+  static void MarkInstanceChanged(Instance& instance);
+  // Something else that the application reads changed: the next one walks
+  // the whole model again. When in doubt, callers use this.
+  static void MarkModelChanged();
 
   // --- Geometry application (geometry_apply.cpp). ---
   static bool ApplyGeometryLocal();

@@ -34,11 +34,13 @@ VALUE DefineModelEntity(VALUE, VALUE id) {
   const int entity_id = Ruby::Arg::Int(id);
   if (std::shared_ptr<Definition> root = SketchupManager::GetRoot())
     root->child_ids.push_back(entity_id);
+  SketchupManager::MarkModelChanged();
   return Qtrue;
 }
 
 VALUE FlushModelEntities(VALUE) {
   if (std::shared_ptr<Definition> root = SketchupManager::GetRoot()) root->child_ids.clear();
+  SketchupManager::MarkModelChanged();
   return Qtrue;
 }
 

@@ -75,13 +75,36 @@ std::map<std::string, std::string> DaylightTable(ApiNode* env) {
   return table;
 }
 
+// The one watch record and the one observer every observation goes through.
+EnvData& Current() {
+  static EnvData current;
+  return current;
+}
+
+ApiChangeManager::Observer const& TheObserver() {
+  static ApiChangeManager::Observer const observer{&OnEnvironmentChange, &Current()};
+  return observer;
+}
+
+// Whether a watch is on (WatchEnvironment found a daylight), and how many
+// pauses are open: while one is, nothing is observed, so the plug-in's own
+// writes queue no event at all.
+bool watching = false;
+int pause_depth = 0;
+
+void ObserveInputs(EnvData const& data) {
+  for (PinId pin : kWatchedPins) {
+    if (ApiNode* input = data.environment->inputNode(pin))
+      ApiChangeManager::observeApiItem(input, TheObserver(), kValueChanges);
+  }
+}
+
 }  // namespace
 
 void WatchEnvironment(ApiNode* renderTarget, std::string const& page) {
-  static EnvData current;
-  static ApiChangeManager::Observer const observer{&OnEnvironmentChange, &current};
-
-  ApiChangeManager::stopObserving(observer);
+  EnvData& current = Current();
+  ApiChangeManager::stopObserving(TheObserver());
+  watching = false;
   if (!renderTarget || renderTarget->type() != kRenderTargetType) return;
   ApiNode* env = EnvironmentOf(renderTarget);
   // Texture and colour environments carry nothing the front end edits.
@@ -90,9 +113,20 @@ void WatchEnvironment(ApiNode* renderTarget, std::string const& page) {
   current.renderTarget = renderTarget;
   current.environment = env;
   current.page = page;
-  for (PinId pin : kWatchedPins) {
-    if (ApiNode* input = env->inputNode(pin)) ApiChangeManager::observeApiItem(input, observer, kValueChanges);
-  }
+  watching = true;
+  if (pause_depth == 0) ObserveInputs(current);
+}
+
+EnvironmentWatchPause::EnvironmentWatchPause() {
+  if (pause_depth++ == 0) ApiChangeManager::stopObserving(TheObserver());
+}
+
+EnvironmentWatchPause::~EnvironmentWatchPause() {
+  if (--pause_depth != 0 || !watching) return;
+  // The same daylight is watched again (its inputs as they are now); one
+  // that the document replaced stays unwatched until the next render
+  // target, window showing or page switch.
+  if (StillWatched(Current())) ObserveInputs(Current());
 }
 
 // Runs inside the engine's event delivery: nothing may be thrown or

@@ -13,6 +13,19 @@ namespace Vorlux {
 // (belonging to `page`) if it has one; null only ends the watch.
 void WatchEnvironment(ApiNode* renderTarget, std::string const& page);
 
+// While one of these lives, the watch observes nothing: the plug-in's own
+// writes to the daylight (applying a settings document) are not the user's
+// edits and are not reported; reporting them made the front end send the
+// settings back, and so on. At the end of the last one the watched daylight,
+// if it is still the render target's, is observed again. Nests.
+class EnvironmentWatchPause {
+ public:
+  EnvironmentWatchPause();
+  ~EnvironmentWatchPause();
+  EnvironmentWatchPause(EnvironmentWatchPause const&) = delete;
+  EnvironmentWatchPause& operator=(EnvironmentWatchPause const&) = delete;
+};
+
 // Change callback of the watch: sends the daylight's values to
 // "VorluxPlugin::Settings.update_environment". `user` is the watch record.
 void OnEnvironmentChange(ApiChangeManager::ChangeEvent const& event, void* user);

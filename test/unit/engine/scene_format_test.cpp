@@ -411,7 +411,11 @@ TEST_F(SceneTest, EveryAttributeTypeSingleAndArraySurvivesExportAndImport) {
       EXPECT_EQ(got.strings, want.strings);
       EXPECT_EQ(got.bytes, want.bytes);
       ASSERT_EQ(got.floats.size(), want.floats.size());
-      EXPECT_EQ(std::memcmp(got.floats.data(), want.floats.data(), want.floats.size() * sizeof(float)), 0);
+      // Bit for bit (NaN payloads and -0 included); an empty vector may have
+      // no data pointer at all, which memcmp must not be given.
+      if (!want.floats.empty()) {
+        EXPECT_EQ(std::memcmp(got.floats.data(), want.floats.data(), want.floats.size() * sizeof(float)), 0);
+      }
     }
   }
   EXPECT_EQ(copy->findFirstNode(40)->getInt4(433), (Vec4<int32_t>{1, -2, INT32_MAX, 4}));

@@ -184,17 +184,69 @@ TEST_F(WindowTest, UserRearrangedLayoutIsWhatSerialisesNext) {
   EXPECT_EQ(window_->projectWorkspace()->getNodeGraphEditors().at(0)->xPosition(), 533);
 }
 
-TEST_F(WindowTest, OddGridSizesStillTileTheWindow) {
-  ASSERT_TRUE(window_->projectWorkspace()->loadLayout(
-      "<workspace><layoutGrid><gridType>3</gridType><isHorizontal>true</isHorizontal><children>"
-      "<child><relativeSize>-1</relativeSize><childData><gridType>1</gridType><workPane><pluginId>80</pluginId></workPane></childData></child>"
-      "<child><relativeSize>nan</relativeSize><childData><gridType>1</gridType><workPane><pluginId>77</pluginId></workPane></childData></child>"
-      "</children></layoutGrid><undockedPanes><workPane><pluginId>80</pluginId></workPane></undockedPanes></workspace>"));
-  std::vector<ApiGuiComponent*> panes = window_->projectWorkspace()->panes();
-  ASSERT_EQ(panes.size(), 3u);
-  EXPECT_EQ(panes[0]->width() + panes[1]->width(), 1600);
-  EXPECT_EQ(panes[1]->xPosition(), panes[0]->width());
-  EXPECT_EQ(window_->projectWorkspace()->getNodeGraphEditors().size(), 2u) << "an undocked editor counts";
+// Two docked panes side by side with the given relative sizes, and an
+// undocked editor.
+std::string TwoColumns(std::string const& left, std::string const& right) {
+  return "<workspace><layoutGrid><gridType>3</gridType><isHorizontal>true</isHorizontal><children>"
+         "<child><relativeSize>" + left + "</relativeSize><childData><gridType>1</gridType><workPane><pluginId>80</pluginId></workPane></childData></child>"
+         "<child><relativeSize>" + right + "</relativeSize><childData><gridType>1</gridType><workPane><pluginId>77</pluginId></workPane></childData></child>"
+         "</children></layoutGrid><undockedPanes><workPane><pluginId>80</pluginId></workPane></undockedPanes></workspace>";
+}
+
+TEST_F(WindowTest, SizesThatAreNoneStillTileTheWindow) {
+  // Zero and empty sizes count as nothing; with none positive the panes
+  // share equally. Sizes near the largest double must not overflow the sum.
+  struct Case {
+    char const* left;
+    char const* right;
+    int left_width;
+  } const cases[] = {{"0", "", 800}, {"", "", 800}, {"0", "0.5", 0}, {" 0.25 ", "0.75", 400},
+                     {"1e308", "1.7e308", 593}, {"4.9e-324", "4.9e-324", 800}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.left) + " | " + c.right);
+    ASSERT_TRUE(window_->projectWorkspace()->loadLayout(TwoColumns(c.left, c.right)));
+    std::vector<ApiGuiComponent*> panes = window_->projectWorkspace()->panes();
+    ASSERT_EQ(panes.size(), 3u);
+    EXPECT_EQ(panes[0]->width(), c.left_width);
+    EXPECT_EQ(panes[0]->width() + panes[1]->width(), 1600);
+    EXPECT_EQ(panes[1]->xPosition(), panes[0]->width());
+    EXPECT_EQ(window_->projectWorkspace()->getNodeGraphEditors().size(), 2u) << "an undocked editor counts";
+  }
+}
+
+TEST_F(WindowTest, NonFiniteOrNegativeSizesRefuseTheLayout) {
+  for (char const* bad : {"inf", "-inf", "nan", "-1", "-0.5", "1e400", "12px", "0.5 0.5", "infinity"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(window_->projectWorkspace()->loadLayout(TwoColumns(bad, "0.5")));
+    EXPECT_FALSE(window_->projectWorkspace()->loadLayout(TwoColumns("0.5", bad)));
+    EXPECT_EQ(window_->projectWorkspace()->serializeLayout(), layout_) << "the present layout stays";
+    for (ApiGuiComponent* pane : window_->projectWorkspace()->panes()) {
+      EXPECT_GE(pane->xPosition(), 0);
+      EXPECT_LE(pane->xPosition() + pane->width(), 1600);
+    }
+  }
+}
+
+TEST_F(WindowTest, TextAmongElementsRoundTripsUnchanged) {
+  // Stray text beside a pane's elements, as a hand-edited layout may hold.
+  char const* const texts[] = {
+      "<workspace><layoutGrid><gridType>1</gridType><workPane>stray<pluginId>80</pluginId></workPane></layoutGrid></workspace>",
+      "<workspace><layoutGrid><gridType>1</gridType><workPane><pluginId>80</pluginId>  two\n lines \t<x/>end</workPane></layoutGrid></workspace>",
+      "<workspace>a&amp;b<![CDATA[ <raw> ]]><undockedPanes/></workspace>",
+  };
+  for (char const* text : texts) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(window_->projectWorkspace()->loadLayout(text));
+    std::string first = window_->projectWorkspace()->serializeLayout();
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_TRUE(window_->projectWorkspace()->loadLayout(first));
+      EXPECT_EQ(window_->projectWorkspace()->serializeLayout(), first) << "round " << round;
+    }
+  }
+  ASSERT_TRUE(window_->projectWorkspace()->loadLayout(texts[0]));
+  EXPECT_NE(window_->projectWorkspace()->serializeLayout().find("  <workPane>\n   stray\n   <pluginId>80</pluginId>\n"),
+            std::string::npos)
+      << window_->projectWorkspace()->serializeLayout();
 }
 
 TEST_F(WindowTest, ResetGivesTheWindowAsFirstMade) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "utils/files.h"
+#include "vorlux/environment_watcher.h"
 #include "vorlux/setters/document_reader.h"
 #include "vorlux/vor_manager.h"
 
@@ -91,6 +92,8 @@ ApiNode* EnvironmentOfType(ApiNode* found, NodeType type) {
 }
 
 bool ApplyDaylight(Daylight const& day) {
+  // These writes are the document's, not an edit in the engine window.
+  EnvironmentWatchPause pause;
   ApiNode* target = VorluxManager::RenderTarget();
   if (!target) return false;
   environment_ = EnvironmentOfType(target->inputNode(kEnvironmentPin), kDaylightType);

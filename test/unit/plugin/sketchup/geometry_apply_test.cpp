@@ -39,6 +39,46 @@ TEST_F(GeometryApplyTest, OneScatterPerDefinitionAndMaterialInIdOrder) {
   EXPECT_EQ(Matrices(SketchupManager::GetRoot()->material_maps.at(-1)->scatter).size(), 1u);
 }
 
+// A re-application leaves material maps alone when they are right, but one
+// whose definition gained a slot since it was last evaluated gets the new
+// slot input, linked.
+TEST_F(GeometryApplyTest, MaterialMapFollowsSlotsAddedBehindIt) {
+  auto d = AddDefinition(20);
+  ASSERT_EQ(Stream(20, 2), 1);
+  AddInstance(1, 20);
+  TopLevel({1});
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  ApiNode* map = d->material_maps.at(-1)->material_map;
+  const uint32_t pins = map->pinCount();
+
+  ASSERT_TRUE(d->material_slots.empty()) << "the stream had no faces";
+  auto paint = AddMaterial(40, true);
+  d->material_slots[paint] = 0;
+  d->mesh->setArray(63, std::vector<std::string>{"mat_1"}, true);
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  EXPECT_EQ(map->pinCount(), pins + 1);
+  EXPECT_EQ(map->connectedNodeIx(1), paint->GetNode());
+}
+
+// A slot's material that renders with another engine node from now on (the
+// editor swapped it) is relinked by the next application, though no
+// placement changed.
+TEST_F(GeometryApplyTest, SlotMaterialWithAnotherNodeIsRelinked) {
+  auto paint = AddMaterial(40, true);
+  auto d = AddDefinition(20);
+  ASSERT_EQ(Stream(20, 1, {Face{1, 40, 0, 1}}), 1);
+  AddInstance(1, 20);
+  TopLevel({1});
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  ApiNode* map = d->material_maps.at(-1)->material_map;
+  ASSERT_EQ(map->connectedNodeIx(1), paint->GetNode());
+
+  ApiNode* swapped = ApiNode::create(16, ApiProjectManager::rootNodeGraph(), true);
+  paint->SetNode(swapped);
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  EXPECT_EQ(map->connectedNodeIx(1), swapped);
+}
+
 TEST_F(GeometryApplyTest, NestedPlacementsComposeAndInheritTheMaterial) {
   auto leaf = AddDefinition(30);
   ASSERT_EQ(Stream(30, 1), 1);
@@ -77,6 +117,7 @@ TEST_F(GeometryApplyTest, HiddenInstanceIsReachedButPlacesNothing) {
 
   // Hidden with placements of its own: placed after all.
   hidden->placements = {Translation(1, 0, 0)};
+  SketchupManager::MarkInstanceChanged(*hidden);  // a direct write announces itself
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
   ASSERT_EQ(box->material_maps.count(-1), 1u);
   EXPECT_EQ(Matrices(box->material_maps.at(-1)->scatter).size(), 1u);

@@ -1,5 +1,7 @@
 // The registry's lookups by kind, the edit list's discard, and the hand-over
 // of engine material nodes when the editor replaces or deletes one.
+#include <random>
+
 #include "mirror_fixture.h"
 
 namespace Vorlux {
@@ -20,6 +22,44 @@ TEST_F(SuManagerTest, LookupsAnswerOnlyForTheirKind) {
   EXPECT_EQ(SketchupManager::GetDefinition(11), nullptr);
   EXPECT_FALSE(SketchupManager::IsEntityValid(12)) << "a null entry counts as absent";
   EXPECT_EQ(SketchupManager::GetEntity(12), nullptr);
+}
+
+// The hash index beside the ordered registry answers as the registry does
+// through any mix of insertions, replacements, erasures and flushes (ids
+// clustered so that probe runs are long and erasures shift them).
+TEST_F(SuManagerTest, FindEntityAgreesWithTheRegistry) {
+  std::mt19937 rng(5);
+  std::vector<std::shared_ptr<Instance>> kept;
+  auto agree = [&] {
+    for (int id = -3; id < 3000; id += 1) {
+      std::shared_ptr<Entity> entry = SketchupManager::GetEntity(id);
+      ASSERT_EQ(SketchupManager::FindEntity(id), entry.get()) << id;
+    }
+    size_t instances = 0;
+    for (const auto& entry : SketchupManager::Entities()) instances += entry.second && entry.second->IsInstance();
+    ASSERT_EQ(SketchupManager::InstanceCount(), instances);
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int step = 0; step < 4000; ++step) {
+      const int id = static_cast<int>(rng() % 3000) * (round == 1 ? 64 : 1) % 3000;
+      switch (rng() % 4) {
+        case 0:
+        case 1:
+          kept.push_back(AddInstance(id, 10));
+          break;
+        case 2:
+          SketchupManager::EraseEntity(id);
+          break;
+        default:
+          SketchupManager::SetEntity(id, nullptr);
+      }
+    }
+    agree();
+    if (round == 1) {
+      SketchupManager::FlushEntities();
+      agree();
+    }
+  }
 }
 
 TEST_F(SuManagerTest, DiscardTakesEveryOccurrenceOffTheEditList) {

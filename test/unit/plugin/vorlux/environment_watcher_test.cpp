@@ -121,3 +121,47 @@ TEST_F(EnvironmentWatcherTest, ThreeEntriesPerVector) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plug-in's own writes while a pause lives are not reported, pauses
+// nest, and what the watch is when the last one ends (the same daylight,
+// another render target, nothing) is what goes on.
+TEST_F(EnvironmentWatcherTest, WritesDuringAPauseAreNotReported) {
+  ApiNode* daylight = target_->inputNode(kEnvironment);
+  {
+    EnvironmentWatchPause outer;
+    {
+      EnvironmentWatchPause inner;
+      EXPECT_EQ(ReportsAfterSkyEdit(daylight), 0) << "inside both";
+    }
+    EXPECT_EQ(ReportsAfterSkyEdit(daylight), 0) << "inside the outer one";
+  }
+  EXPECT_EQ(ReportsAfterSkyEdit(daylight), 1) << "watched again after the last";
+
+  {
+    EnvironmentWatchPause pause;
+    WatchEnvironment(nullptr, "Default View");
+  }
+  EXPECT_EQ(ReportsAfterSkyEdit(daylight), 0) << "a watch ended during a pause stays ended";
+
+  {
+    EnvironmentWatchPause pause;
+    WatchEnvironment(target_, "Default View");
+    EXPECT_EQ(ReportsAfterSkyEdit(daylight), 0) << "a watch started during a pause waits for its end";
+  }
+  EXPECT_EQ(ReportsAfterSkyEdit(daylight), 1);
+}
+
+// An edit the user made before the plug-in's own writes is still reported
+// once the writes are done.
+TEST_F(EnvironmentWatcherTest, AnEditQueuedBeforeAPauseIsStillDelivered) {
+  ApiNode* daylight = target_->inputNode(kEnvironment);
+  RubyNumber("VorluxPlugin::Settings.count = 0");
+  ASSERT_TRUE(vt::simulateUserSetPinValue(daylight, kSkyColor, Vec3<float>{0.5f, 0.25f, 1.0f}));
+  { EnvironmentWatchPause pause; }
+  ApiChangeManager::update();
+  EXPECT_EQ(RubyNumber("VorluxPlugin::Settings.count"), 1);
+}
+
+}  // namespace
