@@ -23,6 +23,7 @@
 #include "materials/su_material.h"
 #include "materials/texture_tracker.h"
 #include "materials/ui_mat.h"
+#include "nodegraph/deletion_sync.h"
 #include "nodegraph/node_json.h"
 #include "nodegraph/vor_window.h"
 #include "sketchup/su_manager.h"
@@ -30,7 +31,6 @@
 #include "utils/message.h"
 #include "utils/ruby_method.h"
 #include "utils/strings.h"
-#include "nodegraph/deletion_sync.h"
 
 namespace Vorlux {
 namespace {

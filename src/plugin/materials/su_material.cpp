@@ -15,6 +15,7 @@
 #include "materials/mat_manager.h"
 #include "materials/texture_tracker.h"
 #include "materials/ui_mat.h"
+#include "nodegraph/deletion_sync.h"
 #include "nodegraph/node_json.h"
 #include "nodegraph/node_queries.h"
 #include "nodegraph/node_utils.h"
@@ -24,7 +25,6 @@
 #include "utils/files.h"
 #include "utils/ruby_method.h"
 #include "utils/strings.h"
-#include "nodegraph/deletion_sync.h"
 
 namespace Vorlux {
 namespace {

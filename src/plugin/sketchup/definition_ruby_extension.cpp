@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "materials/su_material.h"
+#include "nodegraph/deletion_sync.h"
 #include "sketchup/definition.h"
 #include "sketchup/instance.h"
 #include "sketchup/mesh_material_map.h"
 #include "sketchup/proxy_manager.h"
 #include "sketchup/su_manager.h"
 #include "utils/ruby_method.h"
-#include "nodegraph/deletion_sync.h"
 
 namespace Vorlux {
 namespace {

@@ -18,6 +18,7 @@
 #include <vorlux/item.h>
 
 #include "materials/su_material.h"
+#include "nodegraph/deletion_sync.h"
 #include "sketchup/definition.h"
 #include "sketchup/instance.h"
 #include "sketchup/mesh_material_map.h"
@@ -26,7 +27,6 @@
 #include "sketchup/su_manager.h"
 #include "utils/ruby_method.h"
 #include "vorlux/vor_manager.h"
-#include "nodegraph/deletion_sync.h"
 
 namespace Vorlux {
 namespace {

@@ -3,12 +3,12 @@
 // returns. Arguments are all converted before anything is stored.
 #include <ruby.h>
 
+#include "nodegraph/deletion_sync.h"
 #include "sketchup/spaces.h"
 #include "sketchup/stream_builder.h"
 #include "sketchup/su_manager.h"
 #include "sketchup/su_ruby_extension.h"
 #include "utils/ruby_method.h"
-#include "nodegraph/deletion_sync.h"
 
 namespace Vorlux {
 namespace {

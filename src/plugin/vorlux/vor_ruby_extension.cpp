@@ -3,6 +3,7 @@
 #include <string>
 
 #include "materials/su_material.h"
+#include "nodegraph/deletion_sync.h"
 #include "nodegraph/vor_window.h"
 #include "sketchup/definition.h"
 #include "sketchup/entity.h"
@@ -11,7 +12,6 @@
 #include "utils/file_dialogs.h"
 #include "utils/ruby_method.h"
 #include "vorlux/vor_manager.h"
-#include "nodegraph/deletion_sync.h"
 
 namespace Vorlux {
 namespace {
