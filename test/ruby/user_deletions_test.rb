@@ -233,6 +233,43 @@ class UserDeletionsTest < Minitest::Test
     assert_equal matrices, scatters_of(3810).first.matrices
   end
 
+  # (d) A proxy's node: the definition places nothing until the proxy is
+  # loaded again; another definition sharing the file follows.
+  def test_deleted_proxy_node
+    square = File.expand_path('../data/proxies/square.obj', __dir__)
+    ids = [6810, 6820]
+    ids.each do |id|
+      define(id)
+      ExtInstance.add(id + 1, id, -1, translation(id, 0, 0), nil, false)
+      assert_equal true, ExtDefinition.set_proxy(id, square)
+    end
+    top_level(6811, 6821)
+    # The geometry on the scatters that place these two.
+    placed = lambda do
+      group_inputs.compact.select do |scatter|
+        (P.attribute(scatter, 170).map { |m| translation_of(m)[0].round } & ids).any?
+      end.map { |scatter| P.input(scatter, 59) }
+    end
+    assert VorluxExt.apply_geometry
+    proxy = placed.call.first
+    assert_equal [proxy, proxy], placed.call
+    assert_equal 1, P.describe(proxy)['type']
+
+    assert P.delete(proxy)
+    assert_equal true, VorluxExt.apply_geometry
+    assert_empty placed.call, 'nothing left to place'
+    ids.each { |id| assert_equal true, ExtDefinition.update_proxy(id) }
+    assert_equal true, VorluxExt.apply_geometry
+    again = placed.call
+    assert_equal 2, again.size
+    assert_equal 1, again.uniq.size, 'one proxy for the one file'
+    assert live?(again.first)
+    refute_equal proxy, again.first
+    assert_equal 4, P.attribute(again.first, 190).size
+    top_level
+    VorluxExt.clear_proxies
+  end
+
   # (d) The render target: camera, settings and page calls find none (and
   # make no node into a deleted one); the page call builds it again.
   def test_deleted_render_target

@@ -281,7 +281,9 @@ void Definition::SetProxy(const char* path) {
 }
 
 void Definition::UpdateProxy() {
-  if (proxy && proxy->node && !proxy->path.empty()) {
+  // A proxy whose node the user deleted in the engine window is loaded
+  // again too.
+  if (proxy && !proxy->path.empty()) {
     const std::string path = proxy->path;  // SetProxy replaces the proxy
     SetProxy(path.c_str());
   }
