@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "nodegraph/deletion_sync.h"
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_window.h"
 #include "vorlux/vorlux.h"
@@ -48,8 +49,11 @@ std::shared_ptr<ApiNodeGraph> NewGraph() {
                                        [](ApiNodeGraph* g) { NodeUtils::DestroyItem(g); });
 }
 
+// Second argument 1: the plug-in listens for deletions as it does once
+// started (its own deletions are then made quietly).
 void BM_ExtractMaterials(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
+  const bool listening = state.range(1) != 0;
   double extract_seconds = 0;
   double floor_seconds = 0;
   for (auto _ : state) {
@@ -64,11 +68,13 @@ void BM_ExtractMaterials(benchmark::State& state) {
     auto t1 = Clock::now();
     floor.reset();
     VorluxWindow::sandbox = NewGraph();
+    if (listening) NodeUtils::TrackDeletions();
     auto t2 = Clock::now();
     const bool moved = VorluxWindow::ExtractMaterials();
     auto t3 = Clock::now();
 
     state.PauseTiming();
+    if (listening) NodeUtils::StopTrackingDeletions();
     if (!moved || VorluxWindow::materials.size() != static_cast<size_t>(count)) state.SkipWithError("not all moved");
     VorluxWindow::materials.clear();
     VorluxWindow::sandbox.reset();
@@ -82,7 +88,10 @@ void BM_ExtractMaterials(benchmark::State& state) {
   state.counters["ratio"] = extract_seconds / floor_seconds;
 }
 
-BENCHMARK(BM_ExtractMaterials)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExtractMaterials)
+    ->ArgsProduct({{100, 1000, 5000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
