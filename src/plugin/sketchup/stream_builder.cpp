@@ -26,31 +26,50 @@ void StreamBuilder::Reserve(size_t vertex_count, size_t index_count) {
   record_.mesh_vertices.reserve(n);
   corner_keys_.reserve(n);
   surface_ids_.reserve(n);
+  keys_.reserve(n);
   record_.vertex_indices.reserve(m);
   record_.normal_indices.reserve(m);
   record_.uvw_indices.reserve(m);
+  // The weld table at its final size now, so that it never grows (and
+  // re-files every key) while the corners arrive. A definition's corners
+  // are distinct positions at most.
+  const size_t slots = SlotsFor(n);
+  if (slots > slots_.size()) ResizeSlots(slots);
+}
+
+size_t StreamBuilder::SlotsFor(size_t keys) {
+  size_t capacity = kMinSlots;
+  while (capacity / 4 * 3 < keys) capacity *= 2;
+  return capacity;
 }
 
 int32_t StreamBuilder::KeyId(const Vec3<float>& position, bool* created) {
   WeldKey::Position key;
   if (!WeldKey::OfPosition(position, &key)) return TextKeyId(position, created);
   const uint64_t hash = WeldKey::Hash(key);
-  const uint32_t tag = static_cast<uint32_t>(hash >> 16);
+  const uint32_t tag = TagOf(hash);
+  const uint32_t id_mask = static_cast<uint32_t>(slot_mask_);
   size_t i = static_cast<size_t>(hash >> slot_shift_);
   for (;; i = (i + 1) & slot_mask_) {
     const Slot slot = slots_[i];
-    if (slot.id < 0) break;
-    if (slot.tag == tag && keys_[static_cast<size_t>(slot.id)].key == key) {
-      *created = false;
-      return slot.id;
+    if (slot == 0) break;
+    if ((slot & ~id_mask) == tag) {
+      const int32_t id = static_cast<int32_t>((slot & id_mask) - 1);
+      if (keys_[static_cast<size_t>(id)].key == key) {
+        *created = false;
+        return id;
+      }
     }
   }
   *created = true;
   const int32_t id = static_cast<int32_t>(keys_.size());
   keys_.emplace_back();
   keys_.back().key = key;
-  slots_[i] = Slot{tag, id};
-  if (++integer_keys_ * 2 > slots_.size()) ResizeSlots(slots_.size() * 2);
+  slots_[i] = tag | static_cast<uint32_t>(id + 1);
+  ++integer_keys_;
+  // Text keys take ids too, so the bound is on all of them: every id plus
+  // one must stay below the capacity.
+  if (keys_.size() > slot_limit_) ResizeSlots(slots_.size() * 2);
   return id;
 }
 
@@ -58,15 +77,22 @@ int32_t StreamBuilder::TextKeyId(const Vec3<float>& position, bool* created) {
   const int32_t next = static_cast<int32_t>(keys_.size());
   auto result = text_keys_.emplace(WeldKey::Text(position), next);
   *created = result.second;
-  if (result.second) keys_.emplace_back();
+  if (result.second) {
+    keys_.emplace_back();
+    if (keys_.size() > slot_limit_) ResizeSlots(slots_.size() * 2);
+  }
   return result.first->second;
 }
 
 void StreamBuilder::ResizeSlots(size_t capacity) {
-  slots_.assign(capacity, Slot{0, -1});
+  // Ids (plus one) must fit below the tag: key ids stay below the capacity,
+  // which therefore bounds the table at 2^31 slots.
+  slots_.assign(capacity, Slot{0});
   slot_mask_ = capacity - 1;
-  slot_shift_ = 64;
-  for (size_t c = capacity; c > 1; c >>= 1) --slot_shift_;
+  slot_bits_ = 0;
+  for (size_t c = capacity; c > 1; c >>= 1) ++slot_bits_;
+  slot_shift_ = 64 - slot_bits_;
+  slot_limit_ = capacity / 4 * 3;
   // Re-file every integer key (text keys are not in the table).
   std::vector<bool> is_text(keys_.size(), false);
   for (const auto& text : text_keys_) is_text[static_cast<size_t>(text.second)] = true;
@@ -74,8 +100,8 @@ void StreamBuilder::ResizeSlots(size_t capacity) {
     if (is_text[id]) continue;
     const uint64_t hash = WeldKey::Hash(keys_[id].key);
     size_t i = static_cast<size_t>(hash >> slot_shift_);
-    while (slots_[i].id >= 0) i = (i + 1) & slot_mask_;
-    slots_[i] = Slot{static_cast<uint32_t>(hash >> 16), static_cast<int32_t>(id)};
+    while (slots_[i] != 0) i = (i + 1) & slot_mask_;
+    slots_[i] = TagOf(hash) | static_cast<uint32_t>(id + 1);
   }
 }
 
@@ -196,13 +222,12 @@ void StreamBuilder::Clear() {
   // The table keeps its size for the next definition, unless it is far
   // larger than this one needed: after one huge definition, clearing for
   // every small one must not cost the huge table each time.
-  size_t wanted = kMinSlots;
-  while (wanted < integer_keys_ * 2) wanted *= 2;
+  const size_t wanted = SlotsFor(integer_keys_);
   if (slots_.size() > 4 * wanted) {
     keys_.clear();
     ResizeSlots(wanted);
   } else if (integer_keys_ > 0) {
-    std::fill(slots_.begin(), slots_.end(), Slot{0, -1});
+    std::fill(slots_.begin(), slots_.end(), Slot{0});
   }
   integer_keys_ = 0;
   keys_.clear();

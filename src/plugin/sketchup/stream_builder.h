@@ -9,11 +9,17 @@
 // rule's "vertex key followed by the surface id" without building text.
 //
 // Lookups are the cost of every call, so: integer keys are found through an
-// open-addressing table of 8-byte slots (a definition's table stays in the
-// first-level cache) and checked against the full key kept per id; the
-// first surface filed at a vertex sits beside the vertex itself (most
-// vertices lie on one surface), further ones in a second table. Text keys
-// (NaN coordinates only) use an ordinary hash map.
+// open-addressing table of 4-byte slots and checked against the full key
+// kept per id; the first surface filed at a vertex sits beside the vertex
+// itself (most vertices lie on one surface), further ones in a second table.
+// Text keys (NaN coordinates only) use an ordinary hash map.
+//
+// Most new positions miss the table, and a miss is a load from a random slot,
+// so the table's size is the cost of a call once it outgrows the second-level
+// cache: with 4-byte slots at most three quarters full, a definition of
+// 50,000 corners fits in 256 KB. warmup_stream sizes it once for the corners
+// announced, so it does not grow (re-filing every key) while the stream
+// arrives.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -86,18 +92,23 @@ class StreamBuilder {
     int32_t surface = 0;      // the first surface filed at this vertex
     int32_t normal = -1;      // its normal index, -1 for none yet
   };
-  // A slot of the integer-key table: eight bytes, so that a definition's
-  // table stays in the first-level cache; the full key is checked in keys_.
-  struct Slot {
-    uint32_t tag;  // hash bits the slot index does not use
-    int32_t id;    // key id, -1 for an empty slot
-  };
+  // A slot of the integer-key table is one 32-bit word: 0 when empty, else
+  // the key id plus one in the low slot_bits_ bits (ids stay below the
+  // capacity, which is 2^slot_bits_) and, above them, the hash bits just
+  // below those the slot index takes, as a tag that spares most probes the
+  // full key check in keys_.
+  using Slot = uint32_t;
 
   // The key id of a position, created (without a mesh vertex) when new;
   // `created` tells which.
   int32_t KeyId(const Vec3<float>& position, bool* created);
   int32_t TextKeyId(const Vec3<float>& position, bool* created);
   void ResizeSlots(size_t capacity);
+  // The smallest table that holds `keys` keys at most three quarters full.
+  static size_t SlotsFor(size_t keys);
+  // The tag of a hash, already in place above the id bits: shifting the
+  // hash's high word left by slot_bits_ drops the bits the index took.
+  uint32_t TagOf(uint64_t hash) const { return static_cast<uint32_t>(hash >> 32) << slot_bits_; }
   // The normal index filed under (key, surface), or null.
   const int32_t* FindNormal(int32_t key, int32_t surface);
   // Files `normal` under (key, surface), replacing an earlier one.
@@ -105,8 +116,10 @@ class StreamBuilder {
 
   GeometryStream record_;
   std::vector<Slot> slots_;        // integer key -> key id, open addressing
-  size_t slot_mask_ = 0;
+  size_t slot_mask_ = 0;           // capacity - 1
+  unsigned slot_bits_ = 0;         // log2 of the capacity
   unsigned slot_shift_ = 64;       // slot index = hash >> slot_shift_
+  size_t slot_limit_ = 0;          // keys the table takes before it grows
   size_t integer_keys_ = 0;        // slots in use
   std::unordered_map<std::string, int32_t> text_keys_;  // text key -> key id
   std::vector<KeyInfo> keys_;         // by key id
