@@ -16,6 +16,14 @@ constexpr size_t kMaxReserve = size_t{1} << 24;
                           " is not between 1 and " + std::to_string(count));
 }
 
+// Room for `extra` more entries, growing geometrically so that many small
+// bulk calls do not reallocate each time.
+template <typename T>
+void Grow(std::vector<T>& v, size_t extra) {
+  if (v.capacity() - v.size() >= extra) return;
+  v.reserve(std::max(v.size() + extra, 2 * v.capacity()));
+}
+
 }  // namespace
 
 void StreamBuilder::Reserve(size_t vertex_count, size_t index_count) {
@@ -208,6 +216,62 @@ void StreamBuilder::AddUvwIndex(int32_t uvw) {
   if (uvw < 1 || static_cast<size_t>(uvw) > count)
     ThrowIndex("uvw index", uvw, count);
   record_.uvw_indices.push_back(uvw - 1);
+}
+
+void StreamBuilder::AddCorners(const Vec3<float>* positions, const Vec3<float>* normals,
+                               const int32_t* surfaces, size_t count) {
+  // Everything the loop appends to is made room for first: a corner adds at
+  // most one key, one mesh vertex and one normal.
+  Grow(corner_keys_, count);
+  Grow(surface_ids_, count);
+  Grow(keys_, count + 1);
+  Grow(record_.mesh_vertices, count);
+  Grow(record_.normals, count);
+  const size_t slots = SlotsFor(keys_.size() + count + 1);
+  if (slots > slots_.size()) ResizeSlots(slots);
+  for (size_t i = 0; i < count; ++i) {
+    AddVertex(positions[i]);
+    AddNormal(normals[i], surfaces[i]);
+  }
+}
+
+void StreamBuilder::AddUvws(const Vec3<float>* uvws, size_t count) {
+  record_.uvws.insert(record_.uvws.end(), uvws, uvws + count);
+}
+
+void StreamBuilder::AddVertexIndices(const uint32_t* corners, size_t count) {
+  const size_t n = corner_keys_.size();
+  for (size_t i = 0; i < count; ++i)
+    if (corners[i] == 0 || corners[i] > n) ThrowIndex("vertex index", corners[i], n);
+  Grow(record_.vertex_indices, count);
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t id = corner_keys_[corners[i] - 1];
+    record_.vertex_indices.push_back(keys_[static_cast<size_t>(id)].vertex);
+  }
+}
+
+void StreamBuilder::AddNormalIndices(const uint32_t* corners, size_t count) {
+  const size_t n = std::min(corner_keys_.size(), surface_ids_.size());
+  for (size_t i = 0; i < count; ++i)
+    if (corners[i] == 0 || corners[i] > n) ThrowIndex("normal index", corners[i], n);
+  Grow(record_.normal_indices, count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t k = corners[i] - 1;
+    const int32_t* normal = FindNormal(corner_keys_[k], surface_ids_[k]);
+    record_.normal_indices.push_back(normal ? *normal : 0);
+  }
+}
+
+void StreamBuilder::AddUvwIndices(const int32_t* uvws, size_t count) {
+  const size_t n = record_.uvws.size();
+  for (size_t i = 0; i < count; ++i)
+    if (uvws[i] < 1 || static_cast<size_t>(uvws[i]) > n) ThrowIndex("uvw index", uvws[i], n);
+  Grow(record_.uvw_indices, count);
+  for (size_t i = 0; i < count; ++i) record_.uvw_indices.push_back(uvws[i] - 1);
+}
+
+void StreamBuilder::AddFaces(const Face* faces, size_t count) {
+  record_.faces.insert(record_.faces.end(), faces, faces + count);
 }
 
 void StreamBuilder::Clear() {

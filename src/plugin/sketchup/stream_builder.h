@@ -61,6 +61,22 @@ class StreamBuilder {
 
   void AddFace(const Face& face) { record_.faces.push_back(face); }
 
+  // Bulk forms of the calls above, for a whole run of corners, indices or
+  // faces at once: the same weld in the same order, so a stream built in
+  // bulk equals the one the single calls build, and the two mix freely.
+  // Each checks all it is given before it appends: a number out of range
+  // throws std::out_of_range and changes nothing.
+  //
+  // AddCorners is AddVertex(positions[i]) then AddNormal(normals[i],
+  // surfaces[i]) for every i, as the front end pairs them.
+  void AddCorners(const Vec3<float>* positions, const Vec3<float>* normals, const int32_t* surfaces,
+                  size_t count);
+  void AddUvws(const Vec3<float>* uvws, size_t count);
+  void AddVertexIndices(const uint32_t* corners, size_t count);
+  void AddNormalIndices(const uint32_t* corners, size_t count);
+  void AddUvwIndices(const int32_t* uvws, size_t count);
+  void AddFaces(const Face* faces, size_t count);
+
   // Empties everything but the record's name and the last vertex.
   void Clear();
 
