@@ -196,7 +196,21 @@ plan_ms = (clock - t0) / 1e6
 model.materials.each { |m| ExtMaterial.update(m) }
 model.definitions.each { |d| ExtDefinition.add(d.id, [], d.child_ids) }
 have_bulk = ExtStream.respond_to?(:add_vertices)
+# Peak memory is the plug-in's and the engine's: the interpreter's own heap
+# grows with the Arrays each definition's stream is made of, and keeps its
+# pages. A first pass makes every mesh without streaming it, so that heap is
+# at its working size; then the C heap's free pages go back to the system
+# (malloc_trim, so that the plug-in cannot live in memory the interpreter
+# freed), the peak is reset (clear_refs 5) and measured from there.
+model.definitions.each { |d| Model.mesh(d) }
 GC.start
+begin
+  require 'fiddle'
+  Fiddle::Function.new(Fiddle.dlopen(nil)['malloc_trim'], [Fiddle::TYPE_SIZE_T], Fiddle::TYPE_INT).call(0)
+rescue LoadError, Fiddle::DLError
+  nil
+end
+File.write('/proc/self/clear_refs', '5') rescue nil
 baseline_kb = status_kb('VmRSS')
 
 # 1. Streaming, definition by definition; each definition's mesh is made
@@ -261,7 +275,7 @@ puts "Model: #{model.triangles} triangles, #{corners} corners (#{(corners / tris
      "(#{model.definitions.map(&:corners).minmax.join('..')} corners), #{model.instances.size} instances, " \
      "#{model.top_level.size} top-level, #{model.placements} placements; seed #{model.seed}; #{rounds_note}; " \
      "#{built / ROUNDS} of #{model.definitions.size} meshes built (ruby #{RUBY_VERSION})"
-printf("Generating the plan: %.0f ms; the meshes: %.0f ms (not timed below)\n\n", plan_ms, gen_ns / 1e6)
+printf("Generating the plan: %.0f ms; the meshes: %.0f ms, twice (not timed below)\n\n", plan_ms, gen_ns / 1e6)
 
 rows = [
   ['add_vertex + add_normal + add_uvw', 3 * corners, best[:corners], best[:corners_floor]],
@@ -296,7 +310,7 @@ end
 # normals and texture coordinates per corner and the three indices per
 # triangle corner.
 raw = 36.0 * corners + 12.0 * tri_corners
-printf("Peak RSS above the loaded bundle: streaming %.1f, after apply %.1f bytes per triangle; " \
+printf("Peak RSS above the loaded bundle and the interpreter's heap: streaming %.1f, after apply %.1f bytes per triangle; " \
        "raw stream data %.1f bytes per triangle: %.2fx\n",
        (stream_peak_kb - baseline_kb) * 1024.0 / tris, (peak_kb - baseline_kb) * 1024.0 / tris,
        raw / tris, (peak_kb - baseline_kb) * 1024.0 / raw)

@@ -39,9 +39,11 @@ void StreamBuilder::Reserve(size_t vertex_count, size_t index_count) {
   record_.normal_indices.reserve(m);
   record_.uvw_indices.reserve(m);
   // The weld table at its final size now, so that it never grows (and
-  // re-files every key) while the corners arrive. A definition's corners
-  // are distinct positions at most.
-  const size_t slots = SlotsFor(n);
+  // re-files every key) while the corners arrive. About a third of a
+  // model's corners weld away: sizing for three quarters of them keeps a
+  // 50,000-corner definition's table at 256 KB, within the second-level
+  // cache; a definition whose corners are all distinct grows it once.
+  const size_t slots = SlotsFor(n - n / 4);
   if (slots > slots_.size()) ResizeSlots(slots);
 }
 
@@ -54,7 +56,10 @@ size_t StreamBuilder::SlotsFor(size_t keys) {
 int32_t StreamBuilder::KeyId(const Vec3<float>& position, bool* created) {
   WeldKey::Position key;
   if (!WeldKey::OfPosition(position, &key)) return TextKeyId(position, created);
-  const uint64_t hash = WeldKey::Hash(key);
+  return IntegerKeyId(key, WeldKey::Hash(key), created);
+}
+
+int32_t StreamBuilder::IntegerKeyId(const WeldKey::Position& key, uint64_t hash, bool* created) {
   const uint32_t tag = TagOf(hash);
   const uint32_t id_mask = static_cast<uint32_t>(slot_mask_);
   size_t i = static_cast<size_t>(hash >> slot_shift_);
@@ -113,27 +118,53 @@ void StreamBuilder::ResizeSlots(size_t capacity) {
   }
 }
 
-void StreamBuilder::AddVertex(const Vec3<float>& position) {
+void StreamBuilder::WeldPending() {
+  const int n = pending_count_;
+  // 1. Keys and hashes, and the slot each key's search starts at on its way.
+  for (int i = 0; i < n; ++i) {
+    Pending& p = pending_[i];
+    if (!p.is_vertex) continue;
+    p.has_key = WeldKey::OfPosition(p.value, &p.key);
+    if (!p.has_key) continue;
+    p.hash = WeldKey::Hash(p.key);
+    __builtin_prefetch(&slots_[static_cast<size_t>(p.hash >> slot_shift_)]);
+  }
+  // 2. The weld, in call order. The batch is emptied first: nothing below
+  // reads it, and a failure must not weld it twice.
+  pending_count_ = 0;
+  pending_corners_ = 0;
+  for (int i = 0; i < n; ++i) {
+    const Pending& p = pending_[i];
+    if (p.is_vertex) {
+      WeldVertex(p);
+    } else {
+      WeldNormal(p.value, p.surface);
+    }
+  }
+}
+
+void StreamBuilder::WeldVertex(const Pending& p) {
   bool created = false;
-  const int32_t id = KeyId(position, &created);
+  const int32_t id = p.has_key ? IntegerKeyId(p.key, p.hash, &created) : TextKeyId(p.value, &created);
   if (created || keys_without_vertex_ > 0) {
     int32_t& vertex = keys_[static_cast<size_t>(id)].vertex;
     if (vertex < 0) {
       if (!created) --keys_without_vertex_;
       vertex = static_cast<int32_t>(record_.mesh_vertices.size());
-      record_.mesh_vertices.push_back(position);
+      record_.mesh_vertices.push_back(p.value);
     }
   }
   corner_keys_.push_back(id);
-  last_vertex_ = position;
+  weld_last_vertex_ = p.value;
   last_key_ = id;
 }
 
 const int32_t* StreamBuilder::FindNormal(int32_t key, int32_t surface) {
   const KeyInfo& info = keys_[static_cast<size_t>(key)];
   if (info.normal >= 0 && info.surface == surface) return &info.normal;
-  // Further surfaces are filed only once the first one is.
-  if (info.normal < 0 || normal_keys_.size() == 0) return nullptr;
+  if (info.normal2 >= 0 && info.surface2 == surface) return &info.normal2;
+  // Further surfaces go to the table only once the first two are filed.
+  if (info.normal2 < 0 || normal_keys_.size() == 0) return nullptr;
   return normal_keys_.Find({key, surface});
 }
 
@@ -144,16 +175,21 @@ void StreamBuilder::FileNormal(int32_t key, int32_t surface, int32_t normal) {
     info.normal = normal;
     return;
   }
+  if (info.normal2 < 0 || info.surface2 == surface) {
+    info.surface2 = surface;
+    info.normal2 = normal;
+    return;
+  }
   bool inserted = false;
   normal_keys_.FindOrInsert({key, surface}, normal, &inserted) = normal;
 }
 
-void StreamBuilder::AddNormal(const Vec3<float>& normal, int32_t surface) {
+void StreamBuilder::WeldNormal(const Vec3<float>& normal, int32_t surface) {
   // A normal sent before any vertex of this stream is filed under the last
   // vertex of the previous one, as the text rule keys it.
   if (last_key_ < 0) {
     bool created = false;
-    last_key_ = KeyId(last_vertex_, &created);
+    last_key_ = KeyId(weld_last_vertex_, &created);
     if (created) ++keys_without_vertex_;
   }
 
@@ -169,6 +205,12 @@ void StreamBuilder::AddNormal(const Vec3<float>& normal, int32_t surface) {
     inserted = true;
   } else if (info.surface == surface) {
     existing = &info.normal;
+  } else if (info.normal2 < 0) {
+    info.surface2 = surface;
+    info.normal2 = next;
+    inserted = true;
+  } else if (info.surface2 == surface) {
+    existing = &info.normal2;
   } else {
     existing = &normal_keys_.FindOrInsert({last_key_, surface}, next, &inserted);
   }
@@ -196,6 +238,7 @@ void StreamBuilder::AddNormal(const Vec3<float>& normal, int32_t surface) {
 }
 
 void StreamBuilder::AddVertexIndex(uint32_t corner) {
+  Flush();
   if (corner == 0 || corner > corner_keys_.size())
     ThrowIndex("vertex index", corner, corner_keys_.size());
   const int32_t id = corner_keys_[corner - 1];
@@ -203,6 +246,7 @@ void StreamBuilder::AddVertexIndex(uint32_t corner) {
 }
 
 void StreamBuilder::AddNormalIndex(uint32_t corner) {
+  Flush();
   const size_t count = std::min(corner_keys_.size(), surface_ids_.size());
   if (corner == 0 || corner > count) ThrowIndex("normal index", corner, count);
   // Only calls that break the vertex/normal pairing can miss; they get the
@@ -240,6 +284,7 @@ void StreamBuilder::AddUvws(const Vec3<float>* uvws, size_t count) {
 }
 
 void StreamBuilder::AddVertexIndices(const uint32_t* corners, size_t count) {
+  Flush();
   const size_t n = corner_keys_.size();
   for (size_t i = 0; i < count; ++i)
     if (corners[i] == 0 || corners[i] > n) ThrowIndex("vertex index", corners[i], n);
@@ -251,6 +296,7 @@ void StreamBuilder::AddVertexIndices(const uint32_t* corners, size_t count) {
 }
 
 void StreamBuilder::AddNormalIndices(const uint32_t* corners, size_t count) {
+  Flush();
   const size_t n = std::min(corner_keys_.size(), surface_ids_.size());
   for (size_t i = 0; i < count; ++i)
     if (corners[i] == 0 || corners[i] > n) ThrowIndex("normal index", corners[i], n);
@@ -275,6 +321,10 @@ void StreamBuilder::AddFaces(const Face* faces, size_t count) {
 }
 
 void StreamBuilder::Clear() {
+  // Calls not welded yet go with the rest; the last vertex stays.
+  pending_count_ = 0;
+  pending_corners_ = 0;
+  weld_last_vertex_ = last_vertex_;
   record_.faces.clear();
   record_.normals.clear();
   record_.uvws.clear();
