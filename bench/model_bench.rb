@@ -15,7 +15,7 @@ require 'tmpdir'
 require_relative 'realistic_model'
 
 args = ARGV.dup
-options = { corners: nil, seed: VorluxBench::RealisticModel::DEFAULT_SEED, rounds: nil }
+options = { corners: nil, seed: VorluxBench::RealisticModel::DEFAULT_SEED, rounds: nil, memory: nil }
 sizes = []
 until args.empty?
   a = args.shift
@@ -23,18 +23,25 @@ until args.empty?
   when '--corners' then options[:corners] = Integer(args.shift)
   when '--seed' then options[:seed] = Integer(args.shift)
   when '--rounds' then options[:rounds] = Integer(args.shift)
+  when '--memory' then options[:memory] = args.shift
   else sizes << Integer(a.delete('_'))
   end
 end
 sizes = [100_000, 1_000_000, 4_000_000] if sizes.empty?
 
+# The command line of this benchmark for one size, in a process of its own.
+def child_command(size, options, memory = nil)
+  cmd = [RbConfig.ruby, *$LOAD_PATH.grep(/bundle/).flat_map { |p| ['-I', p] }, __FILE__, size.to_s,
+         '--seed', options[:seed].to_s]
+  cmd += ['--corners', options[:corners].to_s] if options[:corners]
+  cmd += ['--rounds', options[:rounds].to_s] if options[:rounds]
+  cmd += ['--memory', memory] if memory
+  cmd
+end
+
 if sizes.size > 1
   sizes.each do |size|
-    child = [RbConfig.ruby, *$LOAD_PATH.grep(/bundle/).flat_map { |p| ['-I', p] }, __FILE__, size.to_s,
-             '--seed', options[:seed].to_s]
-    child += ['--corners', options[:corners].to_s] if options[:corners]
-    child += ['--rounds', options[:rounds].to_s] if options[:rounds]
-    system(*child) || abort("model_bench: the run of #{size} triangles failed")
+    system(*child_command(size, options)) || abort("model_bench: the run of #{size} triangles failed")
     puts
   end
   exit
@@ -202,7 +209,7 @@ have_bulk = ExtStream.respond_to?(:add_vertices)
 # at its working size; then the C heap's free pages go back to the system
 # (malloc_trim, so that the plug-in cannot live in memory the interpreter
 # freed), the peak is reset (clear_refs 5) and measured from there.
-model.definitions.each { |d| Model.mesh(d) }
+model.definitions.each { |d| Model.mesh(d) } if options[:memory]
 GC.start
 begin
   require 'fiddle'
@@ -212,6 +219,44 @@ rescue LoadError, Fiddle::DLError
 end
 File.write('/proc/self/clear_refs', '5') rescue nil
 baseline_kb = status_kb('VmRSS')
+
+# Peak memory, in a process of its own (--memory call|bulk): the model
+# streamed once, as a session does, then placed and applied. The timing run
+# streams every definition many times over, which says nothing about what a
+# session keeps.
+# The interpreter's own share (the Arrays of each mesh, made and dropped) is
+# taken from a control process (--memory none) that makes the same meshes
+# and streams nothing; it prints its growth in kB for the parent.
+if options[:memory]
+  kind = options[:memory]
+  model.definitions.each do |d|
+    m = Model.mesh(d)
+    case kind
+    when 'bulk' then stream_bulk(d, m, {})
+    when 'call' then stream_per_call(d, m, {})
+    end
+  end
+  streamed_kb = status_kb('VmHWM') - baseline_kb
+  if kind == 'none'
+    puts streamed_kb
+    exit
+  end
+  model.instances.each { |i| ExtInstance.add(i.id, i.definition_id, i.material_id, i.transform, nil, false) }
+  VorluxExt.flush_model_entities
+  model.top_level.each { |id| VorluxExt.define_model_entity(id) }
+  VorluxExt.apply_geometry
+  applied_kb = status_kb('VmHWM') - baseline_kb
+  control_kb = Integer(ENV.fetch('VORLUX_BENCH_CONTROL_KB', '0'))
+  tris = model.triangles.to_f
+  raw = 36.0 * model.corners + 36.0 * model.triangles
+  streamed = (streamed_kb - control_kb) * 1024.0
+  applied = (applied_kb - control_kb) * 1024.0
+  printf("Peak RSS, %s streaming (less the interpreter's %.1f): %.1f bytes per triangle after streaming, " \
+         "%.1f after the application; raw stream data %.1f: %.2fx, %.2fx\n", kind == 'bulk' ? 'bulk' : 'per-call',
+         control_kb * 1024.0 / tris, streamed / tris, applied / tris, raw / tris, streamed / raw, applied / raw)
+  VorluxExt.shutdown if VorluxExt.respond_to?(:shutdown)
+  exit
+end
 
 # 1. Streaming, definition by definition; each definition's mesh is made
 # once and streamed ROUNDS times (best of each phase, summed).
@@ -244,7 +289,6 @@ model.definitions.each do |d|
   end
   per_def.each { |k, v| best[k] += v }
 end
-stream_peak_kb = status_kb('VmHWM')
 
 # 2. Instances and the top level, then the application.
 t = clock
@@ -263,7 +307,6 @@ best[:top_level_floor] = clock - t
 t = clock
 VorluxExt.apply_geometry
 best[:apply] = clock - t
-peak_kb = status_kb('VmHWM')
 
 tris = model.triangles.to_f
 corners = model.corners
@@ -275,7 +318,7 @@ puts "Model: #{model.triangles} triangles, #{corners} corners (#{(corners / tris
      "(#{model.definitions.map(&:corners).minmax.join('..')} corners), #{model.instances.size} instances, " \
      "#{model.top_level.size} top-level, #{model.placements} placements; seed #{model.seed}; #{rounds_note}; " \
      "#{built / ROUNDS} of #{model.definitions.size} meshes built (ruby #{RUBY_VERSION})"
-printf("Generating the plan: %.0f ms; the meshes: %.0f ms, twice (not timed below)\n\n", plan_ms, gen_ns / 1e6)
+printf("Generating the plan: %.0f ms; the meshes: %.0f ms (not timed below)\n\n", plan_ms, gen_ns / 1e6)
 
 rows = [
   ['add_vertex + add_normal + add_uvw', 3 * corners, best[:corners], best[:corners_floor]],
@@ -306,12 +349,16 @@ if have_bulk
          best[:bulk_total] / tris, best[:bulk_evaluate] / tris, per_call_total.to_f / best[:bulk_total])
 end
 
-# Raw stream data: what the stream carries in 32-bit form, positions,
-# normals and texture coordinates per corner and the three indices per
-# triangle corner.
-raw = 36.0 * corners + 12.0 * tri_corners
-printf("Peak RSS above the loaded bundle and the interpreter's heap: streaming %.1f, after apply %.1f bytes per triangle; " \
-       "raw stream data %.1f bytes per triangle: %.2fx\n",
-       (stream_peak_kb - baseline_kb) * 1024.0 / tris, (peak_kb - baseline_kb) * 1024.0 / tris,
-       raw / tris, (peak_kb - baseline_kb) * 1024.0 / raw)
 VorluxExt.shutdown if VorluxExt.respond_to?(:shutdown)
+# Raw stream data: what the stream carries in 32-bit form, positions,
+# normals and texture coordinates per corner (36 bytes) and the three indices
+# per triangle corner (36 bytes per triangle). Peak memory is measured in
+# processes of their own.
+$stdout.flush
+control_kb = IO.popen(child_command(SIZE, options, 'none'), &:read).to_i
+%w[call bulk].each do |kind|
+  next if kind == 'bulk' && !have_bulk
+  system({ 'VORLUX_BENCH_CONTROL_KB' => control_kb.to_s }, *child_command(SIZE, options, kind)) ||
+    warn("model_bench: the memory run (#{kind}) failed")
+end
+exit
