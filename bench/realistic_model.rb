@@ -214,6 +214,51 @@ module VorluxBench
        rng.rand(-20_000.0..20_000.0), rng.rand(-20_000.0..20_000.0), rng.rand(0.0..400.0), 1.0]
     end
 
+    # Sends one definition's mesh through ExtStream as the front end does
+    # (call by call), or through the bulk methods; returns what
+    # evaluate_stream answered.
+    def stream(definition, mesh = mesh(definition), bulk: false, settings: '')
+      m = mesh
+      ExtStream.set_geometry_stream(definition.id, definition.name)
+      ExtStream.warmup_stream(m.corner_count, m.vertex_indices.size)
+      if bulk
+        ExtStream.add_vertices(m.positions, m.normals, m.surfaces)
+        ExtStream.add_uvws(m.uvws)
+        ExtStream.add_vertex_indices(m.vertex_indices)
+        ExtStream.add_normal_indices(m.normal_indices)
+        ExtStream.add_uvw_indices(m.uvw_indices)
+        ExtStream.add_faces(m.faces)
+      else
+        p, n, s, w = m.positions, m.normals, m.surfaces, m.uvws
+        m.corner_count.times do |i|
+          j = 3 * i
+          ExtStream.add_vertex(p[j], p[j + 1], p[j + 2])
+          ExtStream.add_normal(n[j], n[j + 1], n[j + 2], s[i])
+          ExtStream.add_uvw(w[j], w[j + 1], w[j + 2])
+        end
+        m.vertex_indices.each_index do |i|
+          ExtStream.add_vertex_index(m.vertex_indices[i])
+          ExtStream.add_normal_index(m.normal_indices[i])
+          ExtStream.add_uvw_index(m.uvw_indices[i])
+        end
+        f = m.faces
+        (0...f.size).step(4) { |j| ExtStream.add_face(f[j], f[j + 1], f[j + 2], f[j + 3]) }
+      end
+      ExtStream.evaluate_stream(settings)
+    end
+
+    # The whole model into the plug-in, as the front end sends it:
+    # materials, definitions, every mesh, instances, the top-level list.
+    # The caller applies (VorluxExt.apply_geometry).
+    def send_to_plugin(model, bulk: false)
+      model.materials.each { |m| ExtMaterial.update(m) }
+      model.definitions.each { |d| ExtDefinition.add(d.id, [], d.child_ids) }
+      model.definitions.each { |d| stream(d, bulk: bulk) }
+      model.instances.each { |i| ExtInstance.add(i.id, i.definition_id, i.material_id, i.transform, nil, false) }
+      VorluxExt.flush_model_entities
+      model.top_level.each { |id| VorluxExt.define_model_entity(id) }
+    end
+
     # The stream of one definition (a Mesh), generated from its seed.
     def mesh(definition)
       rng = Random.new(definition.seed)

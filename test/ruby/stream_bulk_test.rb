@@ -5,6 +5,7 @@
 # before anything is appended.
 require 'test_helper'
 require_relative '../../examples/model/scene'
+require_relative '../../bench/realistic_model'
 
 VorluxTest.load_plugin
 VorluxTest.load_probe
@@ -201,6 +202,23 @@ class StreamBulkTest < Minitest::Test
       end
     end
     assert_operator compared, :>=, 10, 'the test models give at least ten meshes'
+  end
+
+  # The benchmarks' real-shaped model at a small size: strips of quads that
+  # share edges, faceted and smooth surfaces, creases, painted faces.
+  def test_generated_model_streams_alike_in_bulk
+    model = VorluxBench::RealisticModel.build(12_000, 5, corners: 1_000..6_000)
+    model.definitions.each do |d|
+      mesh = VorluxBench::RealisticModel.mesh(d)
+      pair = [false, true].map do |bulk|
+        copy = d.dup
+        copy.id = next_definition
+        copy.name = "#{bulk ? 'bulk' : 'single'} #{d.name}"
+        assert VorluxBench::RealisticModel.stream(copy, mesh, bulk: bulk)
+        copy.name
+      end
+      assert_same_mesh(*pair, d.name)
+    end
   end
 
   # An element whose conversion empties the Array it sits in.
