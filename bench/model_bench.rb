@@ -8,6 +8,7 @@
 #
 # Usage (see bench/README.md):
 #   ruby -I BUILD/bundle bench/model_bench.rb [triangles ...] [--corners N] [--seed S] [--rounds R]
+#                                              [--timing-only]
 # Each size runs in its own process (peak memory is per process); without
 # sizes it runs 100k, 1M and 4M triangles.
 require 'rbconfig'
@@ -24,6 +25,7 @@ until args.empty?
   when '--seed' then options[:seed] = Integer(args.shift)
   when '--rounds' then options[:rounds] = Integer(args.shift)
   when '--memory' then options[:memory] = args.shift
+  when '--timing-only' then options[:timing_only] = true
   else sizes << Integer(a.delete('_'))
   end
 end
@@ -36,6 +38,7 @@ def child_command(size, options, memory = nil)
   cmd += ['--corners', options[:corners].to_s] if options[:corners]
   cmd += ['--rounds', options[:rounds].to_s] if options[:rounds]
   cmd += ['--memory', memory] if memory
+  cmd << '--timing-only' if options[:timing_only] && !memory
   cmd
 end
 
@@ -355,6 +358,7 @@ VorluxExt.shutdown if VorluxExt.respond_to?(:shutdown)
 # per triangle corner (36 bytes per triangle). Peak memory is measured in
 # processes of their own.
 $stdout.flush
+exit if options[:timing_only]
 control_kb = IO.popen(child_command(SIZE, options, 'none'), &:read).to_i
 %w[call bulk].each do |kind|
   next if kind == 'bulk' && !have_bulk
