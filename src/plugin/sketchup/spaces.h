@@ -11,11 +11,11 @@ namespace Spaces {
 
 // A host point in inches to engine metres; each coordinate narrowed to float
 // before the single-precision division.
-inline Vec3<float> NarrowedPointToEngine(float fx, float fy, float fz) {
-  return {fx / kInchesPerMeter, fz / kInchesPerMeter, -fy / kInchesPerMeter};
-}
 inline Vec3<float> PointToEngine(double x, double y, double z) {
-  return NarrowedPointToEngine(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+  const float fx = static_cast<float>(x);
+  const float fy = static_cast<float>(y);
+  const float fz = static_cast<float>(z);
+  return {fx / kInchesPerMeter, fz / kInchesPerMeter, -fy / kInchesPerMeter};
 }
 
 // A host normal to engine axes; not scaled, not normalised.
@@ -25,9 +25,9 @@ inline Vec3<float> NormalToEngine(double x, double y, double z) {
 
 // A homogeneous texture coordinate to (u/q, v/q, 1); q = 0 gives non-finite
 // values, passed on unchanged.
-inline Vec3<float> NarrowedUvwToEngine(float u, float v, float q) { return {u / q, v / q, 1.0f}; }
 inline Vec3<float> UvwToEngine(double u, double v, double q) {
-  return NarrowedUvwToEngine(static_cast<float>(u), static_cast<float>(v), static_cast<float>(q));
+  const float fq = static_cast<float>(q);
+  return {static_cast<float>(u) / fq, static_cast<float>(v) / fq, 1.0f};
 }
 
 // Sixteen host numbers (row-vector order, inches) to a host-axis transform

@@ -124,7 +124,6 @@ void StreamBuilder::WeldPending() {
   for (int i = 0; i < n; ++i) {
     Pending& p = pending_[i];
     if (!p.is_vertex) continue;
-    if (p.is_host) p.value = Spaces::NarrowedPointToEngine(p.value.x, p.value.y, p.value.z);
     p.has_key = WeldKey::OfPosition(p.value, &p.key);
     if (!p.has_key) continue;
     p.hash = WeldKey::Hash(p.key);
@@ -281,9 +280,7 @@ void StreamBuilder::AddCorners(const Vec3<float>* positions, const Vec3<float>* 
 }
 
 void StreamBuilder::AddUvws(const Vec3<float>* uvws, size_t count) {
-  ConvertUvws();
   record_.uvws.insert(record_.uvws.end(), uvws, uvws + count);
-  uvws_converted_ = record_.uvws.size();
 }
 
 void StreamBuilder::AddVertexIndices(const uint32_t* corners, size_t count) {
@@ -327,13 +324,10 @@ void StreamBuilder::Clear() {
   // Calls not welded yet go with the rest; the last vertex stays.
   pending_count_ = 0;
   pending_corners_ = 0;
-  last_vertex_ = LastVertex();
-  last_is_host_ = false;
   weld_last_vertex_ = last_vertex_;
   record_.faces.clear();
   record_.normals.clear();
   record_.uvws.clear();
-  uvws_converted_ = 0;
   record_.mesh_vertices.clear();
   record_.normal_indices.clear();
   record_.uvw_indices.clear();

@@ -28,7 +28,6 @@
 
 #include "sketchup/flat_index_map.h"
 #include "sketchup/geometry_stream.h"
-#include "sketchup/spaces.h"
 #include "sketchup/weld_key.h"
 
 namespace Vorlux {
@@ -55,24 +54,9 @@ class StreamBuilder {
   // batches, in call order, before anything reads the weld's results.
   void AddVertex(const Vec3<float>& position) {
     last_vertex_ = position;
-    last_is_host_ = false;
     Pending& p = pending_[pending_count_++];
     p.value = position;
     p.is_vertex = true;
-    p.is_host = false;
-    ++pending_corners_;
-    if (pending_count_ == kBatch) Flush();
-  }
-  // A host point (inches, host axes) already narrowed to floats: the same
-  // as AddVertex(Spaces::PointToEngine(x, y, z)), with the three divisions
-  // made in the batch rather than on the call's path.
-  void AddHostVertex(float x, float y, float z) {
-    last_host_ = {x, y, z};
-    last_is_host_ = true;
-    Pending& p = pending_[pending_count_++];
-    p.value = {x, y, z};
-    p.is_vertex = true;
-    p.is_host = true;
     ++pending_corners_;
     if (pending_count_ == kBatch) Flush();
   }
@@ -83,14 +67,7 @@ class StreamBuilder {
     p.is_vertex = false;
     if (pending_count_ == kBatch) Flush();
   }
-  void AddUvw(const Vec3<float>& uvw) {
-    ConvertUvws();
-    record_.uvws.push_back(uvw);
-    uvws_converted_ = record_.uvws.size();
-  }
-  // A host texture coordinate narrowed to floats: the same as
-  // AddUvw(Spaces::UvwToEngine(u, v, q)), divided before the record is read.
-  void AddHostUvw(float u, float v, float q) { record_.uvws.push_back({u, v, q}); }
+  void AddUvw(const Vec3<float>& uvw) { record_.uvws.push_back(uvw); }
 
   // One-based corner numbers (and uvw numbers). A number of 0 or past the
   // calls made so far throws std::out_of_range and changes nothing.
@@ -125,9 +102,7 @@ class StreamBuilder {
     Flush();
     return surface_ids_;
   }
-  Vec3<float> LastVertex() const {
-    return last_is_host_ ? Spaces::NarrowedPointToEngine(last_host_.x, last_host_.y, last_host_.z) : last_vertex_;
-  }
+  const Vec3<float>& LastVertex() const { return last_vertex_; }
 
  private:
   struct NormalKey {
@@ -173,22 +148,12 @@ class StreamBuilder {
     Vec3<float> value;  // position or normal
     int32_t surface;    // a normal's surface
     bool is_vertex;
-    bool is_host;       // a vertex still in host inches (AddHostVertex)
     bool has_key;       // the position has an integer key (not NaN)
     uint64_t hash;
     WeldKey::Position key;
   };
   void Flush() {
     if (pending_count_ > 0) WeldPending();
-    ConvertUvws();
-  }
-  // Texture coordinates of AddHostUvw not divided yet.
-  void ConvertUvws() {
-    for (size_t i = uvws_converted_; i < record_.uvws.size(); ++i) {
-      Vec3<float>& t = record_.uvws[i];
-      t = Spaces::NarrowedUvwToEngine(t.x, t.y, t.z);
-    }
-    uvws_converted_ = record_.uvws.size();
   }
   void WeldPending();
   void WeldVertex(const Pending& p);
@@ -228,9 +193,6 @@ class StreamBuilder {
   int pending_count_ = 0;
   size_t pending_corners_ = 0;  // vertices among them
   Vec3<float> last_vertex_{0.0f, 0.0f, 0.0f};  // of the last call
-  Vec3<float> last_host_{0.0f, 0.0f, 0.0f};    // the same in host inches
-  bool last_is_host_ = false;                  // which of the two holds it
-  size_t uvws_converted_ = 0;                  // uvws before it are divided
   // The last vertex as far as the weld has come: a normal sent before any
   // vertex of a stream is filed under it.
   Vec3<float> weld_last_vertex_{0.0f, 0.0f, 0.0f};

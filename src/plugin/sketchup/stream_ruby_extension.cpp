@@ -41,7 +41,7 @@ VALUE WarmupStream(VALUE, VALUE vertex_count, VALUE index_count) {
 
 VALUE AddVertex(VALUE, VALUE x, VALUE y, VALUE z) {
   const double hx = Double(x), hy = Double(y), hz = Double(z);
-  SketchupManager::Stream().AddHostVertex(static_cast<float>(hx), static_cast<float>(hy), static_cast<float>(hz));
+  SketchupManager::Stream().AddVertex(Spaces::PointToEngine(hx, hy, hz));
   return Qtrue;
 }
 
@@ -54,7 +54,7 @@ VALUE AddNormal(VALUE, VALUE x, VALUE y, VALUE z, VALUE surface) {
 
 VALUE AddUvw(VALUE, VALUE u, VALUE v, VALUE q) {
   const double hu = Double(u), hv = Double(v), hq = Double(q);
-  SketchupManager::Stream().AddHostUvw(static_cast<float>(hu), static_cast<float>(hv), static_cast<float>(hq));
+  SketchupManager::Stream().AddUvw(Spaces::UvwToEngine(hu, hv, hq));
   return Qtrue;
 }
 

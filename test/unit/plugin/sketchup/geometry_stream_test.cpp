@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -347,46 +346,6 @@ TEST(StreamWeld, UnpairedCallsAcrossBatchesAndClearsMatchTheTextRule) {
       }
     }
     compare("at the end");
-  }
-}
-
-// The Ruby methods hand over host numbers and leave the divisions to the
-// batch: the record, the last vertex and what a clear carries over must be
-// those of converting on the spot.
-TEST(StreamWeld, HostPointsAndTextureCoordinatesConvertAsOnTheSpot) {
-  std::mt19937 rng(23);
-  std::uniform_real_distribution<float> inches(-500.0f, 500.0f);
-  StreamBuilder host, spot;
-  for (int round = 0; round < 3; ++round) {
-    for (int i = 0; i < 150; ++i) {
-      const float x = inches(rng), y = i % 3 == 0 ? 0.0f : inches(rng), z = static_cast<float>(i % 7);
-      host.AddHostVertex(x, y, z);
-      spot.AddVertex(Spaces::PointToEngine(x, y, z));
-      const float q = i % 5 == 0 ? 0.0f : 0.5f + static_cast<float>(i % 3);
-      host.AddHostUvw(x, y, q);
-      spot.AddUvw(Spaces::UvwToEngine(x, y, q));
-      if (i % 4 == 0) {
-        host.AddNormal({0, 0, 1}, i % 2);
-        spot.AddNormal({0, 0, 1}, i % 2);
-      }
-      EXPECT_EQ(host.LastVertex(), spot.LastVertex());
-    }
-    host.AddVertexIndex(150);
-    spot.AddVertexIndex(150);
-    const GeometryStream& a = host.Record();
-    const GeometryStream& b = spot.Record();
-    ASSERT_EQ(a.mesh_vertices.size(), b.mesh_vertices.size());
-    EXPECT_EQ(0, std::memcmp(a.mesh_vertices.data(), b.mesh_vertices.data(), a.mesh_vertices.size() * sizeof(V)));
-    ASSERT_EQ(a.uvws.size(), b.uvws.size());
-    EXPECT_EQ(0, std::memcmp(a.uvws.data(), b.uvws.data(), a.uvws.size() * sizeof(V)));
-    EXPECT_EQ(a.vertex_indices, b.vertex_indices);
-    EXPECT_EQ(host.SurfaceIds(), spot.SurfaceIds());
-    // A normal first in the next stream is filed under the last host point.
-    host.Clear();
-    spot.Clear();
-    EXPECT_EQ(host.LastVertex(), spot.LastVertex());
-    host.AddNormal({1, 0, 0}, 9);
-    spot.AddNormal({1, 0, 0}, 9);
   }
 }
 
