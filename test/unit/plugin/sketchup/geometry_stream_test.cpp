@@ -349,6 +349,32 @@ TEST(StreamWeld, UnpairedCallsAcrossBatchesAndClearsMatchTheTextRule) {
   }
 }
 
+// Text keys (NaN coordinates) take key ids but no slots; ids must still
+// fit below the table's capacity as both kinds grow it.
+TEST(StreamWeld, ManyTextKeysAmongIntegerKeysGrowTheTableAlike) {
+  StreamBuilder s;
+  TextRuleStream t;
+  for (int i = 0; i < 6000; ++i) {
+    const float y = static_cast<float>(i % 2500) * 0.25f;
+    const V p = i % 3 == 0 ? V{NAN, y, 1.0f} : V{y, 2.0f, static_cast<float>(i % 7)};
+    s.AddVertex(p);
+    t.AddVertex(p);
+    s.AddNormal({0, 0, 1}, i % 2);
+    t.AddNormal({0, 0, 1}, i % 2);
+  }
+  for (uint32_t k = 1; k <= 6000; k += 7) {
+    s.AddVertexIndex(k);
+    t.AddVertexIndex(k);
+    s.AddNormalIndex(k);
+    t.AddNormalIndex(k);
+  }
+  const GeometryStream& r = s.Record();
+  EXPECT_EQ(r.mesh_vertices.size(), t.mesh_vertices.size());
+  EXPECT_EQ(r.normals.size(), t.normals.size());
+  EXPECT_EQ(r.vertex_indices, t.vertex_indices);
+  EXPECT_EQ(r.normal_indices, t.normal_indices);
+}
+
 TEST(StreamWeld, NonFiniteAndHugePositionsWeldByText) {
   const float inf = INFINITY, nan = NAN;
   StreamBuilder s;
