@@ -34,7 +34,6 @@ void StreamBuilder::Reserve(size_t vertex_count, size_t index_count) {
   record_.mesh_vertices.reserve(n);
   corner_keys_.reserve(n);
   surface_ids_.reserve(n);
-  keys_.reserve(n);
   record_.vertex_indices.reserve(m);
   record_.normal_indices.reserve(m);
   record_.uvw_indices.reserve(m);
