@@ -10,16 +10,16 @@
 //
 // Lookups are the cost of every call, so: integer keys are found through an
 // open-addressing table of 4-byte slots and checked against the full key
-// kept per id; the first surface filed at a vertex sits beside the vertex
-// itself (most vertices lie on one surface), further ones in a second table.
-// Text keys (NaN coordinates only) use an ordinary hash map.
+// kept per id; the first two surfaces filed at a vertex sit beside the
+// vertex itself (most vertices lie on one or two), further ones in a second
+// table. Text keys (NaN coordinates only) use an ordinary hash map.
 //
 // Most new positions miss the table, and a miss is a load from a random slot,
 // so the table's size is the cost of a call once it outgrows the second-level
 // cache: with 4-byte slots at most three quarters full, a definition of
-// 50,000 corners fits in 256 KB. warmup_stream sizes it once for the corners
-// announced, so it does not grow (re-filing every key) while the stream
-// arrives.
+// 50,000 corners fits in 256 KB. warmup_stream sizes it once, for three
+// quarters of the corners announced (about a third weld away), so that it
+// does not grow (re-filing every key) while the stream arrives.
 #include <cstddef>
 #include <cstdint>
 #include <string>
