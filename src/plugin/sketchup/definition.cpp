@@ -197,7 +197,15 @@ std::vector<int32_t> Definition::PolySlots(int& next_slot, bool resolve_from_str
     const int64_t end = std::min<int64_t>(face.end_poly, static_cast<int64_t>(num_polys));
     for (int64_t t = first; t < end; ++t) poly[static_cast<size_t>(t)] = slot;
   }
-  if (resolve_from_stream) face_materials.Assign(resolved);
+  if (resolve_from_stream) {
+    // After ClearGeometry (always, on the stream's way here) the table is
+    // empty and is built in one go; otherwise the faces are written on top.
+    if (face_materials.empty()) {
+      face_materials.Assign(resolved);
+    } else {
+      for (const auto& face : resolved) face_materials.Set(face.first, face.second);
+    }
+  }
   return poly;
 }
 
@@ -206,7 +214,11 @@ void Definition::SetMaterials() {
   num_polys = stream.vertex_indices.size() / 3;
   // Exactly as many as the stream has: a definition keeps them for the life
   // of its mesh.
-  faces = std::vector<Face>(stream.faces.begin(), stream.faces.end());
+  if (faces.empty()) {
+    faces = std::vector<Face>(stream.faces.begin(), stream.faces.end());
+  } else {
+    faces.insert(faces.end(), stream.faces.begin(), stream.faces.end());
+  }
   int next_slot = 0;
   mesh->setArray(kPolySlotsAttr, PolySlots(next_slot, true), false);
 }
