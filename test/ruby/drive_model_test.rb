@@ -69,7 +69,8 @@ class DriveModelTest < Minitest::Test
     out, err, status = run_driver('--bulk', BOX)
     assert status.success?, "driver failed:\n#{out}\n#{err}"
     assert_match(/^Streaming: bulk \d+\.\d+ ms, per call \d+\.\d+ ms/, out)
-    summaries = ->(text) { text.split('What the engine holds').drop(1).map { |s| s.split("\nPhase timings").first } }
+    # Each summary ends where the picture's line (with its timings) begins.
+    summaries = ->(text) { text.split('What the engine holds').drop(1).map { |s| s.split("\nPicture ").first } }
     assert_equal summaries.(plain), summaries.(out)
   end
 
