@@ -3,7 +3,7 @@
 # each phase took, and writes the engine's picture of it (build/pictures,
 # see examples/model/picture.rb).
 #
-#   ruby -I BUILD/bundle examples/drive_model.rb [model.obj]
+#   ruby -I BUILD/bundle examples/drive_model.rb [--bulk] [model.obj]
 #
 # Without an argument it uses the spider of Debian's assimp-testmodels. The
 # OBJ's groups become component definitions, nested three levels deep and
@@ -11,7 +11,9 @@
 # application it changes the model as a user would (moves a ring, hides and
 # deletes creatures, edits a part) and applies again. Last come the materials
 # (examples/model/materials.rb): painted, moved into the engine window's
-# sandbox, serialised and previewed.
+# sandbox, serialised and previewed. With --bulk the definitions are
+# streamed through ExtStream's bulk methods (one Array per kind), then once
+# more call by call, and both timings are printed.
 require_relative 'model/scene'
 require_relative 'model/picture'
 require_relative 'model/materials'
@@ -20,8 +22,9 @@ DEFAULT_OBJ = '/usr/share/assimp/models/OBJ/spider.obj'.freeze
 
 module VorluxExample
   class Driver
-    def initialize(obj_path)
+    def initialize(obj_path, bulk: false)
       @obj_path = obj_path
+      @bulk = bulk
       @timings = []
     end
 
@@ -42,11 +45,15 @@ module VorluxExample
       phase('ExtDefinition.add') do
         scene.definitions.each { |d| ExtDefinition.add(d.id, [], d.child_ids) }
       end
-      built = phase('stream definitions') do
-        meshes = scene.definitions.select(&:faces)
-        ok = meshes.count { |d| FrontEnd.stream_definition(d.id, d.name, d.faces, '{"smoothing": true}') }
-        ok += 1 if FrontEnd.stream_definition(-2, 'ground', scene.ground)
-        ok
+      built = phase(@bulk ? 'stream definitions (bulk)' : 'stream definitions') do
+        stream_all(scene, @bulk ? :stream_definition_bulk : :stream_definition)
+      end
+      if @bulk
+        # The same meshes again, call by call: the engine ends up with the
+        # same data, and the two timings compare.
+        phase('stream definitions (per call)') { stream_all(scene, :stream_definition) }
+        bulk_ms, call_ms = @timings.last(2).map(&:last)
+        printf("Streaming: bulk %.2f ms, per call %.2f ms (%.1fx)\n", bulk_ms, call_ms, call_ms / bulk_ms)
       end
       phase('paint materials') { Picture.paint(scene) }
       phase('ExtInstance.add') do
@@ -56,7 +63,7 @@ module VorluxExample
       phase('apply_geometry') { VorluxExt.apply_geometry }
       calls = scene.definitions.select(&:faces).sum { |d| FrontEnd.stream_calls(d.faces) } +
               FrontEnd.stream_calls(scene.ground)
-      stream_ms = @timings.assoc('stream definitions').last
+      stream_ms = @timings.assoc(@bulk ? 'stream definitions (per call)' : 'stream definitions').last
       printf("Streams evaluated into meshes: %d (%d ExtStream calls, %.0f ns per call)\n",
              built, calls, stream_ms * 1e6 / calls)
       summary('after the first application', scene)
@@ -78,6 +85,13 @@ module VorluxExample
     end
 
     private
+
+    def stream_all(scene, method)
+      meshes = scene.definitions.select(&:faces)
+      ok = meshes.count { |d| FrontEnd.public_send(method, d.id, d.name, d.faces, '{"smoothing": true}') }
+      ok += 1 if FrontEnd.public_send(method, -2, 'ground', scene.ground)
+      ok
+    end
 
     def phase(name)
       t = Process.clock_gettime(Process::CLOCK_MONOTONIC)
@@ -141,13 +155,14 @@ module VorluxExample
 end
 
 if $PROGRAM_NAME == __FILE__
+  bulk = !ARGV.delete('--bulk').nil?
   path = ARGV[0] || DEFAULT_OBJ
   unless File.file?(path)
     warn "drive_model: no such OBJ file: #{path}"
     exit 2
   end
   begin
-    VorluxExample::Driver.new(path).run
+    VorluxExample::Driver.new(path, bulk: bulk).run
   rescue ArgumentError, SystemCallError => e
     # ObjReader::Error (a broken number, an encoding that does not convert)
     # is an ArgumentError: the message names the file and line.

@@ -10,6 +10,7 @@ VALUE Empty1(VALUE, VALUE) { return Qtrue; }
 VALUE Empty2(VALUE, VALUE, VALUE) { return Qtrue; }
 VALUE Empty3(VALUE, VALUE, VALUE, VALUE) { return Qtrue; }
 VALUE Empty4(VALUE, VALUE, VALUE, VALUE, VALUE) { return Qtrue; }
+VALUE Empty6(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE) { return Qtrue; }
 
 }  // namespace
 
@@ -19,4 +20,5 @@ extern "C" __attribute__((visibility("default"))) void Init_vorlux_bench_floor()
   rb_define_singleton_method(klass, "empty2", RUBY_METHOD_FUNC(Empty2), 2);
   rb_define_singleton_method(klass, "empty3", RUBY_METHOD_FUNC(Empty3), 3);
   rb_define_singleton_method(klass, "empty4", RUBY_METHOD_FUNC(Empty4), 4);
+  rb_define_singleton_method(klass, "empty6", RUBY_METHOD_FUNC(Empty6), 6);
 }

@@ -51,6 +51,42 @@ module VorluxExample
       ExtStream.evaluate_stream(settings)
     end
 
+    # The same stream through ExtStream's bulk methods: one flat Array per
+    # kind, in the order stream_definition sends the single calls, so the
+    # mesh is the same to the bit.
+    def stream_definition_bulk(id, name, faces, settings = '')
+      positions = []
+      normals = []
+      surfaces = []
+      uvws = []
+      indices = []
+      face_numbers = []
+      base = 0
+      first = 0
+      faces.each do |face|
+        face.corners.each do |(pos, normal, uv)|
+          positions.push(pos[0], pos[1], pos[2])
+          normals.push(normal[0], normal[1], normal[2])
+          surfaces << face.surface
+          uvws.push(uv[0], uv[1], 1.0)
+        end
+        n = face.corners.size
+        (1...n - 1).each { |i| indices.push(base + 1, base + i + 1, base + i + 2) }
+        face_numbers.push(face.id, -1, first, first + n - 2)
+        base += n
+        first += n - 2
+      end
+      ExtStream.set_geometry_stream(id, name)
+      ExtStream.warmup_stream(surfaces.size, indices.size)
+      ExtStream.add_vertices(positions, normals, surfaces)
+      ExtStream.add_uvws(uvws)
+      ExtStream.add_vertex_indices(indices)
+      ExtStream.add_normal_indices(indices)
+      ExtStream.add_uvw_indices(indices)
+      ExtStream.add_faces(face_numbers)
+      ExtStream.evaluate_stream(settings)
+    end
+
     # How many ExtStream calls stream_definition makes for these faces.
     def stream_calls(faces)
       corners = faces.sum { |f| f.corners.size }

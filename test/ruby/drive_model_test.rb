@@ -61,6 +61,19 @@ class DriveModelTest < Minitest::Test
     refute_equal first, changed, 'the changes show'
   end
 
+  # With --bulk the definitions go through the bulk methods (and once more
+  # call by call, for the timing): the engine holds the same model.
+  def test_bulk_switch_streams_the_same_model_and_prints_both_timings
+    skip "#{BOX} not installed (assimp-testmodels)" unless File.exist?(BOX)
+    plain, = run_driver(BOX)
+    out, err, status = run_driver('--bulk', BOX)
+    assert status.success?, "driver failed:\n#{out}\n#{err}"
+    assert_match(/^Streaming: bulk \d+\.\d+ ms, per call \d+\.\d+ ms/, out)
+    # Each summary ends where the picture's line (with its timings) begins.
+    summaries = ->(text) { text.split('What the engine holds').drop(1).map { |s| s.split("\nPicture ").first } }
+    assert_equal summaries.(plain), summaries.(out)
+  end
+
   # Broken files from assimp-testmodels: a face naming vertices the file
   # lacks is left out and counted; a file without faces is refused with a
   # message, never a backtrace.

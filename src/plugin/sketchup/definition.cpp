@@ -63,6 +63,16 @@ float MemberFloat(const Json::Value& doc, const char* key, float def) {
   return !v.isNull() && v.isConvertibleTo(Json::realValue) ? static_cast<float>(v.asDouble()) : def;
 }
 
+// The engine keeps a moved-in array as it is, spare capacity included: the
+// stream reserves for every corner, and about a third of the corners weld
+// away, so an array with much room to spare is cut to size first (one copy
+// of that array, against keeping the room for the life of the mesh).
+template <typename T>
+std::vector<T>&& Exact(std::vector<T>& v) {
+  if (v.capacity() - v.size() > v.size() / 16) v.shrink_to_fit();
+  return std::move(v);
+}
+
 }  // namespace
 
 Definition::Definition(int id) : Entity(id, kDefinition) {}
@@ -111,7 +121,7 @@ void Definition::SetVertices() {
     m.SwapYZ();
     for (Vec3<float>& p : vertices) p = Spaces::TransformPoint(p, m);
   }
-  mesh->setArray(kVerticesAttr, std::move(vertices), false);
+  mesh->setArray(kVerticesAttr, Exact(vertices), false);
   vertices.clear();
 }
 
@@ -131,26 +141,26 @@ void Definition::SetNormals() {
     const float inv = 1.0f / length;
     n = {n.x * inv, n.y * inv, n.z * inv};
   }
-  mesh->setArray(kNormalsAttr, std::move(normals), false);
+  mesh->setArray(kNormalsAttr, Exact(normals), false);
   normals.clear();
 }
 
 void Definition::SetNormalIndices() {
   if (!Smoothing(mesh)) return;
   std::vector<int32_t>& indices = SketchupManager::Geometry().normal_indices;
-  mesh->setArray(kNormalIndicesAttr, std::move(indices), false);
+  mesh->setArray(kNormalIndicesAttr, Exact(indices), false);
   indices.clear();
 }
 
 void Definition::SetUwvCoords() {
   std::vector<Vec3<float>>& uvws = SketchupManager::Geometry().uvws;
-  mesh->setArray(kUvwsAttr, std::move(uvws), false);
+  mesh->setArray(kUvwsAttr, Exact(uvws), false);
   uvws.clear();
 }
 
 void Definition::SetUwvIndices() {
   std::vector<int32_t>& indices = SketchupManager::Geometry().uvw_indices;
-  mesh->setArray(kUvwIndicesAttr, std::move(indices), false);
+  mesh->setArray(kUvwIndicesAttr, Exact(indices), false);
   indices.clear();
 }
 
@@ -166,18 +176,35 @@ int Definition::SlotOf(const MaterialPtr& material, int& next_slot) {
 // does not have cannot write past the slot array.
 std::vector<int32_t> Definition::PolySlots(int& next_slot, bool resolve_from_stream) {
   std::vector<int32_t> poly(num_polys, 0);
+  std::vector<std::pair<int32_t, MaterialPtr>> resolved;
+  if (resolve_from_stream) resolved.reserve(faces.size());
+  // Neighbouring faces mostly carry the same material: remember the last.
+  bool have_last = false;
+  int32_t last_id = 0;
+  MaterialPtr material;
+  int slot = 0;
   for (const Face& face : faces) {
-    MaterialPtr material;
-    if (resolve_from_stream) {
-      material = SketchupManager::GetMaterial(face.material_id);
-      face_materials[face.face_id] = material;
-    } else {
-      material = face_materials[face.face_id];
+    const int32_t key = resolve_from_stream ? face.material_id : face.face_id;
+    if (!have_last || key != last_id) {
+      material = resolve_from_stream ? SketchupManager::GetMaterial(face.material_id)
+                                     : face_materials.Get(face.face_id);
+      slot = SlotOf(material, next_slot);
+      have_last = true;
+      last_id = key;
     }
-    const int slot = SlotOf(material, next_slot);
+    if (resolve_from_stream) resolved.emplace_back(face.face_id, material);
     const int64_t first = std::max<int64_t>(face.first_poly, 0);
     const int64_t end = std::min<int64_t>(face.end_poly, static_cast<int64_t>(num_polys));
     for (int64_t t = first; t < end; ++t) poly[static_cast<size_t>(t)] = slot;
+  }
+  if (resolve_from_stream) {
+    // After ClearGeometry (always, on the stream's way here) the table is
+    // empty and is built in one go; otherwise the faces are written on top.
+    if (face_materials.empty()) {
+      face_materials.Assign(resolved);
+    } else {
+      for (const auto& face : resolved) face_materials.Set(face.first, face.second);
+    }
   }
   return poly;
 }
@@ -185,7 +212,13 @@ std::vector<int32_t> Definition::PolySlots(int& next_slot, bool resolve_from_str
 void Definition::SetMaterials() {
   const GeometryStream& stream = SketchupManager::Geometry();
   num_polys = stream.vertex_indices.size() / 3;
-  faces.insert(faces.end(), stream.faces.begin(), stream.faces.end());
+  // Exactly as many as the stream has: a definition keeps them for the life
+  // of its mesh.
+  if (faces.empty()) {
+    faces = std::vector<Face>(stream.faces.begin(), stream.faces.end());
+  } else {
+    faces.insert(faces.end(), stream.faces.begin(), stream.faces.end());
+  }
   int next_slot = 0;
   mesh->setArray(kPolySlotsAttr, PolySlots(next_slot, true), false);
 }
@@ -225,7 +258,7 @@ bool Definition::SetGeometrySettings(const Json::Value& settings) {
 void Definition::ClearGeometry() {
   NodeUtils::SafeDestroy(mesh);
   face_materials.clear();
-  faces.clear();
+  std::vector<Face>().swap(faces);
   material_slots.clear();
   // The records destroy their scatter and material map nodes.
   material_maps.clear();
@@ -237,16 +270,11 @@ ApiNode* Definition::GetMesh() const {
 }
 
 void Definition::SetMaterial(const MaterialPtr& material, int face_id) {
-  auto it = face_materials.find(face_id);
-  const MaterialPtr previous = it == face_materials.end() ? nullptr : it->second;
-  if (previous != material) materials_dirty = true;
-  face_materials[face_id] = material;
+  if (face_materials.Get(face_id) != material) materials_dirty = true;
+  face_materials.Set(face_id, material);
 }
 
-Definition::MaterialPtr Definition::GetMaterial(int face_id) const {
-  auto it = face_materials.find(face_id);
-  return it == face_materials.end() ? nullptr : it->second;
-}
+Definition::MaterialPtr Definition::GetMaterial(int face_id) const { return face_materials.Get(face_id); }
 
 void Definition::MapAllMaterials() {
   for (auto& entry : material_maps)

@@ -13,6 +13,7 @@
 #include <json/json.h>
 
 #include "sketchup/entity.h"
+#include "sketchup/face_materials.h"
 #include "sketchup/geometry_stream.h"
 #include "sketchup/matrix.h"
 
@@ -82,7 +83,7 @@ class Definition : public Entity {
   ApiNode* mesh = nullptr;                // engine mesh node (type 1), or null
   bool edit_mode = false;                 // vertices get the edit transform
   std::shared_ptr<Proxy> proxy;           // geometry that replaces the mesh
-  std::map<int, MaterialPtr> face_materials;  // face id -> material (null: none)
+  FaceMaterials face_materials;           // face id -> material (null: none)
   std::map<MaterialPtr, int> material_slots;  // material (null too) -> slot
   std::vector<Face> faces;                // faces of the last evaluated stream
   int num_entities = 0;                   // stored for the front end only

@@ -16,6 +16,14 @@ constexpr size_t kMaxReserve = size_t{1} << 24;
                           " is not between 1 and " + std::to_string(count));
 }
 
+// Room for `extra` more entries, growing geometrically so that many small
+// bulk calls do not reallocate each time.
+template <typename T>
+void Grow(std::vector<T>& v, size_t extra) {
+  if (v.capacity() - v.size() >= extra) return;
+  v.reserve(std::max(v.size() + extra, 2 * v.capacity()));
+}
+
 }  // namespace
 
 void StreamBuilder::Reserve(size_t vertex_count, size_t index_count) {
@@ -29,28 +37,51 @@ void StreamBuilder::Reserve(size_t vertex_count, size_t index_count) {
   record_.vertex_indices.reserve(m);
   record_.normal_indices.reserve(m);
   record_.uvw_indices.reserve(m);
+  // The weld table at its final size now, so that it never grows (and
+  // re-files every key) while the corners arrive. About a third of a
+  // model's corners weld away: sizing for three quarters of them keeps a
+  // 50,000-corner definition's table at 256 KB, within the second-level
+  // cache; a definition whose corners are all distinct grows it once.
+  const size_t slots = SlotsFor(n - n / 4);
+  if (slots > slots_.size()) ResizeSlots(slots);
+}
+
+size_t StreamBuilder::SlotsFor(size_t keys) {
+  size_t capacity = kMinSlots;
+  while (capacity / 4 * 3 < keys) capacity *= 2;
+  return capacity;
 }
 
 int32_t StreamBuilder::KeyId(const Vec3<float>& position, bool* created) {
   WeldKey::Position key;
   if (!WeldKey::OfPosition(position, &key)) return TextKeyId(position, created);
-  const uint64_t hash = WeldKey::Hash(key);
-  const uint32_t tag = static_cast<uint32_t>(hash >> 16);
+  return IntegerKeyId(key, WeldKey::Hash(key), created);
+}
+
+int32_t StreamBuilder::IntegerKeyId(const WeldKey::Position& key, uint64_t hash, bool* created) {
+  const uint32_t tag = TagOf(hash);
+  const uint32_t id_mask = static_cast<uint32_t>(slot_mask_);
   size_t i = static_cast<size_t>(hash >> slot_shift_);
   for (;; i = (i + 1) & slot_mask_) {
     const Slot slot = slots_[i];
-    if (slot.id < 0) break;
-    if (slot.tag == tag && keys_[static_cast<size_t>(slot.id)].key == key) {
-      *created = false;
-      return slot.id;
+    if (slot == 0) break;
+    if ((slot & ~id_mask) == tag) {
+      const int32_t id = static_cast<int32_t>((slot & id_mask) - 1);
+      if (keys_[static_cast<size_t>(id)].key == key) {
+        *created = false;
+        return id;
+      }
     }
   }
   *created = true;
   const int32_t id = static_cast<int32_t>(keys_.size());
   keys_.emplace_back();
   keys_.back().key = key;
-  slots_[i] = Slot{tag, id};
-  if (++integer_keys_ * 2 > slots_.size()) ResizeSlots(slots_.size() * 2);
+  slots_[i] = tag | static_cast<uint32_t>(id + 1);
+  ++integer_keys_;
+  // Text keys take ids too, so the bound is on all of them: every id plus
+  // one must stay below the capacity.
+  if (keys_.size() > slot_limit_) ResizeSlots(slots_.size() * 2);
   return id;
 }
 
@@ -58,15 +89,22 @@ int32_t StreamBuilder::TextKeyId(const Vec3<float>& position, bool* created) {
   const int32_t next = static_cast<int32_t>(keys_.size());
   auto result = text_keys_.emplace(WeldKey::Text(position), next);
   *created = result.second;
-  if (result.second) keys_.emplace_back();
+  if (result.second) {
+    keys_.emplace_back();
+    if (keys_.size() > slot_limit_) ResizeSlots(slots_.size() * 2);
+  }
   return result.first->second;
 }
 
 void StreamBuilder::ResizeSlots(size_t capacity) {
-  slots_.assign(capacity, Slot{0, -1});
+  // Ids (plus one) must fit below the tag: key ids stay below the capacity,
+  // which therefore bounds the table at 2^31 slots.
+  slots_.assign(capacity, Slot{0});
   slot_mask_ = capacity - 1;
-  slot_shift_ = 64;
-  for (size_t c = capacity; c > 1; c >>= 1) --slot_shift_;
+  slot_bits_ = 0;
+  for (size_t c = capacity; c > 1; c >>= 1) ++slot_bits_;
+  slot_shift_ = 64 - slot_bits_;
+  slot_limit_ = capacity / 4 * 3;
   // Re-file every integer key (text keys are not in the table).
   std::vector<bool> is_text(keys_.size(), false);
   for (const auto& text : text_keys_) is_text[static_cast<size_t>(text.second)] = true;
@@ -74,32 +112,58 @@ void StreamBuilder::ResizeSlots(size_t capacity) {
     if (is_text[id]) continue;
     const uint64_t hash = WeldKey::Hash(keys_[id].key);
     size_t i = static_cast<size_t>(hash >> slot_shift_);
-    while (slots_[i].id >= 0) i = (i + 1) & slot_mask_;
-    slots_[i] = Slot{static_cast<uint32_t>(hash >> 16), static_cast<int32_t>(id)};
+    while (slots_[i] != 0) i = (i + 1) & slot_mask_;
+    slots_[i] = TagOf(hash) | static_cast<uint32_t>(id + 1);
   }
 }
 
-void StreamBuilder::AddVertex(const Vec3<float>& position) {
+void StreamBuilder::WeldPending() {
+  const int n = pending_count_;
+  // 1. Keys and hashes, and the slot each key's search starts at on its way.
+  for (int i = 0; i < n; ++i) {
+    Pending& p = pending_[i];
+    if (!p.is_vertex) continue;
+    p.has_key = WeldKey::OfPosition(p.value, &p.key);
+    if (!p.has_key) continue;
+    p.hash = WeldKey::Hash(p.key);
+    __builtin_prefetch(&slots_[static_cast<size_t>(p.hash >> slot_shift_)]);
+  }
+  // 2. The weld, in call order. The batch is emptied first: nothing below
+  // reads it, and a failure must not weld it twice.
+  pending_count_ = 0;
+  pending_corners_ = 0;
+  for (int i = 0; i < n; ++i) {
+    const Pending& p = pending_[i];
+    if (p.is_vertex) {
+      WeldVertex(p);
+    } else {
+      WeldNormal(p.value, p.surface);
+    }
+  }
+}
+
+void StreamBuilder::WeldVertex(const Pending& p) {
   bool created = false;
-  const int32_t id = KeyId(position, &created);
+  const int32_t id = p.has_key ? IntegerKeyId(p.key, p.hash, &created) : TextKeyId(p.value, &created);
   if (created || keys_without_vertex_ > 0) {
     int32_t& vertex = keys_[static_cast<size_t>(id)].vertex;
     if (vertex < 0) {
       if (!created) --keys_without_vertex_;
       vertex = static_cast<int32_t>(record_.mesh_vertices.size());
-      record_.mesh_vertices.push_back(position);
+      record_.mesh_vertices.push_back(p.value);
     }
   }
   corner_keys_.push_back(id);
-  last_vertex_ = position;
+  weld_last_vertex_ = p.value;
   last_key_ = id;
 }
 
 const int32_t* StreamBuilder::FindNormal(int32_t key, int32_t surface) {
   const KeyInfo& info = keys_[static_cast<size_t>(key)];
   if (info.normal >= 0 && info.surface == surface) return &info.normal;
-  // Further surfaces are filed only once the first one is.
-  if (info.normal < 0 || normal_keys_.size() == 0) return nullptr;
+  if (info.normal2 >= 0 && info.surface2 == surface) return &info.normal2;
+  // Further surfaces go to the table only once the first two are filed.
+  if (info.normal2 < 0 || normal_keys_.size() == 0) return nullptr;
   return normal_keys_.Find({key, surface});
 }
 
@@ -110,16 +174,21 @@ void StreamBuilder::FileNormal(int32_t key, int32_t surface, int32_t normal) {
     info.normal = normal;
     return;
   }
+  if (info.normal2 < 0 || info.surface2 == surface) {
+    info.surface2 = surface;
+    info.normal2 = normal;
+    return;
+  }
   bool inserted = false;
   normal_keys_.FindOrInsert({key, surface}, normal, &inserted) = normal;
 }
 
-void StreamBuilder::AddNormal(const Vec3<float>& normal, int32_t surface) {
+void StreamBuilder::WeldNormal(const Vec3<float>& normal, int32_t surface) {
   // A normal sent before any vertex of this stream is filed under the last
   // vertex of the previous one, as the text rule keys it.
   if (last_key_ < 0) {
     bool created = false;
-    last_key_ = KeyId(last_vertex_, &created);
+    last_key_ = KeyId(weld_last_vertex_, &created);
     if (created) ++keys_without_vertex_;
   }
 
@@ -135,6 +204,12 @@ void StreamBuilder::AddNormal(const Vec3<float>& normal, int32_t surface) {
     inserted = true;
   } else if (info.surface == surface) {
     existing = &info.normal;
+  } else if (info.normal2 < 0) {
+    info.surface2 = surface;
+    info.normal2 = next;
+    inserted = true;
+  } else if (info.surface2 == surface) {
+    existing = &info.normal2;
   } else {
     existing = &normal_keys_.FindOrInsert({last_key_, surface}, next, &inserted);
   }
@@ -162,6 +237,7 @@ void StreamBuilder::AddNormal(const Vec3<float>& normal, int32_t surface) {
 }
 
 void StreamBuilder::AddVertexIndex(uint32_t corner) {
+  Flush();
   if (corner == 0 || corner > corner_keys_.size())
     ThrowIndex("vertex index", corner, corner_keys_.size());
   const int32_t id = corner_keys_[corner - 1];
@@ -169,6 +245,7 @@ void StreamBuilder::AddVertexIndex(uint32_t corner) {
 }
 
 void StreamBuilder::AddNormalIndex(uint32_t corner) {
+  Flush();
   const size_t count = std::min(corner_keys_.size(), surface_ids_.size());
   if (corner == 0 || corner > count) ThrowIndex("normal index", corner, count);
   // Only calls that break the vertex/normal pairing can miss; they get the
@@ -184,7 +261,69 @@ void StreamBuilder::AddUvwIndex(int32_t uvw) {
   record_.uvw_indices.push_back(uvw - 1);
 }
 
+void StreamBuilder::AddCorners(const Vec3<float>* positions, const Vec3<float>* normals,
+                               const int32_t* surfaces, size_t count) {
+  // Everything the loop appends to is made room for first: a corner adds at
+  // most one key, one mesh vertex and one normal.
+  Grow(corner_keys_, count);
+  Grow(surface_ids_, count);
+  Grow(keys_, count + 1);
+  Grow(record_.mesh_vertices, count);
+  Grow(record_.normals, count);
+  const size_t slots = SlotsFor(keys_.size() + count + 1);
+  if (slots > slots_.size()) ResizeSlots(slots);
+  for (size_t i = 0; i < count; ++i) {
+    AddVertex(positions[i]);
+    AddNormal(normals[i], surfaces[i]);
+  }
+}
+
+void StreamBuilder::AddUvws(const Vec3<float>* uvws, size_t count) {
+  record_.uvws.insert(record_.uvws.end(), uvws, uvws + count);
+}
+
+void StreamBuilder::AddVertexIndices(const uint32_t* corners, size_t count) {
+  Flush();
+  const size_t n = corner_keys_.size();
+  for (size_t i = 0; i < count; ++i)
+    if (corners[i] == 0 || corners[i] > n) ThrowIndex("vertex index", corners[i], n);
+  Grow(record_.vertex_indices, count);
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t id = corner_keys_[corners[i] - 1];
+    record_.vertex_indices.push_back(keys_[static_cast<size_t>(id)].vertex);
+  }
+}
+
+void StreamBuilder::AddNormalIndices(const uint32_t* corners, size_t count) {
+  Flush();
+  const size_t n = std::min(corner_keys_.size(), surface_ids_.size());
+  for (size_t i = 0; i < count; ++i)
+    if (corners[i] == 0 || corners[i] > n) ThrowIndex("normal index", corners[i], n);
+  Grow(record_.normal_indices, count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t k = corners[i] - 1;
+    const int32_t* normal = FindNormal(corner_keys_[k], surface_ids_[k]);
+    record_.normal_indices.push_back(normal ? *normal : 0);
+  }
+}
+
+void StreamBuilder::AddUvwIndices(const int32_t* uvws, size_t count) {
+  const size_t n = record_.uvws.size();
+  for (size_t i = 0; i < count; ++i)
+    if (uvws[i] < 1 || static_cast<size_t>(uvws[i]) > n) ThrowIndex("uvw index", uvws[i], n);
+  Grow(record_.uvw_indices, count);
+  for (size_t i = 0; i < count; ++i) record_.uvw_indices.push_back(uvws[i] - 1);
+}
+
+void StreamBuilder::AddFaces(const Face* faces, size_t count) {
+  record_.faces.insert(record_.faces.end(), faces, faces + count);
+}
+
 void StreamBuilder::Clear() {
+  // Calls not welded yet go with the rest; the last vertex stays.
+  pending_count_ = 0;
+  pending_corners_ = 0;
+  weld_last_vertex_ = last_vertex_;
   record_.faces.clear();
   record_.normals.clear();
   record_.uvws.clear();
@@ -196,13 +335,12 @@ void StreamBuilder::Clear() {
   // The table keeps its size for the next definition, unless it is far
   // larger than this one needed: after one huge definition, clearing for
   // every small one must not cost the huge table each time.
-  size_t wanted = kMinSlots;
-  while (wanted < integer_keys_ * 2) wanted *= 2;
+  const size_t wanted = SlotsFor(integer_keys_);
   if (slots_.size() > 4 * wanted) {
     keys_.clear();
     ResizeSlots(wanted);
   } else if (integer_keys_ > 0) {
-    std::fill(slots_.begin(), slots_.end(), Slot{0, -1});
+    std::fill(slots_.begin(), slots_.end(), Slot{0});
   }
   integer_keys_ = 0;
   keys_.clear();

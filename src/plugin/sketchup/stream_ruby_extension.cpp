@@ -1,7 +1,15 @@
 // ExtStream: one Ruby call per vertex, normal and index of every definition,
 // so each method converts its arguments, makes one call into the weld and
 // returns. Arguments are all converted before anything is stored.
+//
+// Beside them, bulk methods that take one flat Array for a whole run of
+// corners, texture coordinates, indices or faces: the Ruby call is most of
+// the cost of a single call, and a bulk call pays it once per definition.
 #include <ruby.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "nodegraph/deletion_sync.h"
 #include "sketchup/spaces.h"
@@ -87,6 +95,122 @@ VALUE EvaluateStream(VALUE, VALUE settings) {
   return Ruby::Result::Bool(built >= 1);
 }
 
+// Bulk arguments. Each method first checks the shapes, then converts every
+// element exactly as the single call converts its argument (immediates in
+// line, anything else through the interpreter's own conversion under
+// Protect, so odd elements raise the same TypeError), and only then
+// appends: bad input raises before the stream changes.
+
+// Element i of an Array, re-read for every element: converting an odd
+// element runs Ruby code, which may change the Array; a missing element
+// reads nil, which no conversion accepts.
+inline VALUE Element(VALUE array, long i) {
+  return i < RARRAY_LEN(array) ? RARRAY_AREF(array, i) : Qnil;
+}
+
+// The number of groups of `width` elements in a flat Array.
+long Groups(VALUE array, long width, const char* method, const char* what) {
+  const long n = Ruby::Arg::Length(array);
+  if (n % width != 0) {
+    throw std::invalid_argument(std::string(method) + ": " + std::to_string(n) + " " + what +
+                                " numbers are not a whole number of groups of " + std::to_string(width));
+  }
+  return n / width;
+}
+
+// add_vertices(positions, normals, surfaces): per corner three position
+// numbers (inches, host axes), three normal numbers and a surface id, the
+// arguments of one add_vertex and its add_normal.
+VALUE AddVertices(VALUE, VALUE positions, VALUE normals, VALUE surfaces) {
+  // 1. Shapes.
+  const VALUE p = Ruby::Arg::Array(positions);
+  const VALUE n = Ruby::Arg::Array(normals);
+  const VALUE s = Ruby::Arg::Array(surfaces);
+  const long count = Groups(p, 3, "add_vertices", "position");
+  if (Groups(n, 3, "add_vertices", "normal") != count || Ruby::Arg::Length(s) != count) {
+    throw std::invalid_argument("add_vertices: " + std::to_string(count) + " positions, " +
+                                std::to_string(Ruby::Arg::Length(n) / 3) + " normals and " +
+                                std::to_string(Ruby::Arg::Length(s)) + " surface ids: one of each per corner");
+  }
+  // 2. Every element converted.
+  std::vector<Vec3<float>> points(static_cast<size_t>(count));
+  std::vector<Vec3<float>> directions(static_cast<size_t>(count));
+  std::vector<int32_t> ids(static_cast<size_t>(count));
+  for (long i = 0; i < count; ++i) {
+    const double x = Double(Element(p, 3 * i)), y = Double(Element(p, 3 * i + 1)),
+                 z = Double(Element(p, 3 * i + 2));
+    points[static_cast<size_t>(i)] = Spaces::PointToEngine(x, y, z);
+  }
+  for (long i = 0; i < count; ++i) {
+    const double x = Double(Element(n, 3 * i)), y = Double(Element(n, 3 * i + 1)),
+                 z = Double(Element(n, 3 * i + 2));
+    directions[static_cast<size_t>(i)] = Spaces::NormalToEngine(x, y, z);
+  }
+  for (long i = 0; i < count; ++i) ids[static_cast<size_t>(i)] = Int(Element(s, i));
+  // 3. The weld, in call order.
+  SketchupManager::Stream().AddCorners(points.data(), directions.data(), ids.data(), static_cast<size_t>(count));
+  return Qtrue;
+}
+
+// add_uvws(uvws): per texture coordinate u, v, q, as add_uvw takes them.
+VALUE AddUvws(VALUE, VALUE uvws) {
+  const VALUE a = Ruby::Arg::Array(uvws);
+  const long count = Groups(a, 3, "add_uvws", "texture coordinate");
+  std::vector<Vec3<float>> coords(static_cast<size_t>(count));
+  for (long i = 0; i < count; ++i) {
+    const double u = Double(Element(a, 3 * i)), v = Double(Element(a, 3 * i + 1)),
+                 q = Double(Element(a, 3 * i + 2));
+    coords[static_cast<size_t>(i)] = Spaces::UvwToEngine(u, v, q);
+  }
+  SketchupManager::Stream().AddUvws(coords.data(), coords.size());
+  return Qtrue;
+}
+
+std::vector<uint32_t> Corners(VALUE array) {
+  const VALUE a = Ruby::Arg::Array(array);
+  std::vector<uint32_t> out(static_cast<size_t>(Ruby::Arg::Length(a)));
+  for (size_t i = 0; i < out.size(); ++i) out[i] = UInt(Element(a, static_cast<long>(i)));
+  return out;
+}
+
+// add_vertex_indices / add_normal_indices: one-based corner numbers.
+VALUE AddVertexIndices(VALUE, VALUE corners) {
+  const std::vector<uint32_t> numbers = Corners(corners);
+  SketchupManager::Stream().AddVertexIndices(numbers.data(), numbers.size());
+  return Qtrue;
+}
+
+VALUE AddNormalIndices(VALUE, VALUE corners) {
+  const std::vector<uint32_t> numbers = Corners(corners);
+  SketchupManager::Stream().AddNormalIndices(numbers.data(), numbers.size());
+  return Qtrue;
+}
+
+// add_uvw_indices: one-based texture coordinate numbers.
+VALUE AddUvwIndices(VALUE, VALUE uvws) {
+  const VALUE a = Ruby::Arg::Array(uvws);
+  std::vector<int32_t> numbers(static_cast<size_t>(Ruby::Arg::Length(a)));
+  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = Int(Element(a, static_cast<long>(i)));
+  SketchupManager::Stream().AddUvwIndices(numbers.data(), numbers.size());
+  return Qtrue;
+}
+
+// add_faces(faces): per face its id, material id, first and end triangle.
+VALUE AddFaces(VALUE, VALUE faces) {
+  const VALUE a = Ruby::Arg::Array(faces);
+  const long count = Groups(a, 4, "add_faces", "face");
+  std::vector<Face> out(static_cast<size_t>(count));
+  for (long i = 0; i < count; ++i) {
+    Face& f = out[static_cast<size_t>(i)];
+    f.face_id = Int(Element(a, 4 * i));
+    f.material_id = Int(Element(a, 4 * i + 1));
+    f.first_poly = Int(Element(a, 4 * i + 2));
+    f.end_poly = Int(Element(a, 4 * i + 3));
+  }
+  SketchupManager::Stream().AddFaces(out.data(), out.size());
+  return Qtrue;
+}
+
 }  // namespace
 
 void SketchupManagerExt::InitStream() {
@@ -101,6 +225,12 @@ void SketchupManagerExt::InitStream() {
   Ruby::DefineSingleton<&EvaluateStream>(klass, "evaluate_stream");
   Ruby::DefineSingleton<&SetGeometryStream>(klass, "set_geometry_stream");
   Ruby::DefineSingleton<&WarmupStream>(klass, "warmup_stream");
+  Ruby::DefineSingleton<&AddVertices>(klass, "add_vertices");
+  Ruby::DefineSingleton<&AddUvws>(klass, "add_uvws");
+  Ruby::DefineSingleton<&AddVertexIndices>(klass, "add_vertex_indices");
+  Ruby::DefineSingleton<&AddNormalIndices>(klass, "add_normal_indices");
+  Ruby::DefineSingleton<&AddUvwIndices>(klass, "add_uvw_indices");
+  Ruby::DefineSingleton<&AddFaces>(klass, "add_faces");
 }
 
 }  // namespace Vorlux

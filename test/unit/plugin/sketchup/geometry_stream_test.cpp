@@ -163,8 +163,10 @@ TEST(StreamWeld, ClearEmptiesAllButNameAndLastVertex) {
   s.AddNormal({0, 0, 1}, 1);
   s.AddVertex({1, 2, 3});
   s.AddNormal({0, 0, 1}, 1);
-  EXPECT_EQ(r.normals.size(), 1u);
-  EXPECT_EQ(r.mesh_vertices.size(), 1u);
+  // Read through Record(): the calls are welded in batches, before the
+  // record is handed out.
+  EXPECT_EQ(s.Record().normals.size(), 1u);
+  EXPECT_EQ(s.Record().mesh_vertices.size(), 1u);
 }
 
 TEST(StreamWeld, LargeThenSmallStreamsWeldAlike) {
@@ -288,6 +290,89 @@ TEST(StreamWeld, MatchesTheTextRuleOnRandomStreams) {
     EXPECT_EQ(r.vertex_indices, t.vertex_indices);
     EXPECT_EQ(r.normal_indices, t.normal_indices);
   }
+}
+
+// The weld runs in batches of calls: unpaired calls (a normal first, two
+// vertices in a row), index calls between the calls of a batch, and clears
+// that carry the last vertex into the next stream must weld exactly as the
+// calls did one by one.
+TEST(StreamWeld, UnpairedCallsAcrossBatchesAndClearsMatchTheTextRule) {
+  std::mt19937 rng(17);
+  const V directions[] = {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}, {0.6f, 0.8f, 0}};
+  std::uniform_int_distribution<int> op(0, 99), small(0, 3);
+  for (int round = 0; round < 30; ++round) {
+    StreamBuilder s;
+    TextRuleStream t;
+    std::vector<V> pool;
+    for (int i = 0; i < 40; ++i) pool.push_back({small(rng) * 0.5f, small(rng) * 1e-7f, static_cast<float>(i % 5)});
+    std::uniform_int_distribution<size_t> from_pool(0, pool.size() - 1);
+    auto compare = [&](const char* when) {
+      const GeometryStream& r = s.Record();
+      ASSERT_EQ(r.mesh_vertices.size(), t.mesh_vertices.size()) << when;
+      ASSERT_EQ(r.normals.size(), t.normals.size()) << when;
+      EXPECT_EQ(s.SurfaceIds(), t.surface_ids) << when;
+      EXPECT_EQ(r.vertex_indices, t.vertex_indices) << when;
+      EXPECT_EQ(r.normal_indices, t.normal_indices) << when;
+    };
+    for (int step = 0; step < 600; ++step) {
+      const int o = op(rng);
+      if (o < 40) {
+        const V p = pool[from_pool(rng)];
+        s.AddVertex(p);
+        t.AddVertex(p);
+      } else if (o < 80) {
+        const V n = directions[small(rng)];
+        const int surface = small(rng);
+        s.AddNormal(n, surface);
+        t.AddNormal(n, surface);
+      } else if (o < 90 && !t.vertices.empty()) {
+        const uint32_t k = std::uniform_int_distribution<uint32_t>(1, static_cast<uint32_t>(t.vertices.size()))(rng);
+        s.AddVertexIndex(k);
+        t.AddVertexIndex(k);
+        // A normal number only where the rule finds a normal: a missing
+        // key is the one place the two may differ by design.
+        if (k <= t.surface_ids.size() &&
+            t.normals_map.count(TextRuleStream::Key(t.vertices[k - 1]) + std::to_string(t.surface_ids[k - 1]))) {
+          s.AddNormalIndex(k);
+          t.AddNormalIndex(k);
+        }
+      } else if (o < 93) {
+        compare("before a clear");
+        s.Clear();
+        const V last = t.last;
+        t = TextRuleStream();
+        t.last = last;
+        EXPECT_EQ(s.LastVertex(), last);
+      }
+    }
+    compare("at the end");
+  }
+}
+
+// Text keys (NaN coordinates) take key ids but no slots; ids must still
+// fit below the table's capacity as both kinds grow it.
+TEST(StreamWeld, ManyTextKeysAmongIntegerKeysGrowTheTableAlike) {
+  StreamBuilder s;
+  TextRuleStream t;
+  for (int i = 0; i < 6000; ++i) {
+    const float y = static_cast<float>(i % 2500) * 0.25f;
+    const V p = i % 3 == 0 ? V{NAN, y, 1.0f} : V{y, 2.0f, static_cast<float>(i % 7)};
+    s.AddVertex(p);
+    t.AddVertex(p);
+    s.AddNormal({0, 0, 1}, i % 2);
+    t.AddNormal({0, 0, 1}, i % 2);
+  }
+  for (uint32_t k = 1; k <= 6000; k += 7) {
+    s.AddVertexIndex(k);
+    t.AddVertexIndex(k);
+    s.AddNormalIndex(k);
+    t.AddNormalIndex(k);
+  }
+  const GeometryStream& r = s.Record();
+  EXPECT_EQ(r.mesh_vertices.size(), t.mesh_vertices.size());
+  EXPECT_EQ(r.normals.size(), t.normals.size());
+  EXPECT_EQ(r.vertex_indices, t.vertex_indices);
+  EXPECT_EQ(r.normal_indices, t.normal_indices);
 }
 
 TEST(StreamWeld, NonFiniteAndHugePositionsWeldByText) {
