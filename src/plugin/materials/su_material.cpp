@@ -22,7 +22,6 @@
 #include "sketchup/definition.h"
 #include "sketchup/su_manager.h"
 #include "utils/files.h"
-#include "utils/ruby_method.h"
 #include "utils/strings.h"
 
 namespace Vorlux {
@@ -289,85 +288,59 @@ void SuMaterial::RemapMeshes() const {
   }
 }
 
-bool SuMaterial::Update(VALUE data) {
-  // 1. Every entry is read (and type-checked) before anything changes.
-  const int id = Ruby::Arg::Int(Ruby::Arg::At(data, 0));
-  const std::string name = Ruby::Arg::Text(Ruby::Arg::At(data, 1));
-  VALUE rgb = Ruby::Arg::Array(Ruby::Arg::At(data, 2));
-  const double r = Ruby::Arg::Double(Ruby::Arg::At(rgb, 0));
-  const double g = Ruby::Arg::Double(Ruby::Arg::At(rgb, 1));
-  const double b = Ruby::Arg::Double(Ruby::Arg::At(rgb, 2));
-  std::string texture_path = Ruby::Arg::Text(Ruby::Arg::At(data, 3));
-  const float scale_x = Ruby::Arg::Float(Ruby::Arg::At(data, 4));
-  const float scale_y = Ruby::Arg::Float(Ruby::Arg::At(data, 5));
-  const float opacity = Ruby::Arg::Float(Ruby::Arg::At(data, 6));
-  const int texture_mode = Ruby::Arg::Int(Ruby::Arg::At(data, 7));
-  const int vor_id = Ruby::Arg::Int(Ruby::Arg::At(data, 8));
-  const std::string graph = Ruby::Arg::Text(Ruby::Arg::At(data, 9));
-  VALUE names_array = Ruby::Arg::Array(Ruby::Arg::At(data, 10));
-  VALUE contents_array = Ruby::Arg::Array(Ruby::Arg::At(data, 11));
-  std::vector<std::string> names;
-  std::vector<std::string> contents;
-  for (long i = 0; i < Ruby::Arg::Length(names_array); ++i) {
-    names.push_back(Ruby::Arg::Text(Ruby::Arg::At(names_array, i)));
-  }
-  // One content per name: a missing one reads as nil and fails its
-  // conversion like any other entry, before anything changes (an invented
-  // content would register a name with another file's bytes).
-  const long content_count = std::max(Ruby::Arg::Length(contents_array), Ruby::Arg::Length(names_array));
-  for (long i = 0; i < content_count; ++i) {
-    contents.push_back(Ruby::Arg::Text(Ruby::Arg::At(contents_array, i)));
-  }
-  const Vec3<float> colour = ConvertColor(r, g, b);
-  texture_path = Strings::MakeCanonical(texture_path);
+bool SuMaterial::Apply(const MaterialUpdate& update) {
+  const int id = update.id;
+  const std::string& name = update.name;
+  const std::vector<std::string>& names = update.texture_names;
+  const std::vector<std::string>& contents = update.texture_contents;
+  const Vec3<float> colour = ConvertColor(update.r, update.g, update.b);
+  std::string texture_path = Strings::MakeCanonical(update.texture_path);
 
-  // 2. The textures the material carries along.
+  // The textures the material carries along.
   std::string first_name;
   std::string content;
   for (size_t i = 0; i < names.size(); ++i) {
     if (i == 0) first_name = names[i];
-    if (!contents[i].empty()) {
+    // A name without its own content shares the previous one's file.
+    if (i < contents.size() && !contents[i].empty()) {
       content.clear();
       Strings::Base64Decode(contents[i], content);
     }
     TextureTracker::AddTexture(names[i], content);
   }
-  // 3.
   texture_path = TextureTracker::UpdateFile(texture_path, first_name);
 
-  // 4.-5.
   if (id == -1) return false;
   const bool existed = SketchupManager::IsMaterialValid(id);
   std::shared_ptr<SuMaterial> mirror = existed ? SketchupManager::GetMaterial(id) : std::make_shared<SuMaterial>(id);
   ApiNode* previous_node = mirror->node_;
 
-  // 6.-7. A scene material, when it can be built.
-  const Vec2<float> scale{scale_x, scale_y};
+  // A scene material, when it can be built.
+  const Vec2<float> scale{update.scale_x, update.scale_y};
   bool linked = false;
-  if (vor_id != -1) {
-    linked = mirror->AssignVorluxMaterial(vor_id, scale, colour);
+  if (update.vor_id != -1) {
+    linked = mirror->AssignVorluxMaterial(update.vor_id, scale, colour);
     mirror->name_ = name;
     if (!texture_path.empty()) mirror->texture_ = texture_path;
   }
-  // 8. The own material.
+  // The own material.
   if (!linked) {
     mirror->RevertOldVorluxMaterial();
     mirror->engine_id_ = -1;
-    mirror->opacity = opacity;
+    mirror->opacity = update.opacity;
     mirror->name_ = name;
-    mirror->texture_mode = texture_mode;
+    mirror->texture_mode = update.texture_mode;
     mirror->AssignSuMaterial(mirror->name_, texture_path, colour, scale);
     // The graph the user edited, as the front end stored it, stands for the
     // built node.
-    if (!graph.empty()) {
-      if (ApiNode* restored = VorluxWindow::DeserializeMaterial(graph, ApiProjectManager::rootNodeGraph())) {
+    if (!update.graph.empty()) {
+      if (ApiNode* restored = VorluxWindow::DeserializeMaterial(update.graph, ApiProjectManager::rootNodeGraph())) {
         mirror->node_ = restored;
         MaterialManager::UnlinkSuFromVorlux(id);
       }
     }
   }
 
-  // 9.
   VorluxWindow::ReplaceTextures(mirror->node_);
   SketchupManager::SetMaterial(id, mirror);
   // Faces already mapped to this mirror follow a changed node (a new mirror

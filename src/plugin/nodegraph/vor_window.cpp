@@ -13,7 +13,7 @@
 #include "sketchup/proxy_manager.h"
 #include "sketchup/su_manager.h"
 #include "utils/debug_log.h"
-#include "utils/ruby_call.h"
+#include "utils/front_end.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
@@ -193,12 +193,8 @@ void VorluxWindow::CloseWindow() {
 
 void VorluxWindow::OnCloseWindow(void*) {
   // Runs inside the engine's frames: nothing may escape from here.
-  try {
-    bool answer = false;
-    Ruby::call_class_method<bool>(kEmbedModelMethod, answer);
-  } catch (...) {
-    DebugLog("VorluxWindow: close callback failed");
-  }
+  bool answer = false;
+  if (!FrontEnd::Ask(kEmbedModelMethod, answer)) DebugLog("VorluxWindow: close callback failed");
   main_window = nullptr;
   try {
     VorluxManager::SetRenderState(VorluxManager::Stopped);

@@ -2,8 +2,6 @@
 // top-level entities down through every definition's child instances, the
 // geometry group wiring, the garbage collection of unreached instances, and
 // the flush that empties the mirror on a scene reset.
-#include "sketchup/geometry_apply.h"
-
 #include <glog/logging.h>
 
 #include <algorithm>
@@ -24,7 +22,6 @@
 #include "sketchup/proxy_manager.h"
 #include "sketchup/spaces.h"
 #include "sketchup/su_manager.h"
-#include "utils/ruby_method.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
@@ -663,15 +660,6 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
   return true;
 }
 
-VALUE ApplyGeometry(VALUE) { return Ruby::Result::Bool(SketchupManager::ApplyGeometryLocal()); }
-
-VALUE ApplyRootGeometry(VALUE) {
-  return Ruby::Result::Bool(SketchupManager::ApplyRootGeometryLocal());
-}
-
-// The front end calls it, but the mirror is emptied only by a scene reset.
-VALUE FlushGeometry(VALUE) { return Qtrue; }
-
 }  // namespace
 
 void SketchupManager::MarkInstanceChanged(Instance& instance) {
@@ -812,12 +800,6 @@ void SketchupManager::FlushGeometryLocal() {
   cache.Reset();
   wiring = Wiring();
   MarkModelChanged();
-}
-
-void GeometryApply::InitExt(VALUE klass) {
-  Ruby::DefineSingleton<&ApplyGeometry>(klass, "apply_geometry");
-  Ruby::DefineSingleton<&ApplyRootGeometry>(klass, "apply_root_geometry");
-  Ruby::DefineSingleton<&FlushGeometry>(klass, "flush_geometry");
 }
 
 }  // namespace Vorlux

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "utils/debug_log.h"
-#include "utils/ruby_call.h"
+#include "utils/front_end.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
@@ -144,20 +144,10 @@ void OnEnvironmentChange(ApiChangeManager::ChangeEvent const&, void* user) {
     LOG(ERROR) << "Failed to read the daylight environment";
     return;
   }
-  // The outer protection takes what the Hash conversion could raise; the
-  // class-method call protects the call itself. No C++ exception leaves the
-  // protected body, and nothing with a destructor is made inside it.
-  std::string const path = kUpdateEnvironment;
   std::map<std::string, std::string> answer;
-  bool failed = false;
-  Ruby::protect_call([&] {
-    try {
-      Ruby::call_class_method(path, answer, table);
-    } catch (...) {
-      failed = true;
-    }
-  });
-  if (failed) LOG(ERROR) << "Failed to send the daylight environment to the front end";
+  if (!FrontEnd::Send(kUpdateEnvironment, table, answer)) {
+    LOG(ERROR) << "Failed to send the daylight environment to the front end";
+  }
 }
 
 void AddToTable(std::map<std::string, std::string>& table, std::string const& key, std::string const& letters,
