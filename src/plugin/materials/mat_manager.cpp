@@ -17,6 +17,7 @@
 #include "materials/ui_mat.h"
 #include "nodegraph/node_json.h"
 #include "nodegraph/node_utils.h"
+#include "utils/engine_ids.h"
 
 namespace Vorlux {
 namespace {
@@ -35,7 +36,6 @@ int free_category_slot = 0;
 
 // Node types from here on are links that stand for the node on their first
 // pin.
-constexpr NodeType kFirstLinkType = 30001;
 
 }  // namespace
 
@@ -207,7 +207,7 @@ void MaterialManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node
   // A link node (the sandbox's stand-in for a material) carries a name of
   // its own ("Link to ..."); the material's display name is that of the
   // material it links to.
-  ApiNode* shown = new_node->type() >= kFirstLinkType ? new_node->connectedNodeIx(0) : new_node;
+  ApiNode* shown = new_node->type() >= kFirstLinkerNodeType ? new_node->connectedNodeIx(0) : new_node;
   const char* shown_name = shown ? shown->name() : nullptr;
   const std::string new_name = shown_name ? shown_name : "";
   for (auto& entry : node_materials) {

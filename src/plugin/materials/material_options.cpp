@@ -6,6 +6,7 @@
 
 #include "materials/su_material.h"
 #include "nodegraph/node_utils.h"
+#include "utils/engine_ids.h"
 #include "utils/files.h"
 #include "utils/strings.h"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr const char* kSkpFile = "SKP file";
 constexpr const char* kLocalFolder = "Local folder";
 
-NodeType default_material = 16;
+NodeType default_material = Ids::Node::kGlossyMaterial;
 int texture_method = 0;  // 0: kSkpFile, 1: kLocalFolder
 std::string texture_folder;
 
@@ -35,7 +36,7 @@ int TextureMethod() { return texture_method; }
 const std::string& TextureFolder() { return texture_folder; }
 
 void Reset() {
-  default_material = 16;
+  default_material = Ids::Node::kGlossyMaterial;
   texture_method = 0;
   texture_folder = Strings::GetCustomTexturesPath();
 }

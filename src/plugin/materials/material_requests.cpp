@@ -21,17 +21,12 @@
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_window.h"
 #include "sketchup/su_manager.h"
+#include "utils/engine_ids.h"
 #include "utils/files.h"
 #include "utils/message.h"
 #include "utils/strings.h"
 
 namespace Vorlux {
-namespace {
-
-constexpr PinId kTextureTransformPin = 243;
-constexpr AttributeId kScaleAttr = 139;
-
-}  // namespace
 
 int MaterialRequests::Create(int type, const std::function<MaterialDescription()>& describe) {
   if (type < 0 || type > 4) return -1;
@@ -151,10 +146,10 @@ bool FindTextureScale(ApiNode* node, Vec3<float>& scale) {
   const uint32_t count = node->pinCount();
   for (uint32_t i = 0; i < count; ++i) {
     ApiNode* input = node->connectedNodeIx(i);
-    if (!input || !input->hasPin(kTextureTransformPin)) continue;
-    ApiNode* transform = input->connectedNode(kTextureTransformPin);
+    if (!input || !input->hasPin(Ids::Pin::kTransform)) continue;
+    ApiNode* transform = input->connectedNode(Ids::Pin::kTransform);
     if (!transform) continue;
-    const Vec3<float> s = transform->getFloat3(kScaleAttr);
+    const Vec3<float> s = transform->getFloat3(Ids::Attr::kScale);
     if (s.x != 0.0f && s.y != 0.0f && !(s.x == 1.0f && s.y == 1.0f && s.z == 1.0f)) {
       scale = s;
       return true;

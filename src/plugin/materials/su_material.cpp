@@ -21,30 +21,15 @@
 #include "nodegraph/vor_window.h"
 #include "sketchup/definition.h"
 #include "sketchup/su_manager.h"
+#include "utils/engine_ids.h"
 #include "utils/files.h"
 #include "utils/strings.h"
 
 namespace Vorlux {
 namespace {
 
-constexpr PinId kColorPin = 30;
-constexpr PinId kColorPinOfType18 = 145;
-constexpr PinId kOpacityPin = 125;
-constexpr PinId kOwnMaterialFlagPin = 218;
-constexpr PinId kUvTransformPin = 243;
-constexpr NodeType kMaterialType18 = 18;
-constexpr NodeType kFloatValue = 31;
-constexpr NodeType kColorValue = 33;
-constexpr NodeType kImageTexture = 34;
-constexpr NodeType kAlphaImageTexture = 35;
-constexpr AttributeId kColorAttr = 185;
-constexpr AttributeId kFileNameAttr = 34;
-constexpr AttributeId kReloadAttr = 124;
-constexpr AttributeId kScaleAttr = 139;
-constexpr AttributeId kTranslationAttr = 172;
-
 PinId ColorPinOf(const ApiNode* node) {
-  return node->type() == kMaterialType18 ? kColorPinOfType18 : kColorPin;
+  return node->type() == Ids::Node::kSpecularMaterial ? Ids::Pin::kReflection : Ids::Pin::kDiffuse;
 }
 
 bool IsLinked(int su_id) {
@@ -54,15 +39,6 @@ bool IsLinked(int su_id) {
 // A scale the transforms can be divided by again later.
 bool IsUsableScale(Vec2<float> scale) {
   return std::isfinite(scale.x) && std::isfinite(scale.y) && scale.x != 0.0f && scale.y != 0.0f;
-}
-
-// The text after the last '.', lower-cased.
-std::string LowerExtension(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return "";
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
 }
 
 // Stores the record of the linked material, never an empty one: a null
@@ -100,17 +76,17 @@ bool SuMaterial::TryToUpdateScale(Vec2<float> scale) {
     ApiNode* t = entry.first;
     if (!t) continue;
     const NodeType type = t->type();
-    if (type == 27 || type == 29 || type == 66 || type == 67) {
-      const Vec3<float> a = t->getFloat3(kScaleAttr);
-      const Vec3<float> b = t->getFloat3(kTranslationAttr);
+    if (type == Ids::Node::k2dTransform || type == Ids::Node::k3dTransform || type == Ids::Node::kUvTransform || type == Ids::Node::kTransformValue) {
+      const Vec3<float> a = t->getFloat3(Ids::Attr::kScale);
+      const Vec3<float> b = t->getFloat3(Ids::Attr::kTranslation);
       const float ux = a.x / sx, uy = a.y / sy;
       const float new_x = nx * ux, new_y = ny * uy;
-      t->set(kScaleAttr, Vec3<float>{new_x, new_y, a.z}, true);
+      t->set(Ids::Attr::kScale, Vec3<float>{new_x, new_y, a.z}, true);
       const double tx = double(b.x) - double(ux) * double(sx) * 0.5 + double(new_x) * 0.5;
       const double ty = double(b.y) - double(uy) * double(sy) * 0.5 + double(new_y) * 0.5;
-      t->set(kTranslationAttr, Vec3<float>{static_cast<float>(tx), static_cast<float>(ty), b.z}, true);
+      t->set(Ids::Attr::kTranslation, Vec3<float>{static_cast<float>(tx), static_cast<float>(ty), b.z}, true);
       changed = true;
-    } else if (type == 28) {
+    } else if (type == Ids::Node::kScaleTransform) {
       ApiNode* value = t->connectedNodeIx(0);
       if (!value) continue;
       const Vec3<float> v = value->getFloat3Ix(0);
@@ -127,7 +103,7 @@ bool SuMaterial::TryToUpdateColor(Vec3<float> colour) {
   if (colour == color_) return false;
   if (!NodeUtils::IsMaterialType(node_->type())) return false;
   ApiNode* value = node_->connectedNode(ColorPinOf(node_));
-  if (!value || value->type() != kColorValue) return false;
+  if (!value || value->type() != Ids::Node::kRgbColor) return false;
   value->setIx(0, colour, true);
   color_ = colour;
   return true;
@@ -191,11 +167,11 @@ void SuMaterial::AssignSuMaterial(const std::string& name, const std::string& te
 
   // 2. Name, flag and colour pin.
   node_->setName(name.c_str());
-  node_->setPinValue(kOwnMaterialFlagPin, true, true);
+  node_->setPinValue(Ids::Pin::kSmooth, true, true);
   const PinId colour_pin = ColorPinOf(node_);
 
   // 3.-4. What the texture asks for.
-  bool wants_opacity_value = texture_ == "null" || opacity_node_type_ == kFloatValue;
+  bool wants_opacity_value = texture_ == "null" || opacity_node_type_ == Ids::Node::kFloatValue;
   bool image_needed;
   if (!has_texture_) {
     image_needed = !texture.empty() || (!texture_.empty() && texture_ != "null");
@@ -209,25 +185,25 @@ void SuMaterial::AssignSuMaterial(const std::string& name, const std::string& te
     // 5. A plain colour, when there is no texture: an image kept because
     // the same texture came again stays.
     if (texture_mode == 0 && texture.empty()) {
-      ApiNode* value = node_->createInternal(colour_pin, kColorValue, true, true);
-      if (value) value->set(kColorAttr, colour, true);
+      ApiNode* value = node_->createInternal(colour_pin, Ids::Node::kRgbColor, true, true);
+      if (value) value->set(Ids::Attr::kValue, colour, true);
       texture_ = "null";
     }
   } else {
     // 6. The image, and its alpha for formats that carry one.
-    image = node_->createInternal(colour_pin, kImageTexture, true, true);
+    image = node_->createInternal(colour_pin, Ids::Node::kImageTexture, true, true);
     has_texture_ = true;
     if (!texture.empty()) texture_ = texture;
     if (image) {
-      image->set(kFileNameAttr, texture_, false);
-      image->set(kReloadAttr, false, true);
+      image->set(Ids::Attr::kFileName, texture_, false);
+      image->set(Ids::Attr::kReload, false, true);
     }
-    const std::string ext = LowerExtension(texture_);
+    const std::string ext = Strings::LowerExtension(texture_);
     if (ext == "png" || ext == "tif" || ext == "tiff") {
-      alpha = node_->createInternal(kOpacityPin, kAlphaImageTexture, true, true);
+      alpha = node_->createInternal(Ids::Pin::kOpacity, Ids::Node::kAlphaImage, true, true);
       if (alpha) {
-        alpha->set(kFileNameAttr, texture_, false);
-        alpha->set(kReloadAttr, false, true);
+        alpha->set(Ids::Attr::kFileName, texture_, false);
+        alpha->set(Ids::Attr::kReload, false, true);
       }
       wants_opacity_value = false;
     }
@@ -237,14 +213,14 @@ void SuMaterial::AssignSuMaterial(const std::string& name, const std::string& te
   if (texture_mode == 1 || texture_mode == 2) {
     const float sx = scale.x, sy = scale.y;
     const Matrix<float> uv{{{sx, 0, 0, 0.5f * sx - 0.5f}, {0, sy, 0, 0.5f * sy - 0.5f}, {0, 0, 1, 0}}};
-    if (image) image->setPinValue(kUvTransformPin, uv, true);
-    if (alpha && alpha->type() == kAlphaImageTexture) alpha->setPinValue(kUvTransformPin, uv, true);
+    if (image) image->setPinValue(Ids::Pin::kTransform, uv, true);
+    if (alpha && alpha->type() == Ids::Node::kAlphaImage) alpha->setPinValue(Ids::Pin::kTransform, uv, true);
   }
 
   // 8. A constant opacity.
   ApiNode* opacity_value = nullptr;
   if (wants_opacity_value) {
-    opacity_value = node_->createInternal(kOpacityPin, kFloatValue, true, true);
+    opacity_value = node_->createInternal(Ids::Pin::kOpacity, Ids::Node::kFloatValue, true, true);
     if (opacity_value) opacity_value->setIx(0, opacity, true);
   }
 

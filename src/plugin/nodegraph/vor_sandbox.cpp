@@ -20,6 +20,7 @@
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_window.h"
 #include "sketchup/su_manager.h"
+#include "utils/engine_ids.h"
 #include "utils/files.h"
 #include "utils/scope_guard.h"
 #include "vorlux/vor_manager.h"
@@ -27,15 +28,6 @@
 namespace Vorlux {
 
 namespace {
-
-constexpr NodeType kLinkNodeType = 30007;
-constexpr PinId kLinkInputPin = 82;
-constexpr PinId kGeometryPin = 59;
-constexpr uint32_t kLinkUiFlags = 4;
-constexpr NodeGraphType kTemporaryGraphType = 1;
-constexpr uint32_t kSceneVersion = 3080100;
-constexpr AttributeId kFileNameAttr = 34;
-constexpr AttributeId kReloadAttr = 124;
 
 // Layout of the sandbox, in graph units (larger y is lower).
 constexpr float kLinkOffset = 100.0f;
@@ -49,13 +41,13 @@ using RootGraphHolder = std::shared_ptr<ApiRootNodeGraph>;
 // A temporary graph in the root graph, destroyed with its last holder.
 GraphHolder TemporaryGraph() {
   ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
-  ApiNodeGraph* graph = root ? ApiNodeGraph::create(kTemporaryGraphType, root) : nullptr;
+  ApiNodeGraph* graph = root ? ApiNodeGraph::create(Ids::Graph::kStandard, root) : nullptr;
   return GraphHolder(graph, [](ApiNodeGraph* g) { NodeUtils::DestroyItem(g); });
 }
 
 // A separate scene for one material's text, destroyed with its last holder.
 RootGraphHolder TemporaryScene() {
-  return RootGraphHolder(ApiRootNodeGraph::create(kSceneVersion),
+  return RootGraphHolder(ApiRootNodeGraph::create(Ids::kSceneVersion),
                          [](ApiRootNodeGraph* g) { NodeUtils::DestroyItem(g); });
 }
 
@@ -135,8 +127,8 @@ std::string LinkName(ApiNode* material) {
   ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
   std::set<std::string> names;
   for (ApiNode* user : NodeUtils::AllOutputNodes(material)) {
-    if (!user || user->graphOwner() != root || !user->hasPin(kGeometryPin)) continue;
-    ApiNode* geometry = user->connectedNode(kGeometryPin);
+    if (!user || user->graphOwner() != root || !user->hasPin(Ids::Pin::kGeometry)) continue;
+    ApiNode* geometry = user->connectedNode(Ids::Pin::kGeometry);
     if (!geometry) continue;
     std::string name = geometry->name();
     if (!name.empty()) names.insert(name);
@@ -234,7 +226,7 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
   size_t material_users = 0;
   for (const auto& entry : destinations) {
     const NodeType type = entry.first->type();
-    if (NodeUtils::IsMaterialType(type) || type == kLinkNodeType) ++material_users;
+    if (NodeUtils::IsMaterialType(type) || type == Ids::Node::kLink) ++material_users;
   }
   if (material_users == destinations.size() && !force) return nullptr;
 
@@ -286,13 +278,13 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
 
   // 8. The link node below the tree.
   if (!record.link) {
-    ApiNode* link = ApiNode::create(kLinkNodeType, sandbox.get(), true);
+    ApiNode* link = ApiNode::create(Ids::Node::kLink, sandbox.get(), true);
     if (!link) {
       // Nothing may change for a refused move.
       if (is_new) NodeUtils::SafeRecursiveDestroy(fresh.material);
       return nullptr;
     }
-    link->setUIOperationFlags(kLinkUiFlags);
+    link->setUIOperationFlags(Ids::kOwnNodeUiFlags);
     if (is_new) {
       link->setPosition(Vec2<float>{p.x + kHalf * q.x, p.y + q.y + kLinkOffset});
     } else {
@@ -305,7 +297,7 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
   ApiNode* link = record.link;
 
   // 9.
-  link->connectTo(kLinkInputPin, record.material, true, false);
+  link->connectTo(Ids::Pin::kInput, record.material, true, false);
 
   // 10. A name the user gave the link stays.
   if (!NodeUtils::HasBeenNamed(link)) {
@@ -471,7 +463,7 @@ void VorluxWindow::GarbageCollectMaterials() {
 std::string VorluxWindow::SerializeMaterial(ApiNode* node) {
   // 1. A link node stands for its material.
   if (!node) return std::string();
-  if (node->type() == kLinkNodeType) node = node->connectedNode(kLinkInputPin);
+  if (node->type() == Ids::Node::kLink) node = node->connectedNode(Ids::Pin::kInput);
   if (!node) return std::string();
   // 2.
   RootGraphHolder scene = TemporaryScene();
@@ -510,16 +502,16 @@ ApiNode* VorluxWindow::DeserializeMaterial(const std::string& text, ApiNodeGraph
 }
 
 void VorluxWindow::RecordTextures(ApiNode* node) {
-  ForAllWithAttribute(node, kFileNameAttr, [](ApiNode* image) { TextureTracker::AddTexture(image->getString(kFileNameAttr)); });
+  ForAllWithAttribute(node, Ids::Attr::kFileName, [](ApiNode* image) { TextureTracker::AddTexture(image->getString(Ids::Attr::kFileName)); });
 }
 
 void VorluxWindow::ReplaceTextures(ApiNode* node) {
-  ForAllWithAttribute(node, kFileNameAttr, [](ApiNode* image) {
-    const std::string path = image->getString(kFileNameAttr);
+  ForAllWithAttribute(node, Ids::Attr::kFileName, [](ApiNode* image) {
+    const std::string path = image->getString(Ids::Attr::kFileName);
     const std::string use = TextureTracker::UpdateFile(path, image->name());
     if (use == path) return;
-    image->set(kFileNameAttr, use, false);
-    image->set(kReloadAttr, false, true);
+    image->set(Ids::Attr::kFileName, use, false);
+    image->set(Ids::Attr::kReload, false, true);
   });
 }
 
@@ -529,7 +521,7 @@ void VorluxWindow::RecordAllTextures(ApiNodeGraph* graph) {
   graph->getOwnedItems(items);
   for (size_t i = 0; i < items.size(); ++i) {
     ApiNode* node = items[i] ? items[i]->toNode() : nullptr;
-    if (node && node->hasAttr(kFileNameAttr)) TextureTracker::AddTexture(node->getString(kFileNameAttr));
+    if (node && node->hasAttr(Ids::Attr::kFileName)) TextureTracker::AddTexture(node->getString(Ids::Attr::kFileName));
   }
 }
 

@@ -8,18 +8,13 @@
 #include "sketchup/su_manager.h"
 
 namespace Vorlux {
-namespace {
-
-constexpr int kRootId = -2;
-
-}  // namespace
 
 bool Entity::Delete(int id) {
   std::shared_ptr<Entity> entity = SketchupManager::GetEntity(id);
   if (!entity || (!entity->IsDefinition() && !entity->IsInstance())) return false;
   SketchupManager::DiscardEntity(entity);
   SketchupManager::EraseEntity(id);
-  if (id == kRootId) return true;
+  if (id == kRootDefinitionId) return true;
   if (std::shared_ptr<Definition> root = SketchupManager::GetRoot()) {
     std::vector<int>& top = root->child_ids;
     auto it = std::find(top.begin(), top.end(), id);

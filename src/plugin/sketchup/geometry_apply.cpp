@@ -22,12 +22,11 @@
 #include "sketchup/proxy_manager.h"
 #include "sketchup/spaces.h"
 #include "sketchup/su_manager.h"
+#include "utils/engine_ids.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
 namespace {
-
-constexpr AttributeId kGroupInputCountAttr = 113;
 
 // The host forbids a component inside itself and nests far less deeply
 // than this; a malformed child list must still not overflow the stack.
@@ -646,8 +645,8 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
 
   // 2. The group's count and input 0, then the changed records at their
   // inputs, then every input checked against the engine.
-  if (group->getInt(kGroupInputCountAttr) != static_cast<int32_t>(wiring.n + 1) || group->pinCount() != wiring.n + 1)
-    group->set(kGroupInputCountAttr, static_cast<int32_t>(wiring.n + 1), true);
+  if (group->getInt(Ids::Attr::kInputCount) != static_cast<int32_t>(wiring.n + 1) || group->pinCount() != wiring.n + 1)
+    group->set(Ids::Attr::kInputCount, static_cast<int32_t>(wiring.n + 1), true);
   SketchupManager::ApplyRootGeometryLocal();
   for (MeshMaterialMap* record : touched_records) {
     record->ClearMatrices();
@@ -718,8 +717,8 @@ bool SketchupManager::ApplyGeometryLocal() {
 
   // 4.-5. Input 0 is the root, 1..n the placement records.
   const unsigned n = CountDefinitionMapsAndClear();
-  if (group->getInt(kGroupInputCountAttr) != static_cast<int32_t>(n + 1) || group->pinCount() != n + 1)
-    group->set(kGroupInputCountAttr, static_cast<int32_t>(n + 1), true);
+  if (group->getInt(Ids::Attr::kInputCount) != static_cast<int32_t>(n + 1) || group->pinCount() != n + 1)
+    group->set(Ids::Attr::kInputCount, static_cast<int32_t>(n + 1), true);
   ApplyRootGeometryLocal();
 
   // 6. Definitions in id order, records in material id order. A record the

@@ -13,7 +13,6 @@
 namespace Vorlux {
 namespace {
 
-constexpr int kRootId = -2;
 constexpr int kNoMaterial = -1;
 
 StreamBuilder geometry;
@@ -29,11 +28,11 @@ void SketchupManager::ClearGeometryStream() { geometry.Clear(); }
 void SketchupManager::SetGeometryStream(int id, const std::string& name) {
   SetActiveEntityId(id);
   geometry.Record().name = name;
-  if (id != kRootId) return;
+  if (id != kRootDefinitionId) return;
   // The root lives from Init to Cleanup; a scene flush only took it out of
   // the registry. (No root is made after Cleanup: the engine is gone.)
   std::shared_ptr<Definition> root = GetRoot();
-  if (root && !IsEntityValid(kRootId)) SetEntity(kRootId, root);
+  if (root && !IsEntityValid(kRootDefinitionId)) SetEntity(kRootDefinitionId, root);
 }
 
 int SketchupManager::EvaluateStreamLocal(const std::string& settings) {

@@ -23,6 +23,9 @@ class SuMaterial;
 struct GeometryStream;
 class StreamBuilder;
 
+// The host id of the root definition, the one holding the loose geometry.
+constexpr int kRootDefinitionId = -2;
+
 class SketchupManager {
  public:
   using EntityMap = std::map<int, std::shared_ptr<Entity>>;
