@@ -167,14 +167,14 @@ int MaterialManager::GetSuToVorluxLink(int su_id) {
 }
 
 void MaterialManager::LinkSuWithVorlux(int su_id, int vor_id) {
-  // 1. Library materials are never linked.
+  // Library materials are never linked.
   if (vor_id < SceneEditor::GetSceneStartSlot()) return;
-  // 2. Both sides lose their previous partners.
+  // Both sides lose their previous partners.
   auto old_vor = su_vor_links.find(su_id);
   if (old_vor != su_vor_links.end()) vor_su_links.erase(old_vor->second);
   auto old_su = vor_su_links.find(vor_id);
   if (old_su != vor_su_links.end()) su_vor_links.erase(old_su->second);
-  // 3. The new pair.
+  // The new pair.
   su_vor_links[su_id] = vor_id;
   vor_su_links[vor_id] = su_id;
 }
@@ -212,12 +212,12 @@ void MaterialManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node
   const std::string new_name = shown_name ? shown_name : "";
   for (auto& entry : node_materials) {
     if (entry.second != old_node) continue;
-    // 1. The node.
+    // The node.
     entry.second = new_node;
-    // 2. The UI material's name follows a named node.
+    // The UI material's name follows a named node.
     std::shared_ptr<UiMat> ui = GetUiMaterial(entry.first);
     if (ui && !new_name.empty() && new_name != ui->GetName()) ui->SetName(new_name);
-    // 3. The record; a node that serialises to nothing keeps the old one.
+    // The record; a node that serialises to nothing keeps the old one.
     const Json::Value record = NodeUtils::NodeToStr(new_node, true);
     if (!record.isNull()) str_materials[entry.first] = record;
   }

@@ -8,7 +8,7 @@
 #include <vorlux/info.h>
 
 #include "utils/engine_ids.h"
-#include "vorlux/setters/document_reader.h"
+#include "utils/document_reader.h"
 
 namespace Vorlux {
 

@@ -9,7 +9,7 @@
 #include "nodegraph/node_attributes.h"
 #include "nodegraph/node_utils.h"
 #include "utils/engine_ids.h"
-#include "vorlux/setters/document_reader.h"
+#include "utils/document_reader.h"
 
 namespace Vorlux {
 namespace NodeUtils {

@@ -81,7 +81,7 @@ ApiNode* FindMainMesh(ApiItemArray const& items) {
 }
 
 Json::Value FindAllMaterials(ApiItemArray const& items) {
-  // 1. Material nodes among the items and on their pins, first met first.
+  // Material nodes among the items and on their pins, first met first.
   std::set<ApiNode*> seen;
   std::vector<ApiNode*> order;
   for (ApiItem* item : items) {
@@ -90,7 +90,7 @@ Json::Value FindAllMaterials(ApiItemArray const& items) {
     CollectMaterial(node, seen, order);
     for (uint32_t pin = 0; pin < node->pinCount(); ++pin) CollectMaterial(node->connectedNodeIx(pin), seen, order);
   }
-  // 2. Their records; null when none was written.
+  // Their records; null when none was written.
   Json::Value records;
   for (ApiNode* node : order) {
     Json::Value record = NodeToStr(node, true);

@@ -73,17 +73,17 @@ bool Definition::Evaluate() {
   return mesh != nullptr;
 }
 
-bool Definition::EvaluateFromStream() {
+bool Definition::EvaluateFromStream(GeometryStream& stream) {
   if (!mesh) return false;
-  SetMeshName();
-  SetNumVerticesPerPoly();
-  SetVertices();
-  SetVertexIndices();
-  SetNormals();
-  SetNormalIndices();
-  SetUwvCoords();
-  SetUwvIndices();
-  SetMaterials();
+  SetMeshName(stream);
+  SetNumVerticesPerPoly(stream);
+  SetVertices(stream);
+  SetVertexIndices(stream);
+  SetNormals(stream);
+  SetNormalIndices(stream);
+  SetUwvCoords(stream);
+  SetUwvIndices(stream);
+  SetMaterials(stream);
   SetMaterialsNames();
   return mesh->evaluate();
 }
@@ -91,15 +91,15 @@ bool Definition::EvaluateFromStream() {
 // The stream is cleared right after its evaluation, so its arrays are handed
 // to the engine by moving their storage: no copy of the geometry is kept.
 
-void Definition::SetMeshName() { mesh->setName(SketchupManager::Geometry().name.c_str()); }
+void Definition::SetMeshName(GeometryStream& stream) { mesh->setName(stream.name.c_str()); }
 
-void Definition::SetNumVerticesPerPoly() {
-  const size_t n = SketchupManager::Geometry().vertex_indices.size() / 3;
+void Definition::SetNumVerticesPerPoly(GeometryStream& stream) {
+  const size_t n = stream.vertex_indices.size() / 3;
   mesh->setArray(Ids::Attr::kVerticesPerPoly, std::vector<int32_t>(n, 3), false);
 }
 
-void Definition::SetVertices() {
-  std::vector<Vec3<float>>& vertices = SketchupManager::Geometry().mesh_vertices;
+void Definition::SetVertices(GeometryStream& stream) {
+  std::vector<Vec3<float>>& vertices = stream.mesh_vertices;
   if (edit_mode) {
     Float4x4 m = SketchupManager::GetEditTransform();
     m.SwapYZ();
@@ -109,15 +109,15 @@ void Definition::SetVertices() {
   vertices.clear();
 }
 
-void Definition::SetVertexIndices() {
+void Definition::SetVertexIndices(GeometryStream& stream) {
   // SetMaterials still needs the triangle count: copy, do not move.
-  const std::vector<int32_t>& indices = SketchupManager::Geometry().vertex_indices;
+  const std::vector<int32_t>& indices = stream.vertex_indices;
   mesh->setArray(Ids::Attr::kVertexIndices, indices.data(), indices.size(), false);
 }
 
-void Definition::SetNormals() {
+void Definition::SetNormals(GeometryStream& stream) {
   if (!Smoothing(mesh)) return;
-  std::vector<Vec3<float>>& normals = SketchupManager::Geometry().normals;
+  std::vector<Vec3<float>>& normals = stream.normals;
   for (Vec3<float>& n : normals) {
     const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     // A zero normal stays zero rather than turning into NaNs.
@@ -129,21 +129,21 @@ void Definition::SetNormals() {
   normals.clear();
 }
 
-void Definition::SetNormalIndices() {
+void Definition::SetNormalIndices(GeometryStream& stream) {
   if (!Smoothing(mesh)) return;
-  std::vector<int32_t>& indices = SketchupManager::Geometry().normal_indices;
+  std::vector<int32_t>& indices = stream.normal_indices;
   mesh->setArray(Ids::Attr::kNormalIndices, Exact(indices), false);
   indices.clear();
 }
 
-void Definition::SetUwvCoords() {
-  std::vector<Vec3<float>>& uvws = SketchupManager::Geometry().uvws;
+void Definition::SetUwvCoords(GeometryStream& stream) {
+  std::vector<Vec3<float>>& uvws = stream.uvws;
   mesh->setArray(Ids::Attr::kUvs, Exact(uvws), false);
   uvws.clear();
 }
 
-void Definition::SetUwvIndices() {
-  std::vector<int32_t>& indices = SketchupManager::Geometry().uvw_indices;
+void Definition::SetUwvIndices(GeometryStream& stream) {
+  std::vector<int32_t>& indices = stream.uvw_indices;
   mesh->setArray(Ids::Attr::kUvIndices, Exact(indices), false);
   indices.clear();
 }
@@ -193,8 +193,7 @@ std::vector<int32_t> Definition::PolySlots(int& next_slot, bool resolve_from_str
   return poly;
 }
 
-void Definition::SetMaterials() {
-  const GeometryStream& stream = SketchupManager::Geometry();
+void Definition::SetMaterials(GeometryStream& stream) {
   num_polys = stream.vertex_indices.size() / 3;
   // Exactly as many as the stream has: a definition keeps them for the life
   // of its mesh.

@@ -37,8 +37,9 @@ class Definition : public Entity {
   // False for a non-definition or a definition with a proxy; otherwise makes
   // the mesh node when missing and returns true.
   bool Evaluate();
-  // Writes the whole stream record into the mesh and evaluates it once.
-  bool EvaluateFromStream();
+  // Writes the whole stream record into the mesh and evaluates it once. The
+  // record's arrays are moved into the engine: the caller clears it next.
+  bool EvaluateFromStream(GeometryStream& stream);
   // Writes smoothing and subdivision attributes, then restarts the render.
   // False for a null document, no mesh, or a proxy.
   bool SetGeometrySettings(const Json::Value& settings);
@@ -65,15 +66,15 @@ class Definition : public Entity {
   void ClearProxy();
 
   // The steps of EvaluateFromStream, each writing one attribute (or two).
-  void SetMeshName();
-  void SetNumVerticesPerPoly();
-  void SetVertices();
-  void SetVertexIndices();
-  void SetNormals();
-  void SetNormalIndices();
-  void SetUwvCoords();
-  void SetUwvIndices();
-  void SetMaterials();
+  void SetMeshName(GeometryStream& stream);
+  void SetNumVerticesPerPoly(GeometryStream& stream);
+  void SetVertices(GeometryStream& stream);
+  void SetVertexIndices(GeometryStream& stream);
+  void SetNormals(GeometryStream& stream);
+  void SetNormalIndices(GeometryStream& stream);
+  void SetUwvCoords(GeometryStream& stream);
+  void SetUwvIndices(GeometryStream& stream);
+  void SetMaterials(GeometryStream& stream);
   void SetMaterialsNames();
 
   // The front end's edits of the registry's definitions (ExtDefinition),

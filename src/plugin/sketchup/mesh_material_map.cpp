@@ -95,7 +95,7 @@ void MeshMaterialMap::MapMaterial() {
   // Before the first application the node does not exist yet; GetGeometry
   // maps it when it makes it.
   if (!definition || !material_map) return;
-  // 1. The geometry. The slot inputs appear when the node evaluates its
+  // The geometry. The slot inputs appear when the node evaluates its
   // geometry's slot names; ours are "mat_1" ... one per slot, so a node that
   // keeps its geometry and has a pin per slot has nothing to re-evaluate.
   ApiNode* mesh = definition->GetMesh();
@@ -103,7 +103,7 @@ void MeshMaterialMap::MapMaterial() {
   if (relinked) material_map->connectTo(Ids::Pin::kGeometry, mesh, true, false);
   if (relinked || material_map->pinCount() != fixed_pins_ + definition->material_slots.size())
     material_map->evaluate();
-  // 2. One material per slot: the slot's own engine material, else the
+  // One material per slot: the slot's own engine material, else the
   // record's material for unpainted faces.
   for (const auto& [slot_material, slot] : definition->material_slots) {
     ApiNode* node = slot_material && slot_material->GetNode() ? slot_material->GetNode() : material;
@@ -129,12 +129,12 @@ ApiNode* MeshMaterialMap::GetGeometry(const Definition* definition, uint64_t own
   Evaluate();
   if (!scatter) return nullptr;
 
-  // 1. The geometry: the proxy's node, or the mapped mesh.
+  // The geometry: the proxy's node, or the mapped mesh.
   ApiNode* geometry = material_map;
   const bool proxied = definition && definition->proxy;
   if (proxied) geometry = definition->proxy->node;
 
-  // 2. The links, unless nothing that they are made from has changed since
+  // The links, unless nothing that they are made from has changed since
   // they were last made.
   uint64_t digest = Mix(owner_digest, Word(definition));
   digest = Mix(Mix(digest, Word(scatter)), Word(material_map));
@@ -149,13 +149,13 @@ ApiNode* MeshMaterialMap::GetGeometry(const Definition* definition, uint64_t own
     if (scatter->connectedNode(Ids::Pin::kGeometry) != geometry) scatter->connectTo(Ids::Pin::kGeometry, geometry, true, false);
   }
 
-  // 3. Every placement in one write, when they changed since the last one.
+  // Every placement in one write, when they changed since the last one.
   if (matrices_changed) {
     scatter->setArray(Ids::Attr::kTransforms, matrices.data(), matrices.size(), true);
     matrices_changed = false;
   }
 
-  // 4. Placement ids continue the geometry's own numbering (its base is in
+  // Placement ids continue the geometry's own numbering (its base is in
   // the digest). Unsigned arithmetic: a base near the int limit wraps
   // instead of overflowing.
   if (geometry && (rewire || ids_count_ != matrices.size())) {

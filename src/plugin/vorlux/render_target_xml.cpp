@@ -129,7 +129,7 @@ void VorluxManager::SetRenderTargetXml(std::string const& page, std::string cons
   std::string& current_page = PageTable::CurrentPage();
   ApiNode* old = ApiRenderEngine::getRenderTargetNode();
 
-  // 1. Find or build the page's render target.
+  // Find or build the page's render target.
   ApiNode* target = nullptr;
   auto found = targets.find(page);
   if (page == PageTable::kDefaultPage || found == targets.end()) {
@@ -141,20 +141,20 @@ void VorluxManager::SetRenderTargetXml(std::string const& page, std::string cons
     ApiRenderEngine::setRenderTargetNode(target);
   }
 
-  // 2. Make it the page's and the current one.
+  // Make it the page's and the current one.
   target->setName(page.c_str());
   current_page = page;
   ApiNode* prev = found != targets.end() ? found->second : nullptr;
   WatchEnvironment(nullptr, current_page);
   targets[page] = target;
 
-  // 3. The setters follow the page's inputs.
+  // The setters follow the page's inputs.
   PointSettersAt(target);
   target->evaluate();
   target->select();
   WatchEnvironment(target, current_page);
 
-  // 4. A rebuilt page's old render target goes.
+  // A rebuilt page's old render target goes.
   if (prev && prev != target) NodeUtils::SafeDestroy(prev);
 }
 

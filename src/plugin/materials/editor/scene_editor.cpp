@@ -70,16 +70,16 @@ void SceneEditor::UpdateFreeSlot(int id) {
 
 int SceneEditor::AddNewMaterial(int kind, const std::string& name, const std::string& texture, float r, float g,
                                 float b, float /*su*/, float /*sv*/) {
-  // 1. Kind and a free id (checked first, so a refusal uses no engine node).
+  // Kind and a free id (checked first, so a refusal uses no engine node).
   if (kind < 0 || kind >= kKindCount) return -1;
   if (free_slot_ > INT_MAX) return -1;
 
-  // 2. The material node.
+  // The material node.
   const NodeType type = kKindTypes[kind];
   ApiNode* node = ApiNode::create(type, ApiProjectManager::rootNodeGraph(), true);
   if (!node) return -1;
 
-  // 3. Its colour input, for the kinds that take one.
+  // Its colour input, for the kinds that take one.
   if (type == Ids::Node::kGlossyMaterial || type == Ids::Node::kDiffuseMaterial || type == Ids::Node::kSpecularMaterial) {
     const bool reflective = type == Ids::Node::kSpecularMaterial;
     if (!texture.empty()) {
@@ -92,11 +92,11 @@ int SceneEditor::AddNewMaterial(int kind, const std::string& name, const std::st
     }
   }
 
-  // 4.-5. Name and record.
+  // Name and record.
   if (!name.empty()) node->setName(name.c_str());
   const Json::Value record = NodeUtils::NodeToStr(node, true);
 
-  // 6.-7. The id, and the material under it.
+  // The id, and the material under it.
   const int id = static_cast<int>(free_slot_);
   ++free_slot_;
   MaterialManager::SetMaterial(id, node);
@@ -109,27 +109,27 @@ int SceneEditor::AddNewMaterial(int kind, const std::string& name, const std::st
 }
 
 void SceneEditor::SetMaterialsFromStr(const std::string& text) {
-  // 1. No store: no scene materials.
+  // No store: no scene materials.
   if (text.empty()) {
     MaterialManager::CleanMaterials();
     return;
   }
 
-  // 2. An unreadable store changes nothing.
+  // An unreadable store changes nothing.
   Json::Value root;
   if (!Message::ParseJson(text, root)) {
     LOG(INFO) << "Failed to read materials from .skp file";
     return;
   }
 
-  // 3.-4. A readable store replaces the materials, even an empty one. A
+  // A readable store replaces the materials, even an empty one. A
   // root or "materials" that is no object holds no members.
   MaterialManager::CleanMaterials();
   if (!root.isObject()) return;
   const Json::Value& materials = root["materials"];
   if (!materials.isObject()) return;
 
-  // 5. Members in name order (jsoncpp lists them sorted).
+  // Members in name order (jsoncpp lists them sorted).
   for (const std::string& key : materials.getMemberNames()) {
     const Json::Value& record = materials[key];
     if (record.isNull()) continue;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "utils/engine_ids.h"
-#include "vorlux/setters/document_reader.h"
+#include "utils/document_reader.h"
 #include "vorlux/setters/kernel.h"
 #include "vorlux/vor_manager.h"
 
@@ -168,7 +168,10 @@ void CameraSetter::SetDefaults() {
 
 void CameraSetter::Set(std::string const& json) {
   Json::Value document;
-  if (!ParseSetterDocument(json, document)) return;
+  if (ParseSetterDocument(json, document)) SetDocument(document);
+}
+
+void CameraSetter::SetDocument(Json::Value const& document) {
   DocumentReader r(document);
   int type = r.Int("type", 0);
   if (!r.ok()) {

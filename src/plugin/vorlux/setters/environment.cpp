@@ -7,7 +7,7 @@
 #include "utils/engine_ids.h"
 #include "utils/files.h"
 #include "vorlux/environment_watcher.h"
-#include "vorlux/setters/document_reader.h"
+#include "utils/document_reader.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
@@ -179,7 +179,10 @@ bool EnvironmentSetter::SetDefaults() {
 
 bool EnvironmentSetter::Set(std::string const& json) {
   Json::Value document;
-  if (!ParseSetterDocument(json, document)) return false;
+  return ParseSetterDocument(json, document) && SetDocument(document);
+}
+
+bool EnvironmentSetter::SetDocument(Json::Value const& document) {
   DocumentReader r(document);
   int type = r.Int("type", 0);
   if (Rejected(r)) return false;

@@ -15,6 +15,8 @@ void ImagerSetter::Init() {}
 
 void ImagerSetter::Set(std::string const& json) { ApplyNodeRecord(json, kImager, imager_); }
 
+void ImagerSetter::SetDocument(Json::Value const& document) { ApplyNodeRecord(document, kImager, imager_); }
+
 void ImagerSetter::SetNode(ApiNode* node) { imager_ = node; }
 
 }  // namespace Vorlux

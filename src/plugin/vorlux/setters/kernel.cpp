@@ -7,7 +7,7 @@
 #include "utils/engine_ids.h"
 #include "utils/message.h"
 #include "vorlux/setters/camera.h"
-#include "vorlux/setters/document_reader.h"
+#include "utils/document_reader.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
@@ -195,8 +195,10 @@ Json::Value KernelSetter::GetDirectLightDefaults() {
 
 void KernelSetter::Set(std::string const& json) {
   Json::Value document;
-  if (!ParseSetterDocument(json, document)) return;
+  if (ParseSetterDocument(json, document)) SetDocument(document);
+}
 
+void KernelSetter::SetDocument(Json::Value const& document) {
   DocumentReader reader(document);
   const int kernel_type = reader.Int("kernelType", 0);
   if (!reader.ok()) {

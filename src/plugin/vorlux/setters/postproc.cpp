@@ -15,6 +15,10 @@ void PostprocSetter::Init() {}
 
 void PostprocSetter::Set(std::string const& json) { ApplyNodeRecord(json, kPostproc, postproc_); }
 
+void PostprocSetter::SetDocument(Json::Value const& document) {
+  ApplyNodeRecord(document, kPostproc, postproc_);
+}
+
 void PostprocSetter::SetNode(ApiNode* node) { postproc_ = node; }
 
 }  // namespace Vorlux

@@ -10,7 +10,7 @@
 
 #include "utils/engine_ids.h"
 #include "vorlux/setters/camera.h"
-#include "vorlux/setters/document_reader.h"
+#include "utils/document_reader.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
@@ -56,8 +56,10 @@ void QualitySetter::Init() {
 
 void QualitySetter::Set(std::string const& json) {
   Json::Value document;
-  if (!ParseSetterDocument(json, document)) return;
+  if (ParseSetterDocument(json, document)) SetDocument(document);
+}
 
+void QualitySetter::SetDocument(Json::Value const& document) {
   // Everything is read before anything changes: a document with a member of
   // the wrong kind changes nothing.
   DocumentReader reader(document);

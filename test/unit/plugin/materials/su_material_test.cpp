@@ -235,8 +235,12 @@ TEST_F(SuMaterialTest, OwnMaterialInputsFollowTheTexture) {
     EXPECT_EQ(node->connectedNode(30)->type(), s.colour_input) << s.texture;
     EXPECT_EQ(node->connectedNode(125)->type(), s.opacity_input) << s.texture;
     EXPECT_EQ(mirror.GetTexture(), s.stored) << s.texture;
-    if (s.colour_input == 33) EXPECT_EQ(node->connectedNode(30)->getFloat3(185), (Vec3<float>{0.1f, 0.2f, 0.3f}));
-    if (s.opacity_input == 31) EXPECT_FLOAT_EQ(node->connectedNode(125)->getFloatIx(0), 0.5f);
+    if (s.colour_input == 33) {
+      EXPECT_EQ(node->connectedNode(30)->getFloat3(185), (Vec3<float>{0.1f, 0.2f, 0.3f}));
+    }
+    if (s.opacity_input == 31) {
+      EXPECT_FLOAT_EQ(node->connectedNode(125)->getFloatIx(0), 0.5f);
+    }
   }
   EXPECT_TRUE(mirror.HasTexture());
 }
