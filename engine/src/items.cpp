@@ -152,7 +152,7 @@ void DestroyRecursive(ItemImpl* item) {
   if (!item || item->destroyed) return;
   item->destroyed = true;  // first, so that nothing below reaches it again
 
-  // 1. Users of this node lose their link.
+  // Users of this node lose their link.
   std::vector<Destination> users;
   users.swap(item->destinations);
   for (Destination const& u : users) {
@@ -164,7 +164,7 @@ void DestroyRecursive(ItemImpl* item) {
                  u.node->pinIndex(u.pin));
   }
 
-  // 2. Its own inputs: internal nodes die with it, linked ones lose a user.
+  // Its own inputs: internal nodes die with it, linked ones lose a user.
   for (auto& pin : item->pins) {
     ItemImpl* in = pin->input;
     if (!in) continue;
@@ -177,7 +177,7 @@ void DestroyRecursive(ItemImpl* item) {
     }
   }
 
-  // 3. A graph takes what it owns.
+  // A graph takes what it owns.
   std::vector<ItemImpl*> owned;
   owned.swap(item->owned);
   // Each keeps this graph as its owner until its deletion is queued, so the
@@ -187,7 +187,7 @@ void DestroyRecursive(ItemImpl* item) {
     o->ownerGraph = nullptr;
   }
 
-  // 4. Leave the owner, tell observers, drop the heavy state. The name and
+  // Leave the owner, tell observers, drop the heavy state. The name and
   // kind stay readable for callers that still hold the pointer.
   ItemImpl* owner = item->ownerGraph ? item->ownerGraph : item->ownerNode();
   uint32_t ownerPinIx =

@@ -70,7 +70,7 @@ bool LoadObjMeshFile(std::string const& path, ObjMeshData& out, std::string& err
     return false;
   }
 
-  // 1. Positions, normals and texture coordinates as the file lists them.
+  // Positions, normals and texture coordinates as the file lists them.
   size_t np = attrib.vertices.size() / 3;
   out.positions.resize(np);
   for (size_t i = 0; i < np; ++i)
@@ -83,12 +83,12 @@ bool LoadObjMeshFile(std::string const& path, ObjMeshData& out, std::string& err
   out.uvs.resize(nt);
   for (size_t i = 0; i < nt; ++i) out.uvs[i] = {attrib.texcoords[2 * i], attrib.texcoords[2 * i + 1], 1.0f};
 
-  // 2. Slots: the file's materials in order, plus "default" for faces that
+  // Slots: the file's materials in order, plus "default" for faces that
   //    name none (or a material the .mtl lacks).
   for (tinyobj::material_t const& m : materials) out.slot_names.push_back(m.name);
   int default_slot = -1;
 
-  // 3. Triangles of every shape, in file order.
+  // Triangles of every shape, in file order.
   bool all_normals = true, all_uvs = true;
   for (tinyobj::shape_t const& shape : shapes) {
     tinyobj::mesh_t const& mesh = shape.mesh;

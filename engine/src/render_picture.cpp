@@ -35,7 +35,7 @@ bool ApiRenderPicture::render(ApiPicture& out, uint32_t maxSamples) {
   last_error.clear();
   last_stats = ApiPictureStats();
   try {
-    // 1. What the render target holds.
+    // What the render target holds.
     auto start = std::chrono::steady_clock::now();
     Render::SceneInput input;
     if (!Render::ReadRenderTarget(ApiRenderEngine::getRenderTargetNode(), maxSamples, input, last_error))
@@ -44,14 +44,14 @@ bool ApiRenderPicture::render(ApiPicture& out, uint32_t maxSamples) {
     last_stats.meshes = input.meshes.size();
     last_stats.triangles = input.triangles();
 
-    // 2. The two-level ray-query scene.
+    // The two-level ray-query scene.
     start = std::chrono::steady_clock::now();
     Render::RayScene scene;
     if (!scene.Build(input, true, last_error)) return false;
     last_stats.buildSeconds = Since(start);
     last_stats.placements = scene.instanceCount();
 
-    // 3. The pixels.
+    // The pixels.
     start = std::chrono::steady_clock::now();
     last_stats.rays = Render::TracePicture(input, scene, out);
     last_stats.renderSeconds = Since(start);

@@ -42,7 +42,7 @@ bool ReadRenderTarget(ApiNode const* rt, uint32_t maxSamples, SceneInput& out, s
     error = "no render target";
     return false;
   }
-  // 1. Film resolution: the film node's, else the render target's own.
+  // Film resolution: the film node's, else the render target's own.
   ApiNode const* film = rt->inputNode(kFilmPin);
   Vec2<int32_t> res = film && film->hasPin(kResolutionPin) ? film->getPinInt2(kResolutionPin)
                                                            : rt->getPinInt2(kResolutionPin);
@@ -56,17 +56,17 @@ bool ReadRenderTarget(ApiNode const* rt, uint32_t maxSamples, SceneInput& out, s
   out.width = uint32_t(res.x);
   out.height = uint32_t(res.y);
 
-  // 2. Samples: what the kernel asks for, up to the request's cap.
+  // Samples: what the kernel asks for, up to the request's cap.
   uint32_t cap = maxSamples == 0 ? kDefaultSampleCap : std::min(maxSamples, kMaxSampleCap);
   ApiNode const* kernel = rt->inputNode(kKernelPin);
   int32_t wanted = kernel && kernel->hasPin(kMaxSamplesPin) ? kernel->getPinInt(kMaxSamplesPin) : int32_t(cap);
   out.samples = std::clamp<uint32_t>(uint32_t(std::max(1, wanted)), 1, cap);
 
-  // 3. Imager exposure.
+  // Imager exposure.
   ApiNode const* imager = rt->inputNode(kImagerPin);
   out.exposure = imager && imager->hasPin(kExposurePin) ? std::max(0.f, Finite(imager->getPinFloat(kExposurePin), 1)) : 1;
 
-  // 4. Camera and environment; the visible environment, when set, is what
+  // Camera and environment; the visible environment, when set, is what
   // the camera sees where it hits nothing.
   out.camera = ReadCamera(rt->inputNode(kCameraPin));
   EnvironmentLook light = ReadEnvironment(rt->inputNode(kEnvironmentPin));
@@ -77,7 +77,7 @@ bool ReadRenderTarget(ApiNode const* rt, uint32_t maxSamples, SceneInput& out, s
   out.backgroundBelow = seen.below;
   out.backgroundSplit = seen.split;
 
-  // 5. Geometry.
+  // Geometry.
   if (!ReadGeometry(rt->inputNode(kGeometryPin), out)) {
     error = "the scene has more than " + std::to_string(kMaxPlacements) + " placements";
     return false;

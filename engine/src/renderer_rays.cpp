@@ -120,7 +120,7 @@ bool RayScene::Build(SceneInput const& in, bool instanced, std::string& error) {
   if (!top_) return failed("Embree scene could not be made");
 
   if (instanced) {
-    // 1. One bottom-level scene per mesh that some placement uses.
+    // One bottom-level scene per mesh that some placement uses.
     std::vector<bool> used(in.meshes.size(), false);
     for (Placement const& p : in.placements) used[in.prototypes[p.prototype].mesh] = true;
     meshScenes_.assign(in.meshes.size(), nullptr);
@@ -135,7 +135,7 @@ bool RayScene::Build(SceneInput const& in, bool instanced, std::string& error) {
       rtcReleaseGeometry(g);
       rtcCommitScene(s);
     }
-    // 2. One instance per placement; its geometry id is its placement index.
+    // One instance per placement; its geometry id is its placement index.
     for (size_t i = 0; i < in.placements.size(); ++i) {
       Placement const& p = in.placements[i];
       if (!Finite(p.transform)) continue;

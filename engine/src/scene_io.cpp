@@ -179,13 +179,13 @@ class PackageFolders {
 // names are expanded, and the directory is checked against the limits
 // before anything is.
 bool ImportPackage(ApiRootNodeGraph* graph, std::string const& path, AssetMissingCallback callback, void* user) {
-  // 1. The archive, its directory within the limits.
+  // The archive, its directory within the limits.
   Package::Reader reader;
   std::string error;
   if (!reader.Open(path, error)) return Fail(error);
   if (!reader.Has(Package::kSceneEntry)) return Fail(std::string("no ") + Package::kSceneEntry + " in " + path);
 
-  // 2. The scene text, bounded as a scene file is.
+  // The scene text, bounded as a scene file is.
   if (reader.Size(Package::kSceneEntry) > SafeFile::kMaxSceneText)
     return Fail(std::string(Package::kSceneEntry) + " is larger than " + std::to_string(SafeFile::kMaxSceneText) +
                 " bytes in " + path);
@@ -195,7 +195,7 @@ bool ImportPackage(ApiRootNodeGraph* graph, std::string const& path, AssetMissin
   if (!Scene::Read(text.data(), text.size(), doc, error)) return Fail(error);
   std::string().swap(text);
 
-  // 3. The files it names that the package holds, and only those.
+  // The files it names that the package holds, and only those.
   std::set<std::string> named;
   size_t const prefix = std::strlen(Package::kFilesFolder);
   Scene::ForEachFilePath(doc, [&](std::string& p) {

@@ -143,7 +143,7 @@ bool Reader::Open(std::string const& path, std::string& error, Limits const& lim
   }
   state_->archive = archive;
 
-  // 1. The directory alone decides whether the package may be expanded.
+  // The directory alone decides whether the package may be expanded.
   zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0 || static_cast<uint64_t>(count) > limits.maxEntries) {
     error = "package has too many entries (" + std::to_string(count) + ", at most " +

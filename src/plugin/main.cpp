@@ -27,28 +27,12 @@ void InitPlugin() {
   while (!AppManager::LoopActive()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
-// The loader calls the entry outside any registered method: the same guard
-// applies, so nothing native escapes into the interpreter.
-void GuardedInitPlugin() {
-  Ruby::detail::Failure failure;
-  ++Ruby::detail::method_depth;
-  try {
-    InitPlugin();
-  } catch (...) {
-    Ruby::detail::Classify(failure, std::current_exception());
-  }
-  --Ruby::detail::method_depth;
-  if (failure.kind == Ruby::detail::Failure::kNone &&
-      Ruby::TakePendingJump(failure.state, failure.error)) {
-    failure.kind = Ruby::detail::Failure::kJump;
-  }
-  if (failure.kind != Ruby::detail::Failure::kNone) Ruby::detail::RaiseFailure(failure);
-}
-
 }  // namespace Vorlux
 
 #define VORLUX_ENTRY extern "C" __attribute__((visibility("default")))
 
-VORLUX_ENTRY void Init_vorluxsu16() { Vorlux::GuardedInitPlugin(); }
-VORLUX_ENTRY void Init_vorluxsu17() { Vorlux::GuardedInitPlugin(); }
-VORLUX_ENTRY void Init_vorluxsu18() { Vorlux::GuardedInitPlugin(); }
+// The loader calls the entry outside any registered method: the boundary's
+// guard still applies, so nothing native escapes into the interpreter.
+VORLUX_ENTRY void Init_vorluxsu16() { Vorlux::Ruby::RunEntry<&Vorlux::InitPlugin>(); }
+VORLUX_ENTRY void Init_vorluxsu17() { Vorlux::Ruby::RunEntry<&Vorlux::InitPlugin>(); }
+VORLUX_ENTRY void Init_vorluxsu18() { Vorlux::Ruby::RunEntry<&Vorlux::InitPlugin>(); }

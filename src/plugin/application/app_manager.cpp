@@ -103,4 +103,9 @@ bool AppManager::LoopActive() { return loop_active.load(); }
 void AppManager::InstallExceptionHandler() {}
 void AppManager::UninstallExceptionHandler() {}
 
+void AppManager::Shutdown() {
+  StopServerLoop();
+  UninstallExceptionHandler();
+}
+
 }  // namespace Vorlux

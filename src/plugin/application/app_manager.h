@@ -19,6 +19,9 @@ class AppManager {
 
   static bool LoopActive();
 
+  // VorluxExt.shutdown: StopServerLoop, then the crash handler's removal.
+  static void Shutdown();
+
   // Hooks for a host crash handler; they do nothing.
   static void InstallExceptionHandler();
   static void UninstallExceptionHandler();

@@ -17,6 +17,7 @@
 #include "materials/ui_mat.h"
 #include "nodegraph/node_json.h"
 #include "nodegraph/node_utils.h"
+#include "utils/engine_ids.h"
 
 namespace Vorlux {
 namespace {
@@ -35,7 +36,6 @@ int free_category_slot = 0;
 
 // Node types from here on are links that stand for the node on their first
 // pin.
-constexpr NodeType kFirstLinkType = 30001;
 
 }  // namespace
 
@@ -167,14 +167,14 @@ int MaterialManager::GetSuToVorluxLink(int su_id) {
 }
 
 void MaterialManager::LinkSuWithVorlux(int su_id, int vor_id) {
-  // 1. Library materials are never linked.
+  // Library materials are never linked.
   if (vor_id < SceneEditor::GetSceneStartSlot()) return;
-  // 2. Both sides lose their previous partners.
+  // Both sides lose their previous partners.
   auto old_vor = su_vor_links.find(su_id);
   if (old_vor != su_vor_links.end()) vor_su_links.erase(old_vor->second);
   auto old_su = vor_su_links.find(vor_id);
   if (old_su != vor_su_links.end()) su_vor_links.erase(old_su->second);
-  // 3. The new pair.
+  // The new pair.
   su_vor_links[su_id] = vor_id;
   vor_su_links[vor_id] = su_id;
 }
@@ -218,17 +218,17 @@ void MaterialManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node
   // A link node (the sandbox's stand-in for a material) carries a name of
   // its own ("Link to ..."); the material's display name is that of the
   // material it links to.
-  ApiNode* shown = new_node->type() >= kFirstLinkType ? new_node->connectedNodeIx(0) : new_node;
+  ApiNode* shown = new_node->type() >= kFirstLinkerNodeType ? new_node->connectedNodeIx(0) : new_node;
   const char* shown_name = shown ? shown->name() : nullptr;
   const std::string new_name = shown_name ? shown_name : "";
   for (auto& entry : node_materials) {
     if (entry.second != old_node) continue;
-    // 1. The node.
+    // The node.
     entry.second = new_node;
-    // 2. The UI material's name follows a named node.
+    // The UI material's name follows a named node.
     std::shared_ptr<UiMat> ui = GetUiMaterial(entry.first);
     if (ui && !new_name.empty() && new_name != ui->GetName()) ui->SetName(new_name);
-    // 3. The record; a node that serialises to nothing keeps the old one.
+    // The record; a node that serialises to nothing keeps the old one.
     const Json::Value record = NodeUtils::NodeToStr(new_node, true);
     if (!record.isNull()) str_materials[entry.first] = record;
   }

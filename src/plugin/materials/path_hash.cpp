@@ -106,7 +106,7 @@ std::pair<uint64_t, uint64_t> WeakHash32Seeds(const unsigned char* p, uint64_t a
 }
 
 uint64_t HashLong(const unsigned char* s, size_t len) {
-  // 1. Seeds from the last 64 bytes.
+  // Seeds from the last 64 bytes.
   uint64_t x = Load64(s + len - 40);
   uint64_t y = Load64(s + len - 16) + Load64(s + len - 56);
   uint64_t z = Hash16(Load64(s + len - 48) + len, Load64(s + len - 24));
@@ -114,7 +114,7 @@ uint64_t HashLong(const unsigned char* s, size_t len) {
   std::pair<uint64_t, uint64_t> w = WeakHash32Seeds(s + len - 32, y + k1, x);
   x = x * k1 + Load64(s);
 
-  // 2. Every whole 64-byte block but the tail, which the seeds covered.
+  // Every whole 64-byte block but the tail, which the seeds covered.
   size_t blocks = ((len - 1) & ~static_cast<size_t>(63)) / 64;
   const unsigned char* p = s;
   for (; blocks > 0; --blocks, p += 64) {
@@ -128,7 +128,6 @@ uint64_t HashLong(const unsigned char* s, size_t len) {
     std::swap(z, x);
   }
 
-  // 3.
   return Hash16(Hash16(v.first, w.first) + ShiftMix(y) * k1 + z, Hash16(v.second, w.second) + x);
 }
 

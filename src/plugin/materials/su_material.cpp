@@ -15,38 +15,21 @@
 #include "materials/mat_manager.h"
 #include "materials/texture_tracker.h"
 #include "materials/ui_mat.h"
-#include "nodegraph/deletion_sync.h"
 #include "nodegraph/node_json.h"
 #include "nodegraph/node_queries.h"
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_window.h"
 #include "sketchup/definition.h"
 #include "sketchup/su_manager.h"
+#include "utils/engine_ids.h"
 #include "utils/files.h"
-#include "utils/ruby_method.h"
 #include "utils/strings.h"
 
 namespace Vorlux {
 namespace {
 
-constexpr PinId kColorPin = 30;
-constexpr PinId kColorPinOfType18 = 145;
-constexpr PinId kOpacityPin = 125;
-constexpr PinId kOwnMaterialFlagPin = 218;
-constexpr PinId kUvTransformPin = 243;
-constexpr NodeType kMaterialType18 = 18;
-constexpr NodeType kFloatValue = 31;
-constexpr NodeType kColorValue = 33;
-constexpr NodeType kImageTexture = 34;
-constexpr NodeType kAlphaImageTexture = 35;
-constexpr AttributeId kColorAttr = 185;
-constexpr AttributeId kFileNameAttr = 34;
-constexpr AttributeId kReloadAttr = 124;
-constexpr AttributeId kScaleAttr = 139;
-constexpr AttributeId kTranslationAttr = 172;
-
 PinId ColorPinOf(const ApiNode* node) {
-  return node->type() == kMaterialType18 ? kColorPinOfType18 : kColorPin;
+  return node->type() == Ids::Node::kSpecularMaterial ? Ids::Pin::kReflection : Ids::Pin::kDiffuse;
 }
 
 bool IsLinked(int su_id) {
@@ -56,15 +39,6 @@ bool IsLinked(int su_id) {
 // A scale the transforms can be divided by again later.
 bool IsUsableScale(Vec2<float> scale) {
   return std::isfinite(scale.x) && std::isfinite(scale.y) && scale.x != 0.0f && scale.y != 0.0f;
-}
-
-// The text after the last '.', lower-cased.
-std::string LowerExtension(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return "";
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
 }
 
 // Stores the record of the linked material, never an empty one: a null
@@ -102,17 +76,17 @@ bool SuMaterial::TryToUpdateScale(Vec2<float> scale) {
     ApiNode* t = entry.first;
     if (!t) continue;
     const NodeType type = t->type();
-    if (type == 27 || type == 29 || type == 66 || type == 67) {
-      const Vec3<float> a = t->getFloat3(kScaleAttr);
-      const Vec3<float> b = t->getFloat3(kTranslationAttr);
+    if (type == Ids::Node::k2dTransform || type == Ids::Node::k3dTransform || type == Ids::Node::kUvTransform || type == Ids::Node::kTransformValue) {
+      const Vec3<float> a = t->getFloat3(Ids::Attr::kScale);
+      const Vec3<float> b = t->getFloat3(Ids::Attr::kTranslation);
       const float ux = a.x / sx, uy = a.y / sy;
       const float new_x = nx * ux, new_y = ny * uy;
-      t->set(kScaleAttr, Vec3<float>{new_x, new_y, a.z}, true);
+      t->set(Ids::Attr::kScale, Vec3<float>{new_x, new_y, a.z}, true);
       const double tx = double(b.x) - double(ux) * double(sx) * 0.5 + double(new_x) * 0.5;
       const double ty = double(b.y) - double(uy) * double(sy) * 0.5 + double(new_y) * 0.5;
-      t->set(kTranslationAttr, Vec3<float>{static_cast<float>(tx), static_cast<float>(ty), b.z}, true);
+      t->set(Ids::Attr::kTranslation, Vec3<float>{static_cast<float>(tx), static_cast<float>(ty), b.z}, true);
       changed = true;
-    } else if (type == 28) {
+    } else if (type == Ids::Node::kScaleTransform) {
       ApiNode* value = t->connectedNodeIx(0);
       if (!value) continue;
       const Vec3<float> v = value->getFloat3Ix(0);
@@ -129,7 +103,7 @@ bool SuMaterial::TryToUpdateColor(Vec3<float> colour) {
   if (colour == color_) return false;
   if (!NodeUtils::IsMaterialType(node_->type())) return false;
   ApiNode* value = node_->connectedNode(ColorPinOf(node_));
-  if (!value || value->type() != kColorValue) return false;
+  if (!value || value->type() != Ids::Node::kRgbColor) return false;
   value->setIx(0, colour, true);
   color_ = colour;
   return true;
@@ -193,11 +167,11 @@ void SuMaterial::AssignSuMaterial(const std::string& name, const std::string& te
 
   // 2. Name, flag and colour pin.
   node_->setName(name.c_str());
-  node_->setPinValue(kOwnMaterialFlagPin, true, true);
+  node_->setPinValue(Ids::Pin::kSmooth, true, true);
   const PinId colour_pin = ColorPinOf(node_);
 
   // 3.-4. What the texture asks for.
-  bool wants_opacity_value = texture_ == "null" || opacity_node_type_ == kFloatValue;
+  bool wants_opacity_value = texture_ == "null" || opacity_node_type_ == Ids::Node::kFloatValue;
   bool image_needed;
   if (!has_texture_) {
     image_needed = !texture.empty() || (!texture_.empty() && texture_ != "null");
@@ -211,25 +185,25 @@ void SuMaterial::AssignSuMaterial(const std::string& name, const std::string& te
     // 5. A plain colour, when there is no texture: an image kept because
     // the same texture came again stays.
     if (texture_mode == 0 && texture.empty()) {
-      ApiNode* value = node_->createInternal(colour_pin, kColorValue, true, true);
-      if (value) value->set(kColorAttr, colour, true);
+      ApiNode* value = node_->createInternal(colour_pin, Ids::Node::kRgbColor, true, true);
+      if (value) value->set(Ids::Attr::kValue, colour, true);
       texture_ = "null";
     }
   } else {
     // 6. The image, and its alpha for formats that carry one.
-    image = node_->createInternal(colour_pin, kImageTexture, true, true);
+    image = node_->createInternal(colour_pin, Ids::Node::kImageTexture, true, true);
     has_texture_ = true;
     if (!texture.empty()) texture_ = texture;
     if (image) {
-      image->set(kFileNameAttr, texture_, false);
-      image->set(kReloadAttr, false, true);
+      image->set(Ids::Attr::kFileName, texture_, false);
+      image->set(Ids::Attr::kReload, false, true);
     }
-    const std::string ext = LowerExtension(texture_);
+    const std::string ext = Strings::LowerExtension(texture_);
     if (ext == "png" || ext == "tif" || ext == "tiff") {
-      alpha = node_->createInternal(kOpacityPin, kAlphaImageTexture, true, true);
+      alpha = node_->createInternal(Ids::Pin::kOpacity, Ids::Node::kAlphaImage, true, true);
       if (alpha) {
-        alpha->set(kFileNameAttr, texture_, false);
-        alpha->set(kReloadAttr, false, true);
+        alpha->set(Ids::Attr::kFileName, texture_, false);
+        alpha->set(Ids::Attr::kReload, false, true);
       }
       wants_opacity_value = false;
     }
@@ -239,14 +213,14 @@ void SuMaterial::AssignSuMaterial(const std::string& name, const std::string& te
   if (texture_mode == 1 || texture_mode == 2) {
     const float sx = scale.x, sy = scale.y;
     const Matrix<float> uv{{{sx, 0, 0, 0.5f * sx - 0.5f}, {0, sy, 0, 0.5f * sy - 0.5f}, {0, 0, 1, 0}}};
-    if (image) image->setPinValue(kUvTransformPin, uv, true);
-    if (alpha && alpha->type() == kAlphaImageTexture) alpha->setPinValue(kUvTransformPin, uv, true);
+    if (image) image->setPinValue(Ids::Pin::kTransform, uv, true);
+    if (alpha && alpha->type() == Ids::Node::kAlphaImage) alpha->setPinValue(Ids::Pin::kTransform, uv, true);
   }
 
   // 8. A constant opacity.
   ApiNode* opacity_value = nullptr;
   if (wants_opacity_value) {
-    opacity_value = node_->createInternal(kOpacityPin, kFloatValue, true, true);
+    opacity_value = node_->createInternal(Ids::Pin::kOpacity, Ids::Node::kFloatValue, true, true);
     if (opacity_value) opacity_value->setIx(0, opacity, true);
   }
 
@@ -290,86 +264,59 @@ void SuMaterial::RemapMeshes() const {
   }
 }
 
-bool SuMaterial::Update(VALUE data) {
-  NodeUtils::DeliverPendingDeletions();
-  // 1. Every entry is read (and type-checked) before anything changes.
-  const int id = Ruby::Arg::Int(Ruby::Arg::At(data, 0));
-  const std::string name = Ruby::Arg::Text(Ruby::Arg::At(data, 1));
-  VALUE rgb = Ruby::Arg::Array(Ruby::Arg::At(data, 2));
-  const double r = Ruby::Arg::Double(Ruby::Arg::At(rgb, 0));
-  const double g = Ruby::Arg::Double(Ruby::Arg::At(rgb, 1));
-  const double b = Ruby::Arg::Double(Ruby::Arg::At(rgb, 2));
-  std::string texture_path = Ruby::Arg::Text(Ruby::Arg::At(data, 3));
-  const float scale_x = Ruby::Arg::Float(Ruby::Arg::At(data, 4));
-  const float scale_y = Ruby::Arg::Float(Ruby::Arg::At(data, 5));
-  const float opacity = Ruby::Arg::Float(Ruby::Arg::At(data, 6));
-  const int texture_mode = Ruby::Arg::Int(Ruby::Arg::At(data, 7));
-  const int vor_id = Ruby::Arg::Int(Ruby::Arg::At(data, 8));
-  const std::string graph = Ruby::Arg::Text(Ruby::Arg::At(data, 9));
-  VALUE names_array = Ruby::Arg::Array(Ruby::Arg::At(data, 10));
-  VALUE contents_array = Ruby::Arg::Array(Ruby::Arg::At(data, 11));
-  std::vector<std::string> names;
-  std::vector<std::string> contents;
-  for (long i = 0; i < Ruby::Arg::Length(names_array); ++i) {
-    names.push_back(Ruby::Arg::Text(Ruby::Arg::At(names_array, i)));
-  }
-  // One content per name: a missing one reads as nil and fails its
-  // conversion like any other entry, before anything changes (an invented
-  // content would register a name with another file's bytes).
-  const long content_count = std::max(Ruby::Arg::Length(contents_array), Ruby::Arg::Length(names_array));
-  for (long i = 0; i < content_count; ++i) {
-    contents.push_back(Ruby::Arg::Text(Ruby::Arg::At(contents_array, i)));
-  }
-  const Vec3<float> colour = ConvertColor(r, g, b);
-  texture_path = Strings::MakeCanonical(texture_path);
+bool SuMaterial::Apply(const MaterialUpdate& update) {
+  const int id = update.id;
+  const std::string& name = update.name;
+  const std::vector<std::string>& names = update.texture_names;
+  const std::vector<std::string>& contents = update.texture_contents;
+  const Vec3<float> colour = ConvertColor(update.r, update.g, update.b);
+  std::string texture_path = Strings::MakeCanonical(update.texture_path);
 
-  // 2. The textures the material carries along.
+  // The textures the material carries along.
   std::string first_name;
   std::string content;
   for (size_t i = 0; i < names.size(); ++i) {
     if (i == 0) first_name = names[i];
-    if (!contents[i].empty()) {
+    // A name without its own content shares the previous one's file.
+    if (i < contents.size() && !contents[i].empty()) {
       content.clear();
       Strings::Base64Decode(contents[i], content);
     }
     TextureTracker::AddTexture(names[i], content);
   }
-  // 3.
   texture_path = TextureTracker::UpdateFile(texture_path, first_name);
 
-  // 4.-5.
   if (id == -1) return false;
   const bool existed = SketchupManager::IsMaterialValid(id);
   std::shared_ptr<SuMaterial> mirror = existed ? SketchupManager::GetMaterial(id) : std::make_shared<SuMaterial>(id);
   ApiNode* previous_node = mirror->node_;
 
-  // 6.-7. A scene material, when it can be built.
-  const Vec2<float> scale{scale_x, scale_y};
+  // A scene material, when it can be built.
+  const Vec2<float> scale{update.scale_x, update.scale_y};
   bool linked = false;
-  if (vor_id != -1) {
-    linked = mirror->AssignVorluxMaterial(vor_id, scale, colour);
+  if (update.vor_id != -1) {
+    linked = mirror->AssignVorluxMaterial(update.vor_id, scale, colour);
     mirror->name_ = name;
     if (!texture_path.empty()) mirror->texture_ = texture_path;
   }
-  // 8. The own material.
+  // The own material.
   if (!linked) {
     mirror->RevertOldVorluxMaterial();
     mirror->engine_id_ = -1;
-    mirror->opacity = opacity;
+    mirror->opacity = update.opacity;
     mirror->name_ = name;
-    mirror->texture_mode = texture_mode;
+    mirror->texture_mode = update.texture_mode;
     mirror->AssignSuMaterial(mirror->name_, texture_path, colour, scale);
     // The graph the user edited, as the front end stored it, stands for the
     // built node.
-    if (!graph.empty()) {
-      if (ApiNode* restored = VorluxWindow::DeserializeMaterial(graph, ApiProjectManager::rootNodeGraph())) {
+    if (!update.graph.empty()) {
+      if (ApiNode* restored = VorluxWindow::DeserializeMaterial(update.graph, ApiProjectManager::rootNodeGraph())) {
         mirror->node_ = restored;
         MaterialManager::UnlinkSuFromVorlux(id);
       }
     }
   }
 
-  // 9.
   VorluxWindow::ReplaceTextures(mirror->node_);
   SketchupManager::SetMaterial(id, mirror);
   // Faces already mapped to this mirror follow a changed node (a new mirror

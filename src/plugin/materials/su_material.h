@@ -5,14 +5,31 @@
 // the texture scale follow the host), or it has its own node of the default
 // material type built from the host colour and texture.
 #include <string>
-
-#include <ruby.h>
+#include <vector>
 
 #include <vorlux/values.h>
 
 namespace Vorlux {
 
 class ApiNode;
+
+// What the front end sends for one host material ("update" of ExtMaterial),
+// converted: the host's 0-255 colour channels, the texture it was given and
+// the texture files it carries along (one content, Base64 or empty, per
+// name).
+struct MaterialUpdate {
+  int id = -1;
+  std::string name;
+  double r = 0.0, g = 0.0, b = 0.0;
+  std::string texture_path;
+  float scale_x = 1.0f, scale_y = 1.0f;
+  float opacity = 1.0f;
+  int texture_mode = 0;
+  int vor_id = -1;            // scene material to link to; -1: its own
+  std::string graph;          // the graph the user edited, or empty
+  std::vector<std::string> texture_names;
+  std::vector<std::string> texture_contents;  // at least one per name
+};
 
 class SuMaterial {
  public:
@@ -59,10 +76,10 @@ class SuMaterial {
   void ReplaceVorluxNode(ApiNode* old_node, ApiNode* new_node);
   void DiscardVorluxNode(ApiNode* node);
 
-  // The "update" of the Ruby class: `data` is a type-checked Array.
-  static bool Update(VALUE data);
-  // Registers the singleton methods of "ExtMaterial".
-  static void InitExt(VALUE klass);
+  // Creates or updates the mirror of host material `update.id` with its
+  // node, registers the textures it carries and remaps the faces that
+  // already render with it. False (after the textures) for id -1.
+  static bool Apply(const MaterialUpdate& update);
 
   // The front end's texture mode, opacity and name, as "update" sets them.
   int texture_mode = 0;
@@ -89,13 +106,27 @@ class SuMaterial {
   Vec3<float> color_{1.0f, 1.0f, 1.0f};
 };
 
-// Plug-in-wide material options the front end reads back.
+// Plug-in-wide material options the front end reads back
+// (material_options.cpp).
 namespace MaterialOptions {
 int DefaultMaterial();
 int TextureMethod();
 const std::string& TextureFolder();
 // Reads the texture folder from the environment (bundle load).
 void Reset();
+
+// The default material's type by its shown name (the engine's type name
+// without its 7-character prefix, title-cased).
+std::string DefaultMaterialName();
+// False when no material type has that name.
+bool SetDefaultMaterial(const std::string& name);
+// "SKP file" or "Local folder".
+std::string TextureMethodName();
+// Switching makes the folder the new method keeps textures in; false for
+// any other name.
+bool SetTextureMethod(const std::string& name);
+// False for an empty path.
+bool SetTextureFolder(const std::string& path);
 }  // namespace MaterialOptions
 
 }  // namespace Vorlux

@@ -100,16 +100,16 @@ void TextureTracker::ForEachNewTexture(
 }
 
 std::string TextureTracker::UpdateFile(const std::string& path, const std::string& name) {
-  // 1. Candidates: the texts that can name a file.
+  // Candidates: the texts that can name a file.
   if (path.empty() && name.empty()) return "";
   std::vector<std::string> candidates;
   if (NamesAFile(path)) candidates.push_back(path);
   if (NamesAFile(name)) candidates.push_back(name);
 
-  // 2. The lock, for every way out below.
+  // The lock, for every way out below.
   std::lock_guard<std::mutex> lock(mutex);
 
-  // 3. A working copy already written.
+  // A working copy already written.
   for (const std::string& candidate : candidates) {
     const std::string file = BareName(candidate);
     if (!UsableFileName(file)) continue;
@@ -117,7 +117,7 @@ std::string TextureTracker::UpdateFile(const std::string& path, const std::strin
     if (it != filename_map.end()) return it->second;
   }
 
-  // 4.-5. Tracked content under a candidate's file name.
+  // Tracked content under a candidate's file name.
   std::string found;
   Content content;
   for (const std::string& candidate : candidates) {
@@ -132,14 +132,14 @@ std::string TextureTracker::UpdateFile(const std::string& path, const std::strin
   }
   if (!content) return path;
 
-  // 6. The working copy; a failed write leaves the graph pointing at a
+  // The working copy; a failed write leaves the graph pointing at a
   // missing file, which is all the caller could do about it.
   static TempFiles temp_textures;
   const std::string copy = Strings::GetWorkingTexturesPath() + found;
   temp_textures.Add(copy);
   Strings::SaveFileContent(copy, *content);
 
-  // 7. Remember it under every name it was asked for.
+  // Remember it under every name it was asked for.
   for (const std::string& candidate : candidates) {
     if (candidate != copy) filename_map[candidate] = copy;
     const std::string file = BareName(candidate);

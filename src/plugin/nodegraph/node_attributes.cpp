@@ -7,7 +7,8 @@
 
 #include <vorlux/info.h>
 
-#include "vorlux/setters/document_reader.h"
+#include "utils/engine_ids.h"
+#include "utils/document_reader.h"
 
 namespace Vorlux {
 
@@ -159,7 +160,7 @@ void SetAttribute(Json::Value const& record, ApiNode* node) {
       if (reader.ok() && !value.empty()) {
         node->set(id, value.c_str(), false);
         // The node reloads its file only when told the path is new.
-        node->set(124, false, true);
+        node->set(Ids::Attr::kReload, false, true);
       }
       break;
     }

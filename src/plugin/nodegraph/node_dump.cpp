@@ -177,11 +177,11 @@ std::string FormatGraph(ApiNodeGraph const* graph, size_t level) {
 std::string FormatNode(ApiNode const* node, size_t level, std::string const& value) {
   if (!node) return "nullptr\n";
   std::ostringstream out;
-  // 1. The type and the value the node gives its user's pin.
+  // The type and the value the node gives its user's pin.
   out << ApiInfo::getNodeTypeName(node->type());
   if (!value.empty()) out << " = " << value;
   out << '\n';
-  // 2. Attributes that differ from their defaults.
+  // Attributes that differ from their defaults.
   for (uint32_t index = 0; index < node->attrCount(); ++index) {
     ApiAttributeInfo const* info = node->attrInfoIx(index);
     if (!info || HoldsDefault(node, index, *info)) continue;
@@ -190,7 +190,7 @@ std::string FormatNode(ApiNode const* node, size_t level, std::string const& val
     AttributeValue(out, node, index, *info);
     out << '\n';
   }
-  // 3. The tree below each linked pin.
+  // The tree below each linked pin.
   for (uint32_t pin = 0; pin < node->pinCount(); ++pin) {
     ApiNode const* input = node->connectedNodeIx(pin);
     if (!input) continue;

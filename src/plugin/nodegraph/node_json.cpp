@@ -8,17 +8,15 @@
 
 #include "nodegraph/node_attributes.h"
 #include "nodegraph/node_utils.h"
-#include "vorlux/setters/document_reader.h"
+#include "utils/engine_ids.h"
+#include "utils/document_reader.h"
 
 namespace Vorlux {
 namespace NodeUtils {
 
 namespace {
 
-constexpr NodeType kEmptyPinType = 0;
 constexpr NodeType kNoType = -1;  // a record without "type"; in an update: make the pin empty
-constexpr PinId kTransformPin = 243;
-constexpr AttributeId kPlacementMatrix = 171;
 
 const char* Text(const char* text) { return text ? text : ""; }
 
@@ -104,18 +102,18 @@ ApiNode* NodeOnPin(ApiNode* node, PinId pin, ApiNode* except) {
 
 // The image texture of `material` whose placement a new texture takes over.
 ApiNode* ReferenceTexture(ApiNode* material, ApiNode* new_node) {
-  if (ApiNode* found = NodeOnPin(material, 30, new_node)) return found;
-  if (ApiNode* found = NodeOnPin(material, 18, new_node)) return found;
-  if (ApiNode* found = NodeOnPin(material, 119, new_node)) return found;
-  if (material->type() == 16) {
-    if (ApiNode* found = NodeOnPin(material, 222, new_node)) return found;
+  if (ApiNode* found = NodeOnPin(material, Ids::Pin::kDiffuse, new_node)) return found;
+  if (ApiNode* found = NodeOnPin(material, Ids::Pin::kBump, new_node)) return found;
+  if (ApiNode* found = NodeOnPin(material, Ids::Pin::kNormal, new_node)) return found;
+  if (material->type() == Ids::Node::kGlossyMaterial) {
+    if (ApiNode* found = NodeOnPin(material, Ids::Pin::kRoughness, new_node)) return found;
   }
-  if (material->type() == 18) {
-    if (ApiNode* found = NodeOnPin(material, 145, new_node)) return found;
-    if (ApiNode* found = NodeOnPin(material, 245, new_node)) return found;
+  if (material->type() == Ids::Node::kSpecularMaterial) {
+    if (ApiNode* found = NodeOnPin(material, Ids::Pin::kReflection, new_node)) return found;
+    if (ApiNode* found = NodeOnPin(material, Ids::Pin::kTransmission, new_node)) return found;
   }
-  ApiNode* holder = material->connectedNode(34);
-  ApiNode* image = holder ? holder->connectedNode(240) : nullptr;
+  ApiNode* holder = material->connectedNode(Ids::Pin::kDisplacement);
+  ApiNode* image = holder ? holder->connectedNode(Ids::Pin::kTexture) : nullptr;
   return IsImage(image) ? image : nullptr;
 }
 
@@ -129,8 +127,8 @@ std::string RecordProblem(Json::Value const& record) {
 bool IsImage(ApiNode* node) {
   if (!node) return false;
   const NodeType type = node->type();
-  if (type != 34 && type != 35 && type != 36) return false;
-  return node->connectedNode(kTransformPin) != nullptr;
+  if (type != Ids::Node::kImageTexture && type != Ids::Node::kAlphaImage && type != Ids::Node::kFloatImage) return false;
+  return node->connectedNode(Ids::Pin::kTransform) != nullptr;
 }
 
 Json::Value NodeToStr(ApiNode* node, bool full) {
@@ -152,7 +150,7 @@ Json::Value NodeToStr(ApiNode* node, bool full) {
     if (entry.isNull()) {
       entry = Json::Value(Json::objectValue);
       entry["name"] = Text(node->name());
-      entry["type"] = kEmptyPinType;
+      entry["type"] = Ids::Node::kEmpty;
     }
     entry["info"] = GetPinInfo(node, index, full);
     nodes.append(entry);
@@ -171,7 +169,7 @@ ApiNode* StrToNode(Json::Value const& record, int depth, ApiNode* parent, PinId 
     LogSkippedRecord(head, parent, pin);
     return nullptr;
   }
-  if (head.type == kEmptyPinType) return nullptr;
+  if (head.type == Ids::Node::kEmpty) return nullptr;
 
   ApiNode* node = nullptr;
   if (depth > 0 && parent && pin != 0 && head.pin_owned) {
@@ -206,7 +204,7 @@ int UpdateNode(Json::Value record, ApiNode* node, PinId pin, ApiNode* parent, bo
     LogSkippedRecord(head, parent, pin);
     return -1;
   }
-  if (head.type == kEmptyPinType) return -1;
+  if (head.type == Ids::Node::kEmpty) return -1;
   if (!node && head.type == kNoType) return 0;  // an empty pin stays empty
 
   if (node && node->type() == head.type) {
@@ -256,25 +254,25 @@ int UpdateNode(Json::Value record, ApiNode* node, PinId pin, ApiNode* parent, bo
 
 bool TryToCorrectNewNodeScale(ApiNode* new_node, ApiNode* material) {
   if (!new_node || !material) return false;
-  const bool texture_like = new_node->type() == 80;
+  const bool texture_like = new_node->type() == Ids::Node::kTextureLayer;
   if (!(IsImage(new_node) || texture_like) || !IsMaterialType(material->type())) return false;
 
   ApiNode* reference = ReferenceTexture(material, new_node);
   if (!reference) return false;
-  ApiNode* source = reference->connectedNode(kTransformPin);
+  ApiNode* source = reference->connectedNode(Ids::Pin::kTransform);
 
   ApiNode* image = new_node;
   if (texture_like) {
-    image = new_node->connectedNode(240);
-    if (!image) image = new_node->createInternal(240, 34, true, true);
+    image = new_node->connectedNode(Ids::Pin::kTexture);
+    if (!image) image = new_node->createInternal(Ids::Pin::kTexture, Ids::Node::kImageTexture, true, true);
     if (!image) return false;
   }
-  ApiNode* target = image->connectedNode(kTransformPin);
+  ApiNode* target = image->connectedNode(Ids::Pin::kTransform);
   if (!source || !target) return false;
 
   Matrix<float> placement = gIdentityMatrixF;
-  source->get(kPlacementMatrix, placement);
-  target->set(kPlacementMatrix, placement, true);
+  source->get(Ids::Attr::kTransform, placement);
+  target->set(Ids::Attr::kTransform, placement, true);
   return true;
 }
 

@@ -4,19 +4,17 @@
 
 #include "nodegraph/node_json.h"
 #include "nodegraph/node_utils.h"
+#include "utils/engine_ids.h"
 
 namespace Vorlux {
 namespace NodeUtils {
 
 namespace {
 
-constexpr NodeType kRenderTargetType = 56;
-constexpr PinId kRenderTargetGeometryPin = 111;
-
 bool IsTextAttribute(AttributeType type) { return type == AT_FILENAME || type == AT_STRING; }
 
 bool IsTransformType(NodeType type) {
-  return type == 27 || type == 28 || type == 29 || type == 66 || type == 67;
+  return type == Ids::Node::k2dTransform || type == Ids::Node::kScaleTransform || type == Ids::Node::k3dTransform || type == Ids::Node::kUvTransform || type == Ids::Node::kTransformValue;
 }
 
 // The index of the node's first text attribute called `name`, or kInvalidIndex.
@@ -76,14 +74,14 @@ void FindAllTransformNodes(ApiNode* node, std::map<ApiNode*, bool>& out) {
 ApiNode* FindMainMesh(ApiItemArray const& items) {
   for (ApiItem* item : items) {
     ApiNode* node = item ? item->toNode() : nullptr;
-    if (!node || node->type() != kRenderTargetType) continue;
-    if (ApiNode* geometry = node->connectedNode(kRenderTargetGeometryPin)) return geometry;
+    if (!node || node->type() != Ids::Node::kRenderTarget) continue;
+    if (ApiNode* geometry = node->connectedNode(Ids::Pin::kMesh)) return geometry;
   }
   return nullptr;
 }
 
 Json::Value FindAllMaterials(ApiItemArray const& items) {
-  // 1. Material nodes among the items and on their pins, first met first.
+  // Material nodes among the items and on their pins, first met first.
   std::set<ApiNode*> seen;
   std::vector<ApiNode*> order;
   for (ApiItem* item : items) {
@@ -92,7 +90,7 @@ Json::Value FindAllMaterials(ApiItemArray const& items) {
     CollectMaterial(node, seen, order);
     for (uint32_t pin = 0; pin < node->pinCount(); ++pin) CollectMaterial(node->connectedNodeIx(pin), seen, order);
   }
-  // 2. Their records; null when none was written.
+  // Their records; null when none was written.
   Json::Value records;
   for (ApiNode* node : order) {
     Json::Value record = NodeToStr(node, true);

@@ -20,6 +20,7 @@
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_window.h"
 #include "sketchup/su_manager.h"
+#include "utils/engine_ids.h"
 #include "utils/files.h"
 #include "utils/scope_guard.h"
 #include "vorlux/vor_manager.h"
@@ -27,15 +28,6 @@
 namespace Vorlux {
 
 namespace {
-
-constexpr NodeType kLinkNodeType = 30007;
-constexpr PinId kLinkInputPin = 82;
-constexpr PinId kGeometryPin = 59;
-constexpr uint32_t kLinkUiFlags = 4;
-constexpr NodeGraphType kTemporaryGraphType = 1;
-constexpr uint32_t kSceneVersion = 3080100;
-constexpr AttributeId kFileNameAttr = 34;
-constexpr AttributeId kReloadAttr = 124;
 
 // Layout of the sandbox, in graph units (larger y is lower).
 constexpr float kLinkOffset = 100.0f;
@@ -49,13 +41,13 @@ using RootGraphHolder = std::shared_ptr<ApiRootNodeGraph>;
 // A temporary graph in the root graph, destroyed with its last holder.
 GraphHolder TemporaryGraph() {
   ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
-  ApiNodeGraph* graph = root ? ApiNodeGraph::create(kTemporaryGraphType, root) : nullptr;
+  ApiNodeGraph* graph = root ? ApiNodeGraph::create(Ids::Graph::kStandard, root) : nullptr;
   return GraphHolder(graph, [](ApiNodeGraph* g) { NodeUtils::DestroyItem(g); });
 }
 
 // A separate scene for one material's text, destroyed with its last holder.
 RootGraphHolder TemporaryScene() {
-  return RootGraphHolder(ApiRootNodeGraph::create(kSceneVersion),
+  return RootGraphHolder(ApiRootNodeGraph::create(Ids::kSceneVersion),
                          [](ApiRootNodeGraph* g) { NodeUtils::DestroyItem(g); });
 }
 
@@ -135,8 +127,8 @@ std::string LinkName(ApiNode* material) {
   ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
   std::set<std::string> names;
   for (ApiNode* user : NodeUtils::AllOutputNodes(material)) {
-    if (!user || user->graphOwner() != root || !user->hasPin(kGeometryPin)) continue;
-    ApiNode* geometry = user->connectedNode(kGeometryPin);
+    if (!user || user->graphOwner() != root || !user->hasPin(Ids::Pin::kGeometry)) continue;
+    ApiNode* geometry = user->connectedNode(Ids::Pin::kGeometry);
     if (!geometry) continue;
     std::string name = geometry->name();
     if (!name.empty()) names.insert(name);
@@ -157,14 +149,12 @@ void Discard(ApiNode* node) {
 }  // namespace
 
 void ForAllInputNodes(ApiNode* node, const std::function<bool(ApiNode*, int)>& visit, int depth) {
-  // 1.
   if (!node || depth > kDepthLimit) return;
-  // 2.
   if (depth > 0) {
     if (!visit || !visit(node, depth)) return;
     if (depth > kDepthLimit - 1) return;
   }
-  // 3. Pin order, each input once: the same nodes as the set of inputs, in
+  // Pin order, each input once: the same nodes as the set of inputs, in
   // an order that does not depend on addresses.
   std::set<ApiNode*> seen;
   for (uint32_t pin = 0; pin < node->pinCount(); ++pin) {
@@ -198,12 +188,10 @@ std::vector<ApiNode*> FindMaterialNodes(ApiNodeGraph const* graph) {
 }
 
 bool VorluxWindow::ExtractMaterials() {
-  // 1.
   materials.clear();
-  // 2.
   std::vector<ApiNode*> found = FindMaterialNodes(ApiProjectManager::rootNodeGraph());
   if (found.empty()) return false;
-  // 3. One re-centring by the caller instead of one per material.
+  // One re-centring by the caller instead of one per material.
   ScopedValue quiet(suspend_recenter, true);
   {
     Batch moves;
@@ -215,11 +203,10 @@ bool VorluxWindow::ExtractMaterials() {
 }
 
 ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
-  // 1.
   if (!material || !sandbox || !NodeUtils::IsMaterialType(material->type())) return nullptr;
   if (material->graphOwner() == sandbox.get()) return nullptr;
 
-  // 2. The users, each with the first pin it uses the material through.
+  // The users, each with the first pin it uses the material through.
   ApiNodeArray users;
   ApiArray<std::string> pin_names;
   material->destinationNodes(users, pin_names);
@@ -228,17 +215,17 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
     if (users[i]) destinations.emplace(users[i], pin_names[i]);
   }
 
-  // 3. A material that only materials and link nodes use travels inside
+  // A material that only materials and link nodes use travels inside
   // their trees. Users are counted once each: a material that uses it
   // through two pins is still only a material.
   size_t material_users = 0;
   for (const auto& entry : destinations) {
     const NodeType type = entry.first->type();
-    if (NodeUtils::IsMaterialType(type) || type == kLinkNodeType) ++material_users;
+    if (NodeUtils::IsMaterialType(type) || type == Ids::Node::kLink) ++material_users;
   }
   if (material_users == destinations.size() && !force) return nullptr;
 
-  // 4. The record of a copy with the same name; only complete records are
+  // The record of a copy with the same name; only complete records are
   // considered, so a node the user deleted is never called.
   const std::string name = material->name();
   size_t index = materials.size();
@@ -258,12 +245,11 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
   }
   const bool is_new = index == materials.size();
 
-  // 5.
   const Extent measured = batch ? batch->extent : Extent(sandbox.get());
   const Vec2<float> e = measured.Corner();
   const Vec2<float> s = measured.Size();
 
-  // 6. A new copy, spread out in a graph of its own first so that its size
+  // A new copy, spread out in a graph of its own first so that its size
   // is known before it joins the sandbox.
   MaterialInfo fresh;
   Vec2<float> p{0.0f, 0.0f};
@@ -281,18 +267,17 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
   }
   MaterialInfo& record = is_new ? fresh : materials[index];
 
-  // 7.
   record.id = id;
 
-  // 8. The link node below the tree.
+  // The link node below the tree.
   if (!record.link) {
-    ApiNode* link = ApiNode::create(kLinkNodeType, sandbox.get(), true);
+    ApiNode* link = ApiNode::create(Ids::Node::kLink, sandbox.get(), true);
     if (!link) {
       // Nothing may change for a refused move.
       if (is_new) NodeUtils::SafeRecursiveDestroy(fresh.material);
       return nullptr;
     }
-    link->setUIOperationFlags(kLinkUiFlags);
+    link->setUIOperationFlags(Ids::kOwnNodeUiFlags);
     if (is_new) {
       link->setPosition(Vec2<float>{p.x + kHalf * q.x, p.y + q.y + kLinkOffset});
     } else {
@@ -304,32 +289,30 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
   }
   ApiNode* link = record.link;
 
-  // 9.
-  link->connectTo(kLinkInputPin, record.material, true, false);
+  link->connectTo(Ids::Pin::kInput, record.material, true, false);
 
-  // 10. A name the user gave the link stays.
+  // A name the user gave the link stays.
   if (!NodeUtils::HasBeenNamed(link)) {
     const std::string link_name = LinkName(material);
     if (!link_name.empty()) link->setName(link_name.c_str());
   }
 
-  // 11. Every use, not only the first pin of each user: a material map with
+  // Every use, not only the first pin of each user: a material map with
   // two slots on the material would otherwise lose the second one when the
   // original is collected.
   for (size_t i = 0; i < users.size() && i < pin_names.size(); ++i) {
     if (users[i]) users[i]->connectTo(pin_names[i].c_str(), link, true, false);
   }
 
-  // 12.
   MaterialManager::ReplaceVorluxMaterial(material, link);
   SketchupManager::ReplaceVorluxMaterial(material, link);
 
-  // 13. A user recorded before keeps its former pin name.
+  // A user recorded before keeps its former pin name.
   record.destinations.insert(destinations.begin(), destinations.end());
 
   if (is_new) {
     materials.push_back(std::move(fresh));
-    // 14. To the right of what the sandbox held, lower edges aligned.
+    // To the right of what the sandbox held, lower edges aligned.
     const Vec2<float> d{e.x + s.x + kGap - p.x, e.y + s.y - (p.y + q.y)};
     AdjustNodePosition(link, d);
     if (batch) {
@@ -362,7 +345,6 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
       }
     }
   }
-  // 15.
   return link;
 }
 
@@ -388,16 +370,13 @@ void VorluxWindow::AdjustNodePosition(ApiNode* node, Vec2<float> offset) {
 }
 
 void VorluxWindow::UpdateSandbox(ApiNode* material, int id) {
-  // 1.
   if (VorluxManager::GetRenderState() != VorluxManager::Running) return;
-  // 2. A window that went away without telling is forgotten.
+  // A window that went away without telling is forgotten.
   if (!main_window || !main_window->visible() || !sandbox) {
     main_window = nullptr;
     return;
   }
-  // 3.
   if (AlreadyHaveId(id)) return;
-  // 4.
   MoveToSandbox(material, id, true);
   GarbageCollectMaterials();
 }
@@ -413,12 +392,11 @@ bool VorluxWindow::AlreadyHaveId(int id) {
 }
 
 void VorluxWindow::GarbageCollectMaterials() {
-  // 1.
   if (!sandbox) return;
   const SandboxItems owned;
   if (owned.empty()) return;
 
-  // 2. Records the user broke in the editor: the half that is left goes too,
+  // Records the user broke in the editor: the half that is left goes too,
   // and the managers let go of both halves (they hold the link node).
   std::vector<MaterialInfo> kept;
   kept.reserve(materials.size());
@@ -436,7 +414,7 @@ void VorluxWindow::GarbageCollectMaterials() {
   }
   materials = std::move(kept);
 
-  // 3. The materials left directly in the root graph: the originals of the
+  // The materials left directly in the root graph: the originals of the
   // copies (nothing uses them any more), the unused ones, and those only
   // such materials use. One that something else still uses was not moved
   // (an update while the render was paused or the window hidden, or of an
@@ -471,30 +449,27 @@ void VorluxWindow::GarbageCollectMaterials() {
 }
 
 std::string VorluxWindow::SerializeMaterial(ApiNode* node) {
-  // 1. A link node stands for its material.
+  // A link node stands for its material.
   if (!node) return std::string();
-  if (node->type() == kLinkNodeType) node = node->connectedNode(kLinkInputPin);
+  if (node->type() == Ids::Node::kLink) node = node->connectedNode(Ids::Pin::kInput);
   if (!node) return std::string();
-  // 2.
   RootGraphHolder scene = TemporaryScene();
   if (!scene) return std::string();
-  // 3. A text without the material would read back as no material at all.
+  // A text without the material would read back as no material at all.
   if (!scene->copyItemTree(node)) return std::string();
   char const* text = scene->exportToString(nullptr, true);
   return text ? std::string(text) : std::string();
 }
 
 ApiNode* VorluxWindow::DeserializeMaterial(const std::string& text, ApiNodeGraph* graph) {
-  // 1.
   if (text.empty() || !graph) return nullptr;
-  // 2. Texture paths of another machine's working folder point at ours.
+  // Texture paths of another machine's working folder point at ours.
   const std::string data = Strings::UpdateVxsXml(text);
-  // 3.
   RootGraphHolder scene = TemporaryScene();
   if (!scene) return nullptr;
   uint32_t version = 0;
   if (!scene->import(data.data(), data.size(), nullptr, version, nullptr, nullptr)) return nullptr;
-  // 4. One material, or the first that no other one uses.
+  // One material, or the first that no other one uses.
   std::vector<ApiNode*> found = FindMaterialNodes(scene.get());
   ApiNode* taken = nullptr;
   if (found.size() == 1) {
@@ -507,21 +482,20 @@ ApiNode* VorluxWindow::DeserializeMaterial(const std::string& text, ApiNodeGraph
       }
     }
   }
-  // 5.
   return taken ? CopyTree(graph, taken) : nullptr;
 }
 
 void VorluxWindow::RecordTextures(ApiNode* node) {
-  ForAllWithAttribute(node, kFileNameAttr, [](ApiNode* image) { TextureTracker::AddTexture(image->getString(kFileNameAttr)); });
+  ForAllWithAttribute(node, Ids::Attr::kFileName, [](ApiNode* image) { TextureTracker::AddTexture(image->getString(Ids::Attr::kFileName)); });
 }
 
 void VorluxWindow::ReplaceTextures(ApiNode* node) {
-  ForAllWithAttribute(node, kFileNameAttr, [](ApiNode* image) {
-    const std::string path = image->getString(kFileNameAttr);
+  ForAllWithAttribute(node, Ids::Attr::kFileName, [](ApiNode* image) {
+    const std::string path = image->getString(Ids::Attr::kFileName);
     const std::string use = TextureTracker::UpdateFile(path, image->name());
     if (use == path) return;
-    image->set(kFileNameAttr, use, false);
-    image->set(kReloadAttr, false, true);
+    image->set(Ids::Attr::kFileName, use, false);
+    image->set(Ids::Attr::kReload, false, true);
   });
 }
 
@@ -531,7 +505,7 @@ void VorluxWindow::RecordAllTextures(ApiNodeGraph* graph) {
   graph->getOwnedItems(items);
   for (size_t i = 0; i < items.size(); ++i) {
     ApiNode* node = items[i] ? items[i]->toNode() : nullptr;
-    if (node && node->hasAttr(kFileNameAttr)) TextureTracker::AddTexture(node->getString(kFileNameAttr));
+    if (node && node->hasAttr(Ids::Attr::kFileName)) TextureTracker::AddTexture(node->getString(Ids::Attr::kFileName));
   }
 }
 

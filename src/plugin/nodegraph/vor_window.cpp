@@ -14,18 +14,14 @@
 #include "sketchup/proxy_manager.h"
 #include "sketchup/su_manager.h"
 #include "utils/debug_log.h"
-#include "utils/ruby_call.h"
+#include "utils/engine_ids.h"
+#include "utils/front_end.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
 
 namespace {
 
-constexpr NodeType kLinkNodeType = 30007;
-constexpr NodeType kRenderTargetType = 56;
-constexpr PinId kRenderTargetGeometryPin = 111;
-constexpr NodeGraphType kSandboxGraphType = 1;
-constexpr AttributeId kProjectSettingsSandboxAttr = 35;
 constexpr float kRecenterFactor = 0.4f;
 constexpr char const* kSandboxName = "Vorlux Sandbox";
 constexpr char const* kEmbedModelMethod = "VorluxPlugin::Observers::SceneObserver.embed_model_in_skp";
@@ -194,12 +190,8 @@ void VorluxWindow::CloseWindow() {
 
 void VorluxWindow::OnCloseWindow(void*) {
   // Runs inside the engine's frames: nothing may escape from here.
-  try {
-    bool answer = false;
-    Ruby::call_class_method<bool>(kEmbedModelMethod, answer);
-  } catch (...) {
-    DebugLog("VorluxWindow: close callback failed");
-  }
+  bool answer = false;
+  if (!FrontEnd::Ask(kEmbedModelMethod, answer)) DebugLog("VorluxWindow: close callback failed");
   main_window = nullptr;
   try {
     VorluxManager::SetRenderState(VorluxManager::Stopped);
@@ -253,7 +245,7 @@ void VorluxWindow::Recenter() {
 void VorluxWindow::DiscardLinkNodes() {
   if (!sandbox) return;
   ApiNodeArray links;
-  sandbox->findNodes(kLinkNodeType, links, false);
+  sandbox->findNodes(Ids::Node::kLink, links, false);
   for (size_t i = 0; i < links.size(); ++i) {
     MaterialManager::DiscardVorluxMaterial(links[i]);
     SketchupManager::DiscardVorluxMaterial(links[i]);
@@ -264,7 +256,7 @@ void VorluxWindow::CreateSandbox() {
   if (sandbox && !RootHoldsMaterial()) return;
   DebugLog("Creating sandbox");
   ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
-  ApiNodeGraph* graph = root ? ApiNodeGraph::create(kSandboxGraphType, root) : nullptr;
+  ApiNodeGraph* graph = root ? ApiNodeGraph::create(Ids::Graph::kStandard, root) : nullptr;
   if (!graph) {
     // Keep what there is rather than lose the sandbox's contents.
     LOG(ERROR) << "VorluxWindow: the sandbox graph could not be created";
@@ -284,7 +276,7 @@ void VorluxWindow::CreateSandbox() {
   }
   sandbox = fresh;
   NodeUtils::TrackDeletions();
-  if (ApiNode* settings = ApiProjectManager::projectSettings()) settings->set(kProjectSettingsSandboxAttr, true, true);
+  if (ApiNode* settings = ApiProjectManager::projectSettings()) settings->set(Ids::Attr::kSandboxUsed, true, true);
   ExtractMaterials();
 }
 
@@ -304,10 +296,10 @@ void VorluxWindow::ResetScene() {
 
   std::vector<ApiItem*> items = RootItems();
   for (ApiItem* item : items) {
-    if (!item->isNode() || item->toNode()->type() != kRenderTargetType) continue;
+    if (!item->isNode() || item->toNode()->type() != Ids::Node::kRenderTarget) continue;
     ApiNode* node = item->toNode();
     if (VorluxManager::IsRenderTarget(node)) {
-      node->connectTo(kRenderTargetGeometryPin, nullptr, true, false);
+      node->connectTo(Ids::Pin::kMesh, nullptr, true, false);
       node->configureEmptyPins();
     } else {
       NodeUtils::SafeDestroy(node);
@@ -315,7 +307,7 @@ void VorluxWindow::ResetScene() {
   }
   items = RootItems();
   for (ApiItem* item : items) {
-    if (!item->isNode() || item->toNode()->type() == kRenderTargetType) continue;
+    if (!item->isNode() || item->toNode()->type() == Ids::Node::kRenderTarget) continue;
     if (ProxyManager::FindProxy(item).empty()) {
       ApiNode* node = item->toNode();
       NodeUtils::SafeDestroy(node);
@@ -323,7 +315,7 @@ void VorluxWindow::ResetScene() {
   }
   items = RootItems();
   for (ApiItem* item : items) {
-    if (!item->isNode() || item->toNode()->type() == kRenderTargetType) continue;
+    if (!item->isNode() || item->toNode()->type() == Ids::Node::kRenderTarget) continue;
     std::string key = ProxyManager::FindProxy(item);
     if (!key.empty()) ProxyManager::DropProxy(key);
   }

@@ -16,34 +16,18 @@
 #include "sketchup/proxy_manager.h"
 #include "sketchup/spaces.h"
 #include "sketchup/su_manager.h"
+#include "utils/engine_ids.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
 namespace {
 
-constexpr NodeType kMeshType = 1;
-
 // Mesh attributes.
-constexpr AttributeId kVerticesPerPolyAttr = 189;
-constexpr AttributeId kVerticesAttr = 190;
-constexpr AttributeId kVertexIndicesAttr = 120;
-constexpr AttributeId kNormalsAttr = 80;
-constexpr AttributeId kNormalIndicesAttr = 115;
-constexpr AttributeId kUvwsAttr = 184;
-constexpr AttributeId kUvwIndicesAttr = 119;
-constexpr AttributeId kPolySlotsAttr = 114;
-constexpr AttributeId kSlotNamesAttr = 63;
-constexpr AttributeId kSmoothingAttr = 40;
-constexpr AttributeId kSmoothingAngleAttr = 41;
-constexpr AttributeId kSubdivisionLevelAttr = 161;
-constexpr AttributeId kSubdivisionSharpnessAttr = 163;
-constexpr AttributeId kSubdivisionInterpolationAttr = 153;
-constexpr AttributeId kSubdivisionSchemeAttr = 162;
 
 // A failed read of the smoothing flag counts as smoothing on.
 bool Smoothing(const ApiNode* mesh) {
   bool on = true;
-  if (!mesh || !mesh->get(kSmoothingAttr, on)) return true;
+  if (!mesh || !mesh->get(Ids::Attr::kSmoothNormals, on)) return true;
   return on;
 }
 
@@ -84,22 +68,22 @@ Definition::~Definition() {
 
 bool Definition::Evaluate() {
   if (type != kDefinition || proxy) return false;
-  if (!mesh) mesh = ApiNode::create(kMeshType, ApiProjectManager::rootNodeGraph(), true);
+  if (!mesh) mesh = ApiNode::create(Ids::Node::kMesh, ApiProjectManager::rootNodeGraph(), true);
   // An engine that refuses the node leaves nothing to build into.
   return mesh != nullptr;
 }
 
-bool Definition::EvaluateFromStream() {
+bool Definition::EvaluateFromStream(GeometryStream& stream) {
   if (!mesh) return false;
-  SetMeshName();
-  SetNumVerticesPerPoly();
-  SetVertices();
-  SetVertexIndices();
-  SetNormals();
-  SetNormalIndices();
-  SetUwvCoords();
-  SetUwvIndices();
-  SetMaterials();
+  SetMeshName(stream);
+  SetNumVerticesPerPoly(stream);
+  SetVertices(stream);
+  SetVertexIndices(stream);
+  SetNormals(stream);
+  SetNormalIndices(stream);
+  SetUwvCoords(stream);
+  SetUwvIndices(stream);
+  SetMaterials(stream);
   SetMaterialsNames();
   return mesh->evaluate();
 }
@@ -107,33 +91,33 @@ bool Definition::EvaluateFromStream() {
 // The stream is cleared right after its evaluation, so its arrays are handed
 // to the engine by moving their storage: no copy of the geometry is kept.
 
-void Definition::SetMeshName() { mesh->setName(SketchupManager::Geometry().name.c_str()); }
+void Definition::SetMeshName(GeometryStream& stream) { mesh->setName(stream.name.c_str()); }
 
-void Definition::SetNumVerticesPerPoly() {
-  const size_t n = SketchupManager::Geometry().vertex_indices.size() / 3;
-  mesh->setArray(kVerticesPerPolyAttr, std::vector<int32_t>(n, 3), false);
+void Definition::SetNumVerticesPerPoly(GeometryStream& stream) {
+  const size_t n = stream.vertex_indices.size() / 3;
+  mesh->setArray(Ids::Attr::kVerticesPerPoly, std::vector<int32_t>(n, 3), false);
 }
 
-void Definition::SetVertices() {
-  std::vector<Vec3<float>>& vertices = SketchupManager::Geometry().mesh_vertices;
+void Definition::SetVertices(GeometryStream& stream) {
+  std::vector<Vec3<float>>& vertices = stream.mesh_vertices;
   if (edit_mode) {
     Float4x4 m = SketchupManager::GetEditTransform();
     m.SwapYZ();
     for (Vec3<float>& p : vertices) p = Spaces::TransformPoint(p, m);
   }
-  mesh->setArray(kVerticesAttr, Exact(vertices), false);
+  mesh->setArray(Ids::Attr::kVertices, Exact(vertices), false);
   vertices.clear();
 }
 
-void Definition::SetVertexIndices() {
+void Definition::SetVertexIndices(GeometryStream& stream) {
   // SetMaterials still needs the triangle count: copy, do not move.
-  const std::vector<int32_t>& indices = SketchupManager::Geometry().vertex_indices;
-  mesh->setArray(kVertexIndicesAttr, indices.data(), indices.size(), false);
+  const std::vector<int32_t>& indices = stream.vertex_indices;
+  mesh->setArray(Ids::Attr::kVertexIndices, indices.data(), indices.size(), false);
 }
 
-void Definition::SetNormals() {
+void Definition::SetNormals(GeometryStream& stream) {
   if (!Smoothing(mesh)) return;
-  std::vector<Vec3<float>>& normals = SketchupManager::Geometry().normals;
+  std::vector<Vec3<float>>& normals = stream.normals;
   for (Vec3<float>& n : normals) {
     const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     // A zero normal stays zero rather than turning into NaNs.
@@ -141,26 +125,26 @@ void Definition::SetNormals() {
     const float inv = 1.0f / length;
     n = {n.x * inv, n.y * inv, n.z * inv};
   }
-  mesh->setArray(kNormalsAttr, Exact(normals), false);
+  mesh->setArray(Ids::Attr::kNormals, Exact(normals), false);
   normals.clear();
 }
 
-void Definition::SetNormalIndices() {
+void Definition::SetNormalIndices(GeometryStream& stream) {
   if (!Smoothing(mesh)) return;
-  std::vector<int32_t>& indices = SketchupManager::Geometry().normal_indices;
-  mesh->setArray(kNormalIndicesAttr, Exact(indices), false);
+  std::vector<int32_t>& indices = stream.normal_indices;
+  mesh->setArray(Ids::Attr::kNormalIndices, Exact(indices), false);
   indices.clear();
 }
 
-void Definition::SetUwvCoords() {
-  std::vector<Vec3<float>>& uvws = SketchupManager::Geometry().uvws;
-  mesh->setArray(kUvwsAttr, Exact(uvws), false);
+void Definition::SetUwvCoords(GeometryStream& stream) {
+  std::vector<Vec3<float>>& uvws = stream.uvws;
+  mesh->setArray(Ids::Attr::kUvs, Exact(uvws), false);
   uvws.clear();
 }
 
-void Definition::SetUwvIndices() {
-  std::vector<int32_t>& indices = SketchupManager::Geometry().uvw_indices;
-  mesh->setArray(kUvwIndicesAttr, Exact(indices), false);
+void Definition::SetUwvIndices(GeometryStream& stream) {
+  std::vector<int32_t>& indices = stream.uvw_indices;
+  mesh->setArray(Ids::Attr::kUvIndices, Exact(indices), false);
   indices.clear();
 }
 
@@ -209,8 +193,7 @@ std::vector<int32_t> Definition::PolySlots(int& next_slot, bool resolve_from_str
   return poly;
 }
 
-void Definition::SetMaterials() {
-  const GeometryStream& stream = SketchupManager::Geometry();
+void Definition::SetMaterials(GeometryStream& stream) {
   num_polys = stream.vertex_indices.size() / 3;
   // Exactly as many as the stream has: a definition keeps them for the life
   // of its mesh.
@@ -220,14 +203,14 @@ void Definition::SetMaterials() {
     faces.insert(faces.end(), stream.faces.begin(), stream.faces.end());
   }
   int next_slot = 0;
-  mesh->setArray(kPolySlotsAttr, PolySlots(next_slot, true), false);
+  mesh->setArray(Ids::Attr::kPolygonMaterials, PolySlots(next_slot, true), false);
 }
 
 void Definition::SetMaterialsNames() {
   std::vector<std::string> names;
   names.reserve(material_slots.size());
   for (size_t k = 1; k <= material_slots.size(); ++k) names.push_back("mat_" + std::to_string(k));
-  mesh->setArray(kSlotNamesAttr, std::move(names), false);
+  mesh->setArray(Ids::Attr::kMaterialNames, std::move(names), false);
 }
 
 bool Definition::TryToRebuildFaceMaterials() {
@@ -235,7 +218,7 @@ bool Definition::TryToRebuildFaceMaterials() {
   // Existing slots keep their numbers; new materials get slots after them.
   int next_slot = 0;
   for (const auto& entry : material_slots) next_slot = std::max(next_slot, entry.second + 1);
-  mesh->setArray(kPolySlotsAttr, PolySlots(next_slot, false), false);
+  mesh->setArray(Ids::Attr::kPolygonMaterials, PolySlots(next_slot, false), false);
   SetMaterialsNames();
   mesh->evaluate();
   materials_dirty = false;
@@ -245,12 +228,12 @@ bool Definition::TryToRebuildFaceMaterials() {
 bool Definition::SetGeometrySettings(const Json::Value& settings) {
   // A document that is not an object carries no settings (as a null one).
   if (!settings.isObject() || !mesh || proxy) return false;
-  mesh->set(kSmoothingAttr, MemberBool(settings, "smoothing", true), false);
-  mesh->set(kSmoothingAngleAttr, MemberFloat(settings, "angle", 89.0f), false);
-  mesh->set(kSubdivisionLevelAttr, static_cast<int32_t>(MemberInt(settings, "level", 0)), false);
-  mesh->set(kSubdivisionSharpnessAttr, MemberFloat(settings, "sharpness", 0.0f), false);
-  mesh->set(kSubdivisionInterpolationAttr, static_cast<int32_t>(MemberInt(settings, "interpolation", 2)), false);
-  mesh->set(kSubdivisionSchemeAttr, static_cast<int32_t>(MemberInt(settings, "scheme", 0)), false);
+  mesh->set(Ids::Attr::kSmoothNormals, MemberBool(settings, "smoothing", true), false);
+  mesh->set(Ids::Attr::kSmoothAngle, MemberFloat(settings, "angle", 89.0f), false);
+  mesh->set(Ids::Attr::kSubdLevel, static_cast<int32_t>(MemberInt(settings, "level", 0)), false);
+  mesh->set(Ids::Attr::kSubdSharpness, MemberFloat(settings, "sharpness", 0.0f), false);
+  mesh->set(Ids::Attr::kSubdBoundaryInterpolation, static_cast<int32_t>(MemberInt(settings, "interpolation", 2)), false);
+  mesh->set(Ids::Attr::kSubdScheme, static_cast<int32_t>(MemberInt(settings, "scheme", 0)), false);
   VorluxManager::UpdateAndRestart();
   return true;
 }

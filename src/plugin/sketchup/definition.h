@@ -4,10 +4,9 @@
 // per-face material slots of that mesh, an optional proxy standing in for
 // the mesh, the child instances placed inside it, and one placement record
 // per material the definition is placed under.
-#include <ruby.h>
-
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <json/json.h>
@@ -38,8 +37,9 @@ class Definition : public Entity {
   // False for a non-definition or a definition with a proxy; otherwise makes
   // the mesh node when missing and returns true.
   bool Evaluate();
-  // Writes the whole stream record into the mesh and evaluates it once.
-  bool EvaluateFromStream();
+  // Writes the whole stream record into the mesh and evaluates it once. The
+  // record's arrays are moved into the engine: the caller clears it next.
+  bool EvaluateFromStream(GeometryStream& stream);
   // Writes smoothing and subdivision attributes, then restarts the render.
   // False for a null document, no mesh, or a proxy.
   bool SetGeometrySettings(const Json::Value& settings);
@@ -66,19 +66,41 @@ class Definition : public Entity {
   void ClearProxy();
 
   // The steps of EvaluateFromStream, each writing one attribute (or two).
-  void SetMeshName();
-  void SetNumVerticesPerPoly();
-  void SetVertices();
-  void SetVertexIndices();
-  void SetNormals();
-  void SetNormalIndices();
-  void SetUwvCoords();
-  void SetUwvIndices();
-  void SetMaterials();
+  void SetMeshName(GeometryStream& stream);
+  void SetNumVerticesPerPoly(GeometryStream& stream);
+  void SetVertices(GeometryStream& stream);
+  void SetVertexIndices(GeometryStream& stream);
+  void SetNormals(GeometryStream& stream);
+  void SetNormalIndices(GeometryStream& stream);
+  void SetUwvCoords(GeometryStream& stream);
+  void SetUwvIndices(GeometryStream& stream);
+  void SetMaterials(GeometryStream& stream);
   void SetMaterialsNames();
 
-  // Registers the singleton methods of the Ruby class ExtDefinition on `klass`.
-  static void InitExt(VALUE klass);
+  // The front end's edits of the registry's definitions (ExtDefinition),
+  // by id (definition_edits.cpp). "Editable" is a registered definition
+  // without a proxy.
+  //
+  // Registers a new definition; false when the id is taken.
+  static bool Add(int id, std::vector<int> aux_ids, std::vector<int> child_ids);
+  // Replaces both lists; true when either changed its length (contents are
+  // not compared); false when there is no such definition.
+  static bool Update(int id, std::vector<int> aux_ids, std::vector<int> child_ids);
+  static int NumEntitiesOf(int id);  // 0 without a definition
+  static bool SetNumEntities(int id, int count);
+  static bool SetEditMode(int id, bool on);  // editable ones only
+  // The host id of the material on face `entity_id` (`is_face`) or of the
+  // instance `entity_id` inside the editable definition `id`; -1 for none.
+  static int MaterialIdOf(int id, int entity_id, bool is_face);
+  // Puts host material `material_id` (-1: none) on a face the last stream
+  // evaluation named; `apply_now` remaps the mesh at once.
+  static bool SetFaceMaterial(int id, int face_id, int material_id, bool apply_now);
+  // Rewrites the mesh's slots for every face material.
+  static bool RemapAllMaterials(int id);
+  // False for an empty path or the path the proxy already has.
+  static bool SetProxyFile(int id, const std::string& path);
+  static bool ClearProxyOf(int id);
+  static bool UpdateProxyOf(int id);
 
   ApiNode* mesh = nullptr;                // engine mesh node (type 1), or null
   bool edit_mode = false;                 // vertices get the edit transform

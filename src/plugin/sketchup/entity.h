@@ -2,8 +2,6 @@
 // Base of the mirrored host entities (definitions and instances). Entities
 // are always owned by shared pointers in the registry, so a placement record
 // can keep a weak reference to its definition through shared_from_this.
-#include <ruby.h>
-
 #include <memory>
 
 namespace Vorlux {
@@ -18,9 +16,10 @@ class Entity : public std::enable_shared_from_this<Entity> {
   bool IsDefinition() const { return type == kDefinition; }
   bool IsInstance() const { return type == kInstance; }
 
-  // Registers the singleton methods of the Ruby class ExtEntity
-  // (`present?`, `delete`) on `klass`.
-  static void InitExt(VALUE klass);
+  // Drops the definition or instance registered under `id` from the entity
+  // registry (a definition stays in the definition registry) and takes the
+  // id off the model's top-level list once. False when `id` names neither.
+  static bool Delete(int id);
 
   int id;    // host entity id; -2 for the root definition
   int type;  // 1 definition, 2 instance

@@ -64,13 +64,13 @@ void FaceMaterials::Set(int32_t face_id, const MaterialPtr& material) {
 
 void FaceMaterials::Assign(const std::vector<std::pair<int32_t, MaterialPtr>>& faces) {
   clear();
-  // 1. Entries in stream order, then sorted by face id keeping stream order
+  // Entries in stream order, then sorted by face id keeping stream order
   // among equal ids, so that the last of them is the later write.
   std::vector<Entry> all;
   all.reserve(faces.size());
   for (const auto& face : faces) all.push_back(Entry{face.first, IndexOf(face.second)});
   std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.face_id < b.face_id; });
-  // 2. One entry per face: the last of each run.
+  // One entry per face: the last of each run.
   entries_.reserve(all.size());
   for (size_t i = 0; i < all.size(); ++i) {
     if (i + 1 < all.size() && all[i + 1].face_id == all[i].face_id) continue;

@@ -2,8 +2,6 @@
 // top-level entities down through every definition's child instances, the
 // geometry group wiring, the garbage collection of unreached instances, and
 // the flush that empties the mirror on a scene reset.
-#include "sketchup/geometry_apply.h"
-
 #include <glog/logging.h>
 
 #include <algorithm>
@@ -18,20 +16,17 @@
 #include <vorlux/item.h>
 
 #include "materials/su_material.h"
-#include "nodegraph/deletion_sync.h"
 #include "sketchup/definition.h"
 #include "sketchup/instance.h"
 #include "sketchup/mesh_material_map.h"
 #include "sketchup/proxy_manager.h"
 #include "sketchup/spaces.h"
 #include "sketchup/su_manager.h"
-#include "utils/ruby_method.h"
+#include "utils/engine_ids.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
 namespace {
-
-constexpr AttributeId kGroupInputCountAttr = 113;
 
 // The host forbids a component inside itself and nests far less deeply
 // than this; a malformed child list must still not overflow the stack.
@@ -257,7 +252,7 @@ void AddPlacement(Walk& walk, Definition& definition, const Float4x4& world, int
 }
 
 void Visit(Walk& walk, Entity& entity, const Float4x4& parent, int material_id) {
-  // 1.-3. Only instances count; a hidden one without placements is reached
+  // Only instances count; a hidden one without placements is reached
   // but places nothing.
   if (!entity.IsInstance()) return;
   Instance& instance = static_cast<Instance&>(entity);
@@ -269,7 +264,7 @@ void Visit(Walk& walk, Entity& entity, const Float4x4& parent, int material_id) 
   }
   if (!instance.visible && instance.placements.empty()) return;
 
-  // 4.-5. The placed definition and the material: the instance's own, else
+  // The placed definition and the material: the instance's own, else
   // the parent placement's.
   Placed* placed = PlacedOf(instance);
   if (!placed) return;
@@ -277,7 +272,7 @@ void Visit(Walk& walk, Entity& entity, const Float4x4& parent, int material_id) 
   if (RefuseNesting(walk, definition)) return;
   if (instance.material_id != -1) material_id = instance.material_id;
 
-  // 6.-7. The local transforms.
+  // The local transforms.
   instance.UpdateTransform();
   const Float4x4* locals = &instance.transform;
   size_t local_count = 1;
@@ -286,7 +281,7 @@ void Visit(Walk& walk, Entity& entity, const Float4x4& parent, int material_id) 
     local_count = instance.placements.size();
   }
 
-  // 8. One placement per local transform; the children follow every one of
+  // One placement per local transform; the children follow every one of
   // them. A proxy hides the definition's children.
   if (std::find(walk.placed.begin(), walk.placed.end(), placed) == walk.placed.end())
     walk.placed.push_back(placed);
@@ -372,7 +367,7 @@ void WalkModel(const std::shared_ptr<Definition>& root) {
     cache.prints.push_back({definition, definition->mesh, definition->proxy.get(), definition->child_ids});
   }
 
-  // 1. The top-level entities. Lookups and instances are scattered in
+  // The top-level entities. Lookups and instances are scattered in
   // memory; loading a few ahead overlaps their cache misses.
   constexpr size_t kAhead = 8;
   const size_t n = cache.top_ids.size();
@@ -383,7 +378,7 @@ void WalkModel(const std::shared_ptr<Definition>& root) {
     if (!entity || !entity->IsInstance()) continue;
     cache.slots[k].entity = entity;
   }
-  // 2. Each slot's walk, in order.
+  // Each slot's walk, in order.
   Walk walk;
   for (size_t k = 0; k < n; ++k) {
     if (k + kAhead < n && cache.slots[k + kAhead].entity) {
@@ -440,7 +435,7 @@ void Splice(MeshMaterialMap& record) {
   std::vector<Matrix<float>>& matrices = record.placed;
   const std::vector<MeshMaterialMap::Run>& runs = record.runs;
   const Matrix<float>* fresh = record.run_matrices.data();
-  // 1. The old runs' places; when every run keeps its length, overwrite in
+  // The old runs' places; when every run keeps its length, overwrite in
   // place.
   static std::vector<std::pair<size_t, size_t>> ranges;  // reused: one thread
   ranges.clear();
@@ -463,7 +458,7 @@ void Splice(MeshMaterialMap& record) {
       record.matrices_changed = true;
     }
   } else if (runs.size() == 1) {
-    // 2. One run of another length (the common case: one slot placed into
+    // One run of another length (the common case: one slot placed into
     // this record): moved in place, without a new array.
     const MeshMaterialMap::Run& run = runs[0];
     const size_t lo = ranges[0].first, hi = ranges[0].second;
@@ -473,7 +468,7 @@ void Splice(MeshMaterialMap& record) {
     slots.insert(slots.begin() + lo, run.count, run.slot);
     record.matrices_changed = true;
   } else {
-    // 3. Otherwise one merge of the old runs and the new ones.
+    // Otherwise one merge of the old runs and the new ones.
     size_t total = matrices.size();
     for (size_t r = 0; r < runs.size(); ++r) total += runs[r].count - (ranges[r].second - ranges[r].first);
     std::vector<Matrix<float>> merged_matrices;
@@ -508,7 +503,7 @@ void AddRun(MeshMaterialMap& record, uint32_t slot, const std::vector<Matrix<flo
 
 // Re-walks the slots that reach the changed instances.
 void WalkChanges() {
-  // 1. The slots: an instance's own top-level slots, and every slot that
+  // The slots: an instance's own top-level slots, and every slot that
   // placed a definition listing it.
   std::vector<char> marked(cache.slots.size(), 0);
   std::vector<uint32_t> dirty;
@@ -542,7 +537,7 @@ void WalkChanges() {
   if (dirty.empty()) return;
   std::sort(dirty.begin(), dirty.end());
 
-  // 2. Each slot again; its old records get an empty run unless it placed
+  // Each slot again; its old records get an empty run unless it placed
   // into them again.
   static const std::vector<Matrix<float>> kNone;
   std::vector<MeshMaterialMap*>& touched = touched_records;
@@ -557,7 +552,7 @@ void WalkChanges() {
       if (record->walk_mark != walk.mark) AddRun(*record, k, kNone, touched);
     }
   }
-  // 3. One splice per record (each record's runs are in slot order: the
+  // One splice per record (each record's runs are in slot order: the
   // slots were walked in order).
   for (MeshMaterialMap* record : touched) Splice(*record);
 }
@@ -631,7 +626,7 @@ ApiNode* WriteRecord(MeshMaterialMap& record, const Definition* definition, uint
 // the materials' engine nodes are all as the last full wiring left them.
 template <typename MaterialNodeOf>
 bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
-  // 1. Is the wiring still as it was?
+  // Is the wiring still as it was?
   if (!wiring.valid || group != wiring.group || MeshMaterialMap::CreatedCount() != wiring.created ||
       MeshMaterialMap::DestroyedCount() != wiring.destroyed)
     return false;
@@ -648,10 +643,10 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
   for (const MeshMaterialMap* record : touched_records)
     if (record->group_pin == 0) return false;  // it would make a node, and an input
 
-  // 2. The group's count and input 0, then the changed records at their
+  // The group's count and input 0, then the changed records at their
   // inputs, then every input checked against the engine.
-  if (group->getInt(kGroupInputCountAttr) != static_cast<int32_t>(wiring.n + 1) || group->pinCount() != wiring.n + 1)
-    group->set(kGroupInputCountAttr, static_cast<int32_t>(wiring.n + 1), true);
+  if (group->getInt(Ids::Attr::kInputCount) != static_cast<int32_t>(wiring.n + 1) || group->pinCount() != wiring.n + 1)
+    group->set(Ids::Attr::kInputCount, static_cast<int32_t>(wiring.n + 1), true);
   SketchupManager::ApplyRootGeometryLocal();
   for (MeshMaterialMap* record : touched_records) {
     record->ClearMatrices();
@@ -663,19 +658,6 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
   for (uint32_t k = 1; k <= wiring.n; ++k) ConnectInput(group, k, wiring.inputs[k - 1]);
   return true;
 }
-
-VALUE ApplyGeometry(VALUE) {
-  NodeUtils::DeliverPendingDeletions();
-  return Ruby::Result::Bool(SketchupManager::ApplyGeometryLocal());
-}
-
-VALUE ApplyRootGeometry(VALUE) {
-  NodeUtils::DeliverPendingDeletions();
-  return Ruby::Result::Bool(SketchupManager::ApplyRootGeometryLocal());
-}
-
-// The front end calls it, but the mirror is emptied only by a scene reset.
-VALUE FlushGeometry(VALUE) { return Qtrue; }
 
 }  // namespace
 
@@ -692,13 +674,13 @@ void SketchupManager::MarkModelChanged() {
 }
 
 bool SketchupManager::ApplyGeometryLocal() {
-  // 1. The group exists whenever a render target does; without one there is
+  // The group exists whenever a render target does; without one there is
   // nothing to apply to, and the engine is left untouched.
   VorluxManager::InitGeometryGroup();
   ApiNode* group = VorluxManager::GeometryGroup();
   if (!group) return true;
 
-  // 2.-3. The placements: the whole model when anything beyond the changed
+  // The placements: the whole model when anything beyond the changed
   // instances moved, else only the slots that reach them. The walk keeps
   // them in each record's `placed`; `matrices` is filled only for the write.
   std::shared_ptr<Definition> root = GetRoot();
@@ -733,13 +715,13 @@ bool SketchupManager::ApplyGeometryLocal() {
     return true;
   }
 
-  // 4.-5. Input 0 is the root, 1..n the placement records.
+  // Input 0 is the root, 1..n the placement records.
   const unsigned n = CountDefinitionMapsAndClear();
-  if (group->getInt(kGroupInputCountAttr) != static_cast<int32_t>(n + 1) || group->pinCount() != n + 1)
-    group->set(kGroupInputCountAttr, static_cast<int32_t>(n + 1), true);
+  if (group->getInt(Ids::Attr::kInputCount) != static_cast<int32_t>(n + 1) || group->pinCount() != n + 1)
+    group->set(Ids::Attr::kInputCount, static_cast<int32_t>(n + 1), true);
   ApplyRootGeometryLocal();
 
-  // 6. Definitions in id order, records in material id order. A record the
+  // Definitions in id order, records in material id order. A record the
   // walk placed takes the current engine node of its material, as every
   // placement of a full pass would give it.
   wiring = Wiring();
@@ -764,7 +746,7 @@ bool SketchupManager::ApplyGeometryLocal() {
     }
   }
 
-  // 7. Inputs left over from records that made no node.
+  // Inputs left over from records that made no node.
   for (uint32_t k = pin; k <= n; ++k) {
     ConnectInput(group, k, nullptr);
     wiring.inputs.push_back(nullptr);
@@ -776,7 +758,6 @@ bool SketchupManager::ApplyGeometryLocal() {
   wiring.destroyed = MeshMaterialMap::DestroyedCount();
   wiring.material_nodes.assign(material_nodes.begin(), material_nodes.end());
 
-  // 8.-9.
   VorluxManager::UpdateAndRestart();
   if (full) CollectGarbage();
   return true;
@@ -817,12 +798,6 @@ void SketchupManager::FlushGeometryLocal() {
   cache.Reset();
   wiring = Wiring();
   MarkModelChanged();
-}
-
-void GeometryApply::InitExt(VALUE klass) {
-  Ruby::DefineSingleton<&ApplyGeometry>(klass, "apply_geometry");
-  Ruby::DefineSingleton<&ApplyRootGeometry>(klass, "apply_root_geometry");
-  Ruby::DefineSingleton<&FlushGeometry>(klass, "flush_geometry");
 }
 
 }  // namespace Vorlux

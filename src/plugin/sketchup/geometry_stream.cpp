@@ -13,7 +13,6 @@
 namespace Vorlux {
 namespace {
 
-constexpr int kRootId = -2;
 constexpr int kNoMaterial = -1;
 
 StreamBuilder geometry;
@@ -29,29 +28,27 @@ void SketchupManager::ClearGeometryStream() { geometry.Clear(); }
 void SketchupManager::SetGeometryStream(int id, const std::string& name) {
   SetActiveEntityId(id);
   geometry.Record().name = name;
-  if (id != kRootId) return;
+  if (id != kRootDefinitionId) return;
   // The root lives from Init to Cleanup; a scene flush only took it out of
   // the registry. (No root is made after Cleanup: the engine is gone.)
   std::shared_ptr<Definition> root = GetRoot();
-  if (root && !IsEntityValid(kRootId)) SetEntity(kRootId, root);
+  if (root && !IsEntityValid(kRootDefinitionId)) SetEntity(kRootDefinitionId, root);
 }
 
 int SketchupManager::EvaluateStreamLocal(const std::string& settings) {
-  // 1-2. Only a registered definition without a proxy takes a stream, and
+  // Only a registered definition without a proxy takes a stream, and
   // only while the engine runs.
   if (!IsRunning()) return 0;
   std::shared_ptr<Definition> definition = GetDefinition(GetActiveEntityId());
   if (!definition || definition->proxy) return 0;
-  // 3. The previous mesh goes first, also when the new stream is empty.
+  // The previous mesh goes first, also when the new stream is empty.
   definition->ClearGeometry();
-  // 4-5.
   if (geometry.CornerCount() == 0) return 0;
   if (!definition->Evaluate()) return 0;
-  // 6. An unparsable text gives a null document, which is ignored.
+  // An unparsable text gives a null document, which is ignored.
   if (!settings.empty()) definition->SetGeometrySettings(Message::StringToJson(settings));
-  // 7.
-  definition->EvaluateFromStream();
-  // 8. The loose geometry is placed once, where it is.
+  definition->EvaluateFromStream(geometry.Record());
+  // The loose geometry is placed once, where it is.
   if (definition == GetRoot()) definition->AddInstance(Float4x4(), kNoMaterial);
   return 1;
 }

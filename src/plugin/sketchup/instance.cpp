@@ -1,17 +1,11 @@
-// Instances and their Ruby face ExtInstance.
-//
-// Every method converts all of its arguments before it touches the registry,
-// so a mistyped or short array raises the interpreter's TypeError and leaves
-// the mirror exactly as it was.
+// Instances, and the front end's edits of them.
 #include "sketchup/instance.h"
 
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "sketchup/spaces.h"
 #include "sketchup/su_manager.h"
-#include "utils/ruby_method.h"
 
 namespace Vorlux {
 
@@ -26,86 +20,42 @@ void Instance::UpdateTransform() {
   }
 }
 
-namespace {
-
-// Sixteen host numbers (inches) from a checked Array; a missing entry reads
-// nil and raises TypeError.
-Float4x4 ReadTransform(VALUE array) {
-  float elements[16];
-  for (int k = 0; k < 16; ++k) elements[k] = Ruby::Arg::Float(Ruby::Arg::At(array, k));
-  return Spaces::TransformFromHost(elements);
-}
-
-// The placements argument: any non-Array means none; elements that are not
-// Arrays of exactly sixteen entries are skipped.
-std::vector<Float4x4> ReadPlacements(VALUE value) {
-  std::vector<Float4x4> placements;
-  if (!RB_TYPE_P(value, T_ARRAY)) return placements;
-  const long count = Ruby::Arg::Length(value);
-  placements.reserve(static_cast<size_t>(count));
-  for (long i = 0; i < count; ++i) {
-    VALUE element = Ruby::Arg::At(value, i);
-    if (!RB_TYPE_P(element, T_ARRAY) || Ruby::Arg::Length(element) != 16) continue;
-    placements.push_back(ReadTransform(element));
-  }
-  return placements;
-}
-
-// Creates and registers an instance from converted arguments.
-void AddInstance(int id, int definition_id, int material_id, const Float4x4& transform,
-                 std::vector<Float4x4> placements, bool edit) {
-  auto instance = std::make_shared<Instance>(id);
-  instance->definition_id = definition_id;
-  instance->material_id = material_id;
-  instance->transform = transform;
+void Instance::Add(const InstanceRecord& record, std::vector<Float4x4> placements, bool edit) {
+  auto instance = std::make_shared<Instance>(record.id);
+  instance->definition_id = record.definition_id;
+  instance->material_id = record.material_id;
+  instance->transform = record.transform;
   instance->placements = std::move(placements);
   if (edit) {
     instance->edit_matrix = SketchupManager::GetEditTransform();
     instance->edit_mode = true;
     SketchupManager::AddEditInstance(instance);
   }
-  SketchupManager::SetEntity(id, instance);
+  SketchupManager::SetEntity(record.id, instance);
 }
 
-VALUE AddExt(VALUE, VALUE id, VALUE definition_id, VALUE material_id, VALUE transform,
-          VALUE placements, VALUE edit) {
-  const int entity_id = Ruby::Arg::Int(id);
-  const int def_id = Ruby::Arg::Int(definition_id);
-  const int mat_id = Ruby::Arg::Int(material_id);
-  const Float4x4 local = ReadTransform(Ruby::Arg::Array(transform));
-  std::vector<Float4x4> extra = ReadPlacements(placements);
-  AddInstance(entity_id, def_id, mat_id, local, std::move(extra), Ruby::Arg::Flag(edit));
-  return Qtrue;
-}
-
-VALUE UpdateExt(VALUE, VALUE id, VALUE definition_id, VALUE material_id, VALUE transform,
-             VALUE placements, VALUE visible) {
-  const int entity_id = Ruby::Arg::Int(id);
-  const int def_id = Ruby::Arg::Int(definition_id);
-  const int mat_id = Ruby::Arg::Int(material_id);
-  const Float4x4 local = ReadTransform(Ruby::Arg::Array(transform));
-  const bool flag = Ruby::Arg::Flag(visible);
-
-  std::shared_ptr<Entity> entity = SketchupManager::GetEntity(entity_id);
+bool Instance::Update(const InstanceRecord& record, bool visible,
+                      const std::function<std::vector<Float4x4>()>& new_placements) {
+  std::shared_ptr<Entity> entity = SketchupManager::GetEntity(record.id);
   if (!entity) {
     // A new instance is visible whatever the flag says.
-    AddInstance(entity_id, def_id, mat_id, local, ReadPlacements(placements), false);
-    return Qtrue;
+    Add(record, new_placements(), false);
+    return true;
   }
-  if (!entity->IsInstance()) return Qfalse;
+  if (!entity->IsInstance()) return false;
 
   Instance& instance = static_cast<Instance&>(*entity);
   bool changed = false;
-  if (instance.material_id != mat_id) {
-    instance.material_id = mat_id;
+  if (instance.material_id != record.material_id) {
+    instance.material_id = record.material_id;
     changed = true;
   }
-  if (instance.definition_id != def_id) {
-    instance.definition_id = def_id;
+  if (instance.definition_id != record.definition_id) {
+    instance.definition_id = record.definition_id;
     changed = true;
   }
-  if (instance.transform != local) {
-    instance.transform = local;
+  if (instance.transform != record.transform) {
+    instance.transform = record.transform;
     changed = true;
   }
   if (instance.edit_mode) {
@@ -115,43 +65,30 @@ VALUE UpdateExt(VALUE, VALUE id, VALUE definition_id, VALUE material_id, VALUE t
       changed = true;
     }
   }
-  if (instance.visible != flag) {
-    instance.visible = flag;
+  if (instance.visible != visible) {
+    instance.visible = visible;
     changed = true;
   }
   if (changed) SketchupManager::MarkInstanceChanged(instance);
-  return Ruby::Result::Bool(changed);
+  return changed;
 }
 
-VALUE SetEditModeExt(VALUE, VALUE id, VALUE flag) {
-  const int entity_id = Ruby::Arg::Int(id);
-  const bool on = Ruby::Arg::Flag(flag);
-  std::shared_ptr<Instance> instance = SketchupManager::GetInstance(entity_id);
-  if (!instance) return Qfalse;
+bool Instance::SetEditMode(int id, bool on) {
+  std::shared_ptr<Instance> instance = SketchupManager::GetInstance(id);
+  if (!instance) return false;
   instance->edit_mode = on;
   SketchupManager::MarkInstanceChanged(*instance);
   // Listed again on every switch-on; clear_edit_list copes with duplicates.
   if (on) SketchupManager::AddEditInstance(instance);
-  return Qtrue;
+  return true;
 }
 
-VALUE SetVisibilityExt(VALUE, VALUE id, VALUE flag) {
-  const int entity_id = Ruby::Arg::Int(id);
-  const bool on = Ruby::Arg::Flag(flag);
-  std::shared_ptr<Instance> instance = SketchupManager::GetInstance(entity_id);
-  if (!instance || instance->visible == on) return Qfalse;
+bool Instance::SetVisibility(int id, bool on) {
+  std::shared_ptr<Instance> instance = SketchupManager::GetInstance(id);
+  if (!instance || instance->visible == on) return false;
   instance->visible = on;
   SketchupManager::MarkInstanceChanged(*instance);
-  return Qtrue;
-}
-
-}  // namespace
-
-void Instance::InitExt(VALUE klass) {
-  Ruby::DefineSingleton<&AddExt>(klass, "add");
-  Ruby::DefineSingleton<&UpdateExt>(klass, "update");
-  Ruby::DefineSingleton<&SetEditModeExt>(klass, "set_edit_mode");
-  Ruby::DefineSingleton<&SetVisibilityExt>(klass, "set_visibility");
+  return true;
 }
 
 }  // namespace Vorlux

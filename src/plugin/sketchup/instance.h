@@ -3,9 +3,8 @@
 // with which transform, with which material for the faces that carry none
 // of their own, whether it is visible, and whether it lies inside the
 // component the user is editing.
-#include <ruby.h>
-
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "sketchup/entity.h"
@@ -15,8 +14,17 @@ namespace Vorlux {
 
 class Definition;
 
+// What the front end sends for one instance, converted: ids, and the
+// transform in host axes and metres.
+struct InstanceRecord {
+  int id = -1;
+  int definition_id = -1;
+  int material_id = -1;
+  Float4x4 transform;
+};
+
 // The fields are plain data. Code that writes them directly, rather than
-// through the ExtInstance methods, calls SketchupManager::MarkInstanceChanged
+// through the operations below, calls SketchupManager::MarkInstanceChanged
 // afterwards: the application re-walks only what changed instances reach.
 class Instance : public Entity {
  public:
@@ -26,8 +34,22 @@ class Instance : public Entity {
   // drops it (not in edit mode). Called for every instance the pass reaches.
   void UpdateTransform();
 
-  // Registers the singleton methods of the Ruby class ExtInstance on `klass`.
-  static void InitExt(VALUE klass);
+  // The front end's edits of the registry's instances (ExtInstance).
+  //
+  // Creates and registers an instance, replacing whatever the id named;
+  // `edit`: it lies in the edited component (takes the current edit
+  // transform and joins the edit list).
+  static void Add(const InstanceRecord& record, std::vector<Float4x4> placements, bool edit);
+  // Updates the instance `record.id`, or creates it (visible, whatever
+  // `visible` says, with the placements `new_placements` gives: they are
+  // read only then). True when it was created or anything changed (and then
+  // it is marked changed); false when the id names a definition.
+  static bool Update(const InstanceRecord& record, bool visible,
+                     const std::function<std::vector<Float4x4>()>& new_placements);
+  // False when `id` is not a registered instance.
+  static bool SetEditMode(int id, bool on);
+  // True when the visibility changed.
+  static bool SetVisibility(int id, bool on);
 
   bool edit_mode = false;            // inside the host's active edit context
   bool visible = true;               // hidden ones place only their placements

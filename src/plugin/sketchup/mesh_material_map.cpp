@@ -12,16 +12,10 @@
 #include "sketchup/definition.h"
 #include "sketchup/proxy_manager.h"
 #include "sketchup/spaces.h"
+#include "utils/engine_ids.h"
 
 namespace Vorlux {
 namespace {
-
-constexpr NodeType kMaterialMapType = 2;
-constexpr NodeType kScatterType = 5;
-constexpr PinId kGeometryPin = 59;
-constexpr AttributeId kMatricesAttr = 170;
-constexpr AttributeId kPlacementIdsAttr = 279;
-constexpr AttributeId kIdBaseAttr = 280;
 
 uint64_t created_records = 0;    // records made since start-up
 uint64_t destroyed_records = 0;  // records destroyed since start-up
@@ -95,13 +89,13 @@ void MeshMaterialMap::Evaluate() {
   if (scatter && material_map) return;
   ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
   if (!scatter) {
-    scatter = ApiNode::create(kScatterType, root, true);
+    scatter = ApiNode::create(Ids::Node::kScatter, root, true);
     // A new node holds none of what the engine was given before.
     matrices_changed = true;
     ids_written_ = false;
   }
   if (!material_map) {
-    material_map = ApiNode::create(kMaterialMapType, root, true);
+    material_map = ApiNode::create(Ids::Node::kMaterialMap, root, true);
     if (material_map) fixed_pins_ = material_map->pinCount();
   }
 }
@@ -111,15 +105,15 @@ void MeshMaterialMap::MapMaterial() {
   // Before the first application the node does not exist yet; GetGeometry
   // maps it when it makes it.
   if (!definition || !material_map) return;
-  // 1. The geometry. The slot inputs appear when the node evaluates its
+  // The geometry. The slot inputs appear when the node evaluates its
   // geometry's slot names; ours are "mat_1" ... one per slot, so a node that
   // keeps its geometry and has a pin per slot has nothing to re-evaluate.
   ApiNode* mesh = definition->GetMesh();
-  const bool relinked = material_map->connectedNode(kGeometryPin) != mesh;
-  if (relinked) material_map->connectTo(kGeometryPin, mesh, true, false);
+  const bool relinked = material_map->connectedNode(Ids::Pin::kGeometry) != mesh;
+  if (relinked) material_map->connectTo(Ids::Pin::kGeometry, mesh, true, false);
   if (relinked || material_map->pinCount() != fixed_pins_ + definition->material_slots.size())
     material_map->evaluate();
-  // 2. One material per slot: the slot's own engine material, else the
+  // One material per slot: the slot's own engine material, else the
   // record's material for unpainted faces.
   for (const auto& [slot_material, slot] : definition->material_slots) {
     ApiNode* node = slot_material && slot_material->GetNode() ? slot_material->GetNode() : material;
@@ -145,42 +139,42 @@ ApiNode* MeshMaterialMap::GetGeometry(const Definition* definition, uint64_t own
   Evaluate();
   if (!scatter) return nullptr;
 
-  // 1. The geometry: the proxy's node, or the mapped mesh.
+  // The geometry: the proxy's node, or the mapped mesh.
   ApiNode* geometry = material_map;
   const bool proxied = definition && definition->proxy;
   if (proxied) geometry = definition->proxy->node;
 
-  // 2. The links, unless nothing that they are made from has changed since
+  // The links, unless nothing that they are made from has changed since
   // they were last made.
   uint64_t digest = Mix(owner_digest, Word(definition));
   digest = Mix(Mix(digest, Word(scatter)), Word(material_map));
   digest = Mix(Mix(digest, Word(geometry)), Word(material));
   // The id base of a material map is that of the plug-in's own node, which
   // nothing but a user's edit writes; a proxy's comes with its file.
-  if (proxied && geometry) digest = Mix(digest, static_cast<uint32_t>(geometry->getInt(kIdBaseAttr)));
+  if (proxied && geometry) digest = Mix(digest, static_cast<uint32_t>(geometry->getInt(Ids::Attr::kIdBase)));
   const bool rewire = !ids_written_ || digest != wired_digest_;
   if (rewire) {
     wired_digest_ = digest;
     if (!proxied) MapMaterial();
-    if (scatter->connectedNode(kGeometryPin) != geometry) scatter->connectTo(kGeometryPin, geometry, true, false);
+    if (scatter->connectedNode(Ids::Pin::kGeometry) != geometry) scatter->connectTo(Ids::Pin::kGeometry, geometry, true, false);
   }
 
-  // 3. Every placement in one write, when they changed since the last one.
+  // Every placement in one write, when they changed since the last one.
   if (matrices_changed) {
-    scatter->setArray(kMatricesAttr, matrices.data(), matrices.size(), true);
+    scatter->setArray(Ids::Attr::kTransforms, matrices.data(), matrices.size(), true);
     matrices_changed = false;
   }
 
-  // 4. Placement ids continue the geometry's own numbering (its base is in
+  // Placement ids continue the geometry's own numbering (its base is in
   // the digest). Unsigned arithmetic: a base near the int limit wraps
   // instead of overflowing.
   if (geometry && (rewire || ids_count_ != matrices.size())) {
-    const uint32_t base = rewire ? static_cast<uint32_t>(geometry->getInt(kIdBaseAttr)) : ids_base_;
+    const uint32_t base = rewire ? static_cast<uint32_t>(geometry->getInt(Ids::Attr::kIdBase)) : ids_base_;
     if (!ids_written_ || base != ids_base_ || ids_count_ != matrices.size() || ids_geometry_ != geometry) {
       std::vector<int32_t> ids(matrices.size());
       for (size_t k = 0; k < ids.size(); ++k)
         ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
-      scatter->setArray(kPlacementIdsAttr, std::move(ids), true);
+      scatter->setArray(Ids::Attr::kInstanceIds, std::move(ids), true);
       ids_written_ = true;
       ids_base_ = base;
       ids_count_ = matrices.size();

@@ -15,16 +15,12 @@
 #include "materials/mat_manager.h"
 #include "nodegraph/node_queries.h"
 #include "nodegraph/node_utils.h"
+#include "utils/engine_ids.h"
+#include "utils/files.h"
 
 namespace Vorlux {
 
 namespace {
-
-constexpr NodeType kMeshType = 1;
-constexpr AttributeId kAttrFilePath = 34;
-constexpr AttributeId kAttrReload = 124;
-constexpr AttributeId kAttrVertices = 190;
-constexpr uint32_t kSceneVersion = 3080100;
 
 // Proxies by the exact path text they were created from.
 std::map<std::string, std::shared_ptr<Proxy>> proxies;
@@ -32,15 +28,6 @@ std::map<std::string, std::shared_ptr<Proxy>> proxies;
 std::shared_ptr<Proxy> Registered(const std::string& path) {
   auto found = proxies.find(path);
   return found == proxies.end() ? nullptr : found->second;
-}
-
-// The text after the last '.', lower case; the whole path without a '.'.
-std::string Extension(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  std::string ext = dot == std::string::npos ? path : path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
 }
 
 // The path comes from the model: it is only ever read as a file, so a
@@ -61,7 +48,7 @@ Proxy::~Proxy() {
 }
 
 std::shared_ptr<Proxy> ProxyManager::CreateProxy(const std::string& path) {
-  const std::string ext = Extension(path);
+  const std::string ext = Strings::LowerExtension(path);
   if (ext == "obj") return InitObjProxy(path);
   if (ext == "vxs") return InitVxsProxy(path, true);
   if (ext == "vxpk") return InitVxsProxy(path, false);
@@ -71,14 +58,14 @@ std::shared_ptr<Proxy> ProxyManager::CreateProxy(const std::string& path) {
 std::shared_ptr<Proxy> ProxyManager::InitObjProxy(const std::string& path) {
   if (std::shared_ptr<Proxy> known = Registered(path)) return known;
   if (!IsRegularFile(path)) return nullptr;
-  ApiNode* node = ApiNode::create(kMeshType, ApiProjectManager::rootNodeGraph(), true);
+  ApiNode* node = ApiNode::create(Ids::Node::kMesh, ApiProjectManager::rootNodeGraph(), true);
   if (!node) return nullptr;
-  node->set(kAttrFilePath, path, false);
-  node->set(kAttrReload, false, false);
+  node->set(Ids::Attr::kFileName, path, false);
+  node->set(Ids::Attr::kReload, false, false);
   node->evaluate();
   // The engine keeps an unreadable or broken file's mesh empty without a
   // word; an empty proxy would hide the definition's own mesh.
-  if (node->attrSize(kAttrVertices) == 0) {
+  if (node->attrSize(Ids::Attr::kVertices) == 0) {
     NodeUtils::SafeDestroy(node);
     return nullptr;
   }
@@ -92,7 +79,7 @@ std::shared_ptr<Proxy> ProxyManager::InitVxsProxy(const std::string& path, bool 
   if (!IsRegularFile(path)) return nullptr;
   // The temporary graph goes whatever happens below.
   std::unique_ptr<ApiRootNodeGraph, void (*)(ApiRootNodeGraph*)> temp(
-      ApiRootNodeGraph::create(kSceneVersion), [](ApiRootNodeGraph* g) { NodeUtils::DestroyItem(g); });
+      ApiRootNodeGraph::create(Ids::kSceneVersion), [](ApiRootNodeGraph* g) { NodeUtils::DestroyItem(g); });
   if (!temp) return nullptr;
   if (!temp->import(path.c_str(), nullptr, nullptr)) return nullptr;
 

@@ -18,6 +18,9 @@ inline Vec3<float> PointToEngine(double x, double y, double z) {
   return {fx / kInchesPerMeter, fz / kInchesPerMeter, -fy / kInchesPerMeter};
 }
 
+// A host length in inches (a parallel view's height) to engine metres.
+inline float LengthToEngine(double inches) { return static_cast<float>(inches) / kInchesPerMeter; }
+
 // A host normal to engine axes; not scaled, not normalised.
 inline Vec3<float> NormalToEngine(double x, double y, double z) {
   return {static_cast<float>(x), static_cast<float>(z), -static_cast<float>(y)};

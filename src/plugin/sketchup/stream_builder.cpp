@@ -119,7 +119,7 @@ void StreamBuilder::ResizeSlots(size_t capacity) {
 
 void StreamBuilder::WeldPending() {
   const int n = pending_count_;
-  // 1. Keys and hashes, and the slot each key's search starts at on its way.
+  // Keys and hashes, and the slot each key's search starts at on its way.
   for (int i = 0; i < n; ++i) {
     Pending& p = pending_[i];
     if (!p.is_vertex) continue;
@@ -128,7 +128,7 @@ void StreamBuilder::WeldPending() {
     p.hash = WeldKey::Hash(p.key);
     __builtin_prefetch(&slots_[static_cast<size_t>(p.hash >> slot_shift_)]);
   }
-  // 2. The weld, in call order. The batch is emptied first: nothing below
+  // The weld, in call order. The batch is emptied first: nothing below
   // reads it, and a failure must not weld it twice.
   pending_count_ = 0;
   pending_corners_ = 0;

@@ -112,8 +112,6 @@ EntityIndex entity_index;
 uint64_t registry_generation = 1;             // moves with every registry change
 size_t instance_count = 0;                    // non-null instance entries of `entities`
 
-constexpr int kRootId = -2;
-
 template <typename Map>
 typename Map::mapped_type Lookup(const Map& map, int id) {
   auto it = map.find(id);
@@ -124,9 +122,9 @@ typename Map::mapped_type Lookup(const Map& map, int id) {
 
 bool SketchupManager::Init() {
   LOG(INFO) << "Creating SketchupManager...";
-  root_def = std::make_shared<Definition>(kRootId);
-  active_entity_id = kRootId;
-  SetEntity(kRootId, root_def);
+  root_def = std::make_shared<Definition>(kRootDefinitionId);
+  active_entity_id = kRootDefinitionId;
+  SetEntity(kRootDefinitionId, root_def);
   running = true;
   SketchupManagerExt::Init();
   LOG(INFO) << "SketchupManager Created";

@@ -23,6 +23,9 @@ class SuMaterial;
 struct GeometryStream;
 class StreamBuilder;
 
+// The host id of the root definition, the one holding the loose geometry.
+constexpr int kRootDefinitionId = -2;
+
 class SketchupManager {
  public:
   using EntityMap = std::map<int, std::shared_ptr<Entity>>;
@@ -128,6 +131,16 @@ class SketchupManager {
   static bool ApplyGeometryLocal();
   static bool ApplyRootGeometryLocal();
   static void FlushGeometryLocal();
+
+  // --- The front end's edits of the model as a whole (model_edits.cpp). ---
+  // Evaluates the stream into the active definition (EvaluateStreamLocal)
+  // and empties it, whatever happens to the evaluation: a stream is
+  // consumed once. True when a mesh was built.
+  static bool EvaluateAndConsumeStream(const std::string& settings);
+  // Appends `id` to the model's top-level entity list.
+  static void AddModelEntity(int id);
+  // Empties the model's top-level entity list.
+  static void FlushModelEntities();
 };
 
 }  // namespace Vorlux

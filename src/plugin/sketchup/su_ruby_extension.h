@@ -1,16 +1,14 @@
 #pragma once
-// The Ruby face of the model mirror: the class ExtStream (the geometry
-// stream), the class ExtUtils, and the model methods of VorluxExt.
+// The model mirror's part of the Ruby face: the classes ExtStream and
+// ExtUtils and the model methods of VorluxExt (registered from the bundle's
+// list of Ruby classes, application/ruby_faces.cpp).
 
 namespace Vorlux {
 
 class SketchupManagerExt {
  public:
-  // Defines ExtStream and ExtUtils and adds the model and geometry methods
-  // to VorluxExt. Called by SketchupManager::Init.
+  // Called by SketchupManager::Init.
   static void Init();
-  // The ten ExtStream methods (stream_ruby_extension.cpp).
-  static void InitStream();
 };
 
 }  // namespace Vorlux

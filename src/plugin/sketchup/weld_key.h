@@ -49,7 +49,11 @@ inline bool Coordinate(float f, uint64_t* key) {
 
 // The integer key of a position; false when a coordinate has none.
 inline bool OfPosition(const Vec3<float>& p, Position* key) {
-  return Coordinate(p.x, &key->x) & Coordinate(p.y, &key->y) & Coordinate(p.z, &key->z);
+  // All three are converted, without branches between them.
+  const bool x = Coordinate(p.x, &key->x);
+  const bool y = Coordinate(p.y, &key->y);
+  const bool z = Coordinate(p.z, &key->z);
+  return x && y && z;
 }
 
 // The text key: the three coordinates' std::to_string, concatenated.

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -197,6 +198,15 @@ std::string FolderFromFile(const std::string& path) {
   size_t sep = trimmed.rfind('/');
   if (sep == std::string::npos) return trimmed;
   return trimmed.substr(0, sep);
+}
+
+std::string LowerExtension(const std::string& path) {
+  const size_t name_start = path.find_last_of("/\\");
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (name_start != std::string::npos && dot < name_start)) return "";
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
 }
 
 std::string UnqualifyName(const std::string& name) {

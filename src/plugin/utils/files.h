@@ -46,6 +46,10 @@ std::pair<std::string, std::string> SplitPath(const std::string& path);
 // The path without trailing '/' and without its last step: /a/b/c.png gives
 // /a/b, /a/b/ gives /a, /x gives "", x gives x.
 std::string FolderFromFile(const std::string& path);
+// The file name's extension, lower case: the text after the last '.' of the
+// part after the last '/' or '\'; "" when that part has no '.' (so "obj",
+// "dir.d/readme" and "a/b." all have none).
+std::string LowerExtension(const std::string& path);
 // The part after the last ':', '/' or '\'.
 std::string UnqualifyName(const std::string& name);
 // Cuts a run of three or more leading '/' or '\' to its last two.

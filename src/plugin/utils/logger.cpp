@@ -13,10 +13,10 @@ std::atomic<bool> library_shut_down{false};
 }  // namespace
 
 void Logger::Init() {
-  // 1. The logging library, once per process.
+  // The logging library, once per process.
   if (!google::IsGoogleLoggingInitialized()) google::InitGoogleLogging("VorluxPlugin");
 
-  // 2.-3. The folder tree; what MakeFolder reports is ignored here.
+  // The folder tree; what MakeFolder reports is ignored here.
   std::string root = Strings::GetUserHome();
   Strings::CleanFilePath(root);
   root += "/Documents/Vorlux";
@@ -36,7 +36,7 @@ void Logger::Init() {
   Strings::MakeFolder(textures, false);
   Strings::RegisterFolderForCleanup(textures);
 
-  // 4.-6. Destinations, flushing and verbosity.
+  // Destinations, flushing and verbosity.
   google::SetLogDestination(google::GLOG_INFO, (logs + "/VorluxSketchup").c_str());
   google::FlushLogFiles(google::GLOG_ERROR);
   FLAGS_v = 0;

@@ -1,5 +1,7 @@
 #include "utils/ruby_call.h"
 
+#include "utils/front_end.h"
+
 #include "utils/debug_log.h"
 #include "utils/strings.h"
 
@@ -118,4 +120,31 @@ bool CallClassMethod(const std::string& path, VALUE args, VALUE& result) {
 
 }  // namespace detail
 }  // namespace Ruby
+namespace FrontEnd {
+namespace {
+// The outer protection takes what making the arguments or converting the
+// answer could raise; call_class_method protects the call itself. No C++
+// exception leaves the protected body, and nothing with a destructor is
+// made inside it.
+template <typename R, typename... Args>
+bool CallProtected(const std::string& path, R& answer, const Args&... args) {
+  bool failed = false;
+  Ruby::protect_call([&] {
+    try {
+      Ruby::call_class_method(path, answer, args...);
+    } catch (...) {
+      failed = true;
+    }
+  });
+  return !failed;
+}
+}  // namespace
+
+bool Ask(const std::string& path, bool& answer) { return CallProtected(path, answer); }
+
+bool Send(const std::string& path, const std::map<std::string, std::string>& table,
+          std::map<std::string, std::string>& answer) {
+  return CallProtected(path, answer, table);
+}
+}  // namespace FrontEnd
 }  // namespace Vorlux

@@ -1,5 +1,7 @@
 #include "utils/ruby_convert.h"
 
+#include <exception>
+#include <functional>
 #include <limits>
 
 #include "utils/ruby_call.h"
@@ -148,24 +150,52 @@ std::string Convert<std::string>::from_ruby(VALUE value, const std::string& def)
 VALUE Convert<std::string>::to_ruby(const std::string& text) { return Result::Utf8(text); }
 
 namespace {
-int CollectEntry(VALUE key, VALUE value, VALUE data) {
-  auto* map = reinterpret_cast<StringMap*>(data);
-  // emplace keeps the first entry when two keys convert to the same text.
-  map->emplace(Convert<std::string>::from_ruby(key, std::string()),
-               Convert<std::string>::from_ruby(value, std::string()));
+struct EachEntry {
+  const std::function<void(VALUE, VALUE)>* visit;
+  std::exception_ptr failure;
+};
+
+// Runs inside rb_hash_foreach, between the interpreter's C frames: a C++
+// exception must not unwind through them (the hash would stay marked as
+// being iterated, and the frames have no unwind information). It is caught
+// here, the walk stops, and ForEachEntry rethrows it once the interpreter
+// has returned, as the boundary carries a failure to its edge.
+int VisitEntry(VALUE key, VALUE value, VALUE data) {
+  auto* each = reinterpret_cast<EachEntry*>(data);
+  try {
+    (*each->visit)(key, value);
+  } catch (...) {
+    each->failure = std::current_exception();
+    return ST_STOP;
+  }
   return ST_CONTINUE;
 }
 }  // namespace
 
+void ForEachEntry(VALUE hash, const std::function<void(VALUE key, VALUE value)>& visit) {
+  EachEntry each{&visit, nullptr};
+  // The walk itself raises when `visit` makes the hash grow: under Protect
+  // that raise arrives here as a Ruby::Jump, not as a long jump over the
+  // caller's objects.
+  Protect([&] {
+#if RUBY_API_VERSION_CODE >= 20700
+    rb_hash_foreach(hash, &VisitEntry, reinterpret_cast<VALUE>(&each));
+#else
+    // Older headers declare the callback with ANYARGS.
+    rb_hash_foreach(hash, reinterpret_cast<int (*)(ANYARGS)>(&VisitEntry), reinterpret_cast<VALUE>(&each));
+#endif
+  });
+  if (each.failure) std::rethrow_exception(each.failure);
+}
+
 StringMap Convert<StringMap>::from_ruby(VALUE value, const StringMap& def) {
   if (!RB_TYPE_P(value, T_HASH)) return def;
   StringMap map;
-#if RUBY_API_VERSION_CODE >= 20700
-  rb_hash_foreach(value, &CollectEntry, reinterpret_cast<VALUE>(&map));
-#else
-  // Older headers declare the callback with ANYARGS.
-  rb_hash_foreach(value, reinterpret_cast<int (*)(ANYARGS)>(&CollectEntry), reinterpret_cast<VALUE>(&map));
-#endif
+  ForEachEntry(value, [&map](VALUE key, VALUE entry) {
+    // emplace keeps the first entry when two keys convert to the same text.
+    map.emplace(Convert<std::string>::from_ruby(key, std::string()),
+                Convert<std::string>::from_ruby(entry, std::string()));
+  });
   return map;
 }
 

@@ -4,6 +4,7 @@
 // numeric conversion also leaves one debug-log line naming the exception.
 #include "utils/ruby_compat.h"
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -79,6 +80,13 @@ struct Convert<std::string> {
 };
 
 using StringMap = std::map<std::string, std::string>;
+
+// Calls `visit` with each key and value of the Hash `hash`, in the Hash's
+// order. An exception thrown by `visit` stops the walk and is rethrown here
+// after the interpreter's iteration has returned (it never unwinds through
+// the interpreter's frames); a raise of the walk itself arrives as a
+// Ruby::Jump.
+void ForEachEntry(VALUE hash, const std::function<void(VALUE key, VALUE value)>& visit);
 
 template <>
 struct Convert<StringMap> {

@@ -223,6 +223,28 @@ struct Failure {
 // was; C++ exception families map to Ruby classes (see ruby_method.cpp).
 void Classify(Failure& failure, std::exception_ptr error) noexcept;
 
+// The one edge between the interpreter and C++: runs `body` (which returns
+// a VALUE), catches everything, and raises what it caught only after the
+// catch block has ended. Inlined into each trampoline, so the failure record
+// lives in the frame that raises, and the common call pays no extra call.
+template <typename Body>
+__attribute__((always_inline)) inline VALUE Guard(Body&& body) {
+  Failure failure;
+  VALUE result = Qnil;
+  ++method_depth;  // plain counting: nothing with a destructor may live here
+  try {
+    result = body();
+  } catch (...) {
+    Classify(failure, std::current_exception());
+  }
+  --method_depth;
+  if (failure.kind == Failure::kNone && jump_pending && TakePendingJump(failure.state, failure.error)) {
+    failure.kind = Failure::kJump;
+  }
+  if (failure.kind != Failure::kNone) RaiseFailure(failure);
+  return result;
+}
+
 template <auto F, typename Sig = decltype(F)>
 struct Entry;
 
@@ -230,24 +252,30 @@ template <auto F, typename... A>
 struct Entry<F, VALUE (*)(VALUE, A...)> {
   static constexpr int kArity = sizeof...(A);
   static VALUE Call(VALUE self, A... args) {
-    Failure failure;
-    VALUE result = Qnil;
-    ++method_depth;  // plain counting: nothing with a destructor may live here
-    try {
-      result = F(self, args...);
-    } catch (...) {
-      Classify(failure, std::current_exception());
-    }
-    --method_depth;
-    if (failure.kind == Failure::kNone && jump_pending && TakePendingJump(failure.state, failure.error)) {
-      failure.kind = Failure::kJump;
-    }
-    if (failure.kind != Failure::kNone) RaiseFailure(failure);
-    return result;
+    return Guard([&] { return F(self, args...); });
+  }
+};
+
+// An extension's entry function: no receiver, no arguments, no result.
+template <auto F>
+struct Entry<F, void (*)()> {
+  static void Call() {
+    Guard([] {
+      F();
+      return Qnil;
+    });
   }
 };
 
 }  // namespace detail
+
+// Runs `F` (a `void F()`) as the extension loader's entry: outside any
+// registered method, under the same guard, so nothing native escapes into
+// the interpreter that is loading the bundle.
+template <auto F>
+void RunEntry() {
+  detail::Entry<F>::Call();
+}
 
 // Defines (or reopens) the class `name` with Object as superclass.
 VALUE DefineClass(const char* name);

@@ -5,33 +5,19 @@
 #include <exception>
 
 #include "utils/debug_log.h"
-#include "utils/ruby_call.h"
+#include "utils/engine_ids.h"
+#include "utils/front_end.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
 namespace {
 
-constexpr NodeType kRenderTargetType = 56;
-constexpr NodeType kDaylightType = 14;
 // The visible environment wins over the lighting one.
-constexpr PinId kVisibleEnvironmentPin = 303;
-constexpr PinId kEnvironmentPin = 43;
 
-constexpr PinId kSunDirectionPin = 231;
-constexpr PinId kNorthOffsetPin = 120;
-constexpr PinId kSkyColorPin = 217;
-constexpr PinId kSunsetColorPin = 232;
-constexpr PinId kGroundColorPin = 331;
-constexpr PinId kWatchedPins[] = {kSunDirectionPin, kNorthOffsetPin, kSkyColorPin, kSunsetColorPin,
-                                  kGroundColorPin};
+constexpr PinId kWatchedPins[] = {Ids::Pin::kSunDirection, Ids::Pin::kNorthOffset, Ids::Pin::kSkyColor, Ids::Pin::kSunsetColor,
+                                  Ids::Pin::kGroundColor};
 
 // Sun-direction node: place, date and time.
-constexpr PinId kLatitudePin = 91;
-constexpr PinId kLongitudePin = 99;
-constexpr PinId kMonthPin = 115;
-constexpr PinId kDayPin = 27;
-constexpr PinId kHourPin = 75;
-constexpr PinId kGmtOffsetPin = 67;
 
 constexpr uint32_t kValueChanges = ApiChangeManager::ChangeEvent::ITEM_VALUE_CHANGED;  // 32
 constexpr char kUpdateEnvironment[] = "VorluxPlugin::Settings.update_environment";
@@ -43,8 +29,8 @@ struct EnvData {
 };
 
 ApiNode* EnvironmentOf(ApiNode* renderTarget) {
-  ApiNode* env = renderTarget->inputNode(kVisibleEnvironmentPin);
-  return env ? env : renderTarget->inputNode(kEnvironmentPin);
+  ApiNode* env = renderTarget->inputNode(Ids::Pin::kVisibleEnvironment);
+  return env ? env : renderTarget->inputNode(Ids::Pin::kEnvironment);
 }
 
 // The watched daylight may have gone since its events were queued: a later
@@ -58,20 +44,20 @@ bool StillWatched(EnvData const& data) {
 
 std::map<std::string, std::string> DaylightTable(ApiNode* env) {
   std::map<std::string, std::string> table;
-  AddToTable(table, "ground_color", "rgb", env->getPinFloat3(kGroundColorPin));
-  AddToTable(table, "sky_color", "rgb", env->getPinFloat3(kSkyColorPin));
-  AddToTable(table, "sunset_color", "rgb", env->getPinFloat3(kSunsetColorPin));
-  AddToTable(table, "sun_dir", "xyz", env->getPinFloat3(kSunDirectionPin));
-  table["northoffset"] = std::to_string(env->getPinFloat(kNorthOffsetPin));
+  AddToTable(table, "ground_color", "rgb", env->getPinFloat3(Ids::Pin::kGroundColor));
+  AddToTable(table, "sky_color", "rgb", env->getPinFloat3(Ids::Pin::kSkyColor));
+  AddToTable(table, "sunset_color", "rgb", env->getPinFloat3(Ids::Pin::kSunsetColor));
+  AddToTable(table, "sun_dir", "xyz", env->getPinFloat3(Ids::Pin::kSunDirection));
+  table["northoffset"] = std::to_string(env->getPinFloat(Ids::Pin::kNorthOffset));
   // Without a sun-direction node there is no place, date or time to report.
-  ApiNode* sun = env->inputNode(kSunDirectionPin);
+  ApiNode* sun = env->inputNode(Ids::Pin::kSunDirection);
   if (!sun) return table;
-  table["latitude"] = std::to_string(sun->getPinFloat(kLatitudePin));
-  table["longitude"] = std::to_string(sun->getPinFloat(kLongitudePin));
-  table["month"] = std::to_string(sun->getPinInt(kMonthPin));
-  table["day"] = std::to_string(sun->getPinInt(kDayPin));
-  table["hour"] = std::to_string(sun->getPinFloat(kHourPin));
-  table["gmt_offset"] = std::to_string(sun->getPinInt(kGmtOffsetPin));
+  table["latitude"] = std::to_string(sun->getPinFloat(Ids::Pin::kLatitude));
+  table["longitude"] = std::to_string(sun->getPinFloat(Ids::Pin::kLongitude));
+  table["month"] = std::to_string(sun->getPinInt(Ids::Pin::kMonth));
+  table["day"] = std::to_string(sun->getPinInt(Ids::Pin::kDay));
+  table["hour"] = std::to_string(sun->getPinFloat(Ids::Pin::kHour));
+  table["gmt_offset"] = std::to_string(sun->getPinInt(Ids::Pin::kGmtOffset));
   return table;
 }
 
@@ -105,10 +91,10 @@ void WatchEnvironment(ApiNode* renderTarget, std::string const& page) {
   EnvData& current = Current();
   ApiChangeManager::stopObserving(TheObserver());
   watching = false;
-  if (!renderTarget || renderTarget->type() != kRenderTargetType) return;
+  if (!renderTarget || renderTarget->type() != Ids::Node::kRenderTarget) return;
   ApiNode* env = EnvironmentOf(renderTarget);
   // Texture and colour environments carry nothing the front end edits.
-  if (!env || env->type() != kDaylightType) return;
+  if (!env || env->type() != Ids::Node::kDaylightEnvironment) return;
 
   current.renderTarget = renderTarget;
   current.environment = env;
@@ -144,20 +130,10 @@ void OnEnvironmentChange(ApiChangeManager::ChangeEvent const&, void* user) {
     LOG(ERROR) << "Failed to read the daylight environment";
     return;
   }
-  // The outer protection takes what the Hash conversion could raise; the
-  // class-method call protects the call itself. No C++ exception leaves the
-  // protected body, and nothing with a destructor is made inside it.
-  std::string const path = kUpdateEnvironment;
   std::map<std::string, std::string> answer;
-  bool failed = false;
-  Ruby::protect_call([&] {
-    try {
-      Ruby::call_class_method(path, answer, table);
-    } catch (...) {
-      failed = true;
-    }
-  });
-  if (failed) LOG(ERROR) << "Failed to send the daylight environment to the front end";
+  if (!FrontEnd::Send(kUpdateEnvironment, table, answer)) {
+    LOG(ERROR) << "Failed to send the daylight environment to the front end";
+  }
 }
 
 void AddToTable(std::map<std::string, std::string>& table, std::string const& key, std::string const& letters,

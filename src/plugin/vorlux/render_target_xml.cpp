@@ -9,6 +9,7 @@
 #include <vorlux/render_engine.h>
 
 #include "nodegraph/node_utils.h"
+#include "utils/engine_ids.h"
 #include "utils/files.h"
 #include "vorlux/environment_watcher.h"
 #include "vorlux/page_table.h"
@@ -22,16 +23,11 @@
 namespace Vorlux {
 namespace {
 
-constexpr uint32_t kSceneVersion = 3080100;
-constexpr NodeType kRenderTargetType = 56;
-constexpr PinId kGeometryPin = 111;
-constexpr uint32_t kRenderTargetUiFlags = 4;
-
 using TemporaryGraph = std::shared_ptr<ApiRootNodeGraph>;
 
 // Destroyed on every way out of the caller.
 TemporaryGraph MakeTemporaryGraph() {
-  return TemporaryGraph(ApiRootNodeGraph::create(kSceneVersion), &NodeUtils::DestroyItem);
+  return TemporaryGraph(ApiRootNodeGraph::create(Ids::kSceneVersion), &NodeUtils::DestroyItem);
 }
 
 // Leaves only the render target copy and its internal inputs in `graph`.
@@ -40,7 +36,7 @@ void KeepOnlyRenderTargets(ApiNodeGraph* graph) {
   graph->getOwnedItems(owned);
   for (ApiItem* item : owned) {
     ApiNode* node = item->toNode();
-    if (node && node->type() == kRenderTargetType) continue;
+    if (node && node->type() == Ids::Node::kRenderTarget) continue;
     item->destroy();
   }
 }
@@ -50,7 +46,7 @@ void KeepOnlyRenderTargets(ApiNodeGraph* graph) {
 // engine has none while a rebuilt "Default View" waits for the next
 // update-and-restart).
 ApiNode* SharedGeometry(ApiNode* old) {
-  ApiNode* geometry = old ? old->connectedNode(kGeometryPin) : nullptr;
+  ApiNode* geometry = old ? old->connectedNode(Ids::Pin::kMesh) : nullptr;
   return geometry ? geometry : VorluxManager::GeometryGroup();
 }
 
@@ -59,25 +55,25 @@ ApiNode* SharedGeometry(ApiNode* old) {
 ApiNode* BuildFromXml(std::string const& xml, ApiNode* old) {
   // Never copied: geometry, meshes, material maps and materials belong to
   // the scene, not to a page.
-  static const std::set<NodeType> irrelevant_nodes = {3, 1, 5, 17, 16, 120, 2, 19, 20, 18, 121};
+  static const std::set<NodeType> irrelevant_nodes = {Ids::Node::kGeometryGroup, Ids::Node::kMesh, Ids::Node::kScatter, Ids::Node::kDiffuseMaterial, Ids::Node::kGlossyMaterial, Ids::Node::kUniversalMaterial, Ids::Node::kMaterialMap, Ids::Node::kMetallicMaterial, Ids::Node::kToonMaterial, Ids::Node::kSpecularMaterial, Ids::Node::kLayeredMaterial};
 
   std::string data = Strings::UpdateVxsXml(xml);
   TemporaryGraph graph = MakeTemporaryGraph();
   if (!graph) return nullptr;
   uint32_t version = 0;
   if (!graph->import(data.data(), data.size(), nullptr, version, nullptr, nullptr)) return nullptr;
-  ApiNode* imported = graph->findFirstNode(kRenderTargetType);
+  ApiNode* imported = graph->findFirstNode(Ids::Node::kRenderTarget);
   if (!imported) return nullptr;
 
   ApiRootNodeGraph* scene = ApiProjectManager::rootNodeGraph();
-  ApiNode* target = ApiNode::create(kRenderTargetType, scene, true);
+  ApiNode* target = ApiNode::create(Ids::Node::kRenderTarget, scene, true);
   if (!target) return nullptr;
-  target->setUIOperationFlags(kRenderTargetUiFlags);
+  target->setUIOperationFlags(Ids::kOwnNodeUiFlags);
 
   for (uint32_t i = 0; i < imported->pinCount(); ++i) {
     // The geometry pin comes first: the exported text never has anything
     // on it, and the page must still show the model.
-    if (imported->pinIdIx(i) == kGeometryPin) {
+    if (imported->pinIdIx(i) == Ids::Pin::kMesh) {
       if (ApiNode* geometry = SharedGeometry(old)) target->connectToIx(i, geometry, false, false);
       continue;
     }
@@ -98,8 +94,8 @@ ApiNode* BuildFromXml(std::string const& xml, ApiNode* old) {
 void PointSettersAt(ApiNode* target) {
   using SetNodeFn = void (*)(ApiNode*);
   static const std::map<PinId, SetNodeFn> render_setters = {
-      {19, &CameraSetter::SetNode},  {43, &EnvironmentSetter::SetNode}, {78, &ImagerSetter::SetNode},
-      {89, &KernelSetter::SetNode},  {136, &PostprocSetter::SetNode},
+      {Ids::Pin::kCamera, &CameraSetter::SetNode},  {Ids::Pin::kEnvironment, &EnvironmentSetter::SetNode}, {Ids::Pin::kImager, &ImagerSetter::SetNode},
+      {Ids::Pin::kKernel, &KernelSetter::SetNode},  {Ids::Pin::kPostproc, &PostprocSetter::SetNode},
   };
   for (auto const& entry : render_setters) {
     if (ApiNode* node = target->connectedNode(entry.first)) entry.second(node);
@@ -119,7 +115,7 @@ std::string VorluxManager::GetRenderTargetXml(std::string const& page) {
   ApiItem* copied = graph->copyItemTree(source);
   ApiNode* copy = copied ? copied->toNode() : nullptr;
   if (!copy) return std::string();
-  copy->connectTo(kGeometryPin, nullptr, true, false);
+  copy->connectTo(Ids::Pin::kMesh, nullptr, true, false);
   copy->configureEmptyPins();
   // Copied meshes, materials and other free nodes go; the render target
   // and its internal inputs stay.
@@ -133,7 +129,7 @@ void VorluxManager::SetRenderTargetXml(std::string const& page, std::string cons
   std::string& current_page = PageTable::CurrentPage();
   ApiNode* old = ApiRenderEngine::getRenderTargetNode();
 
-  // 1. Find or build the page's render target.
+  // Find or build the page's render target.
   ApiNode* target = nullptr;
   auto found = targets.find(page);
   if (page == PageTable::kDefaultPage || found == targets.end()) {
@@ -145,20 +141,20 @@ void VorluxManager::SetRenderTargetXml(std::string const& page, std::string cons
     ApiRenderEngine::setRenderTargetNode(target);
   }
 
-  // 2. Make it the page's and the current one.
+  // Make it the page's and the current one.
   target->setName(page.c_str());
   current_page = page;
   ApiNode* prev = found != targets.end() ? found->second : nullptr;
   WatchEnvironment(nullptr, current_page);
   targets[page] = target;
 
-  // 3. The setters follow the page's inputs.
+  // The setters follow the page's inputs.
   PointSettersAt(target);
   target->evaluate();
   target->select();
   WatchEnvironment(target, current_page);
 
-  // 4. A rebuilt page's old render target goes.
+  // A rebuilt page's old render target goes.
   if (prev && prev != target) NodeUtils::SafeDestroy(prev);
 }
 

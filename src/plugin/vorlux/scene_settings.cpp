@@ -4,7 +4,6 @@
 
 #include <exception>
 #include <functional>
-#include <string>
 
 #include <json/json.h>
 
@@ -29,7 +28,7 @@ bool ParseSettings(char const* text, Json::Value& root) {
 
 // One setter's document. A setter that still trips over a value of the
 // wrong kind costs only its own document: the others are applied.
-void Apply(char const* key, std::function<void(std::string const&)> const& setter, std::string const& document) {
+void Apply(char const* key, std::function<void(Json::Value const&)> const& setter, Json::Value const& document) {
   try {
     setter(document);
   } catch (const std::exception& e) {
@@ -45,24 +44,19 @@ void VorluxManager::SetSceneSettings(char const* text) {
     LOG(ERROR) << "Failed to read scene setting from .skp file";
     return;
   }
-  // A missing member reaches its setter as the text of a JSON null.
+  // Each setter reads its member of the one parsed document; a missing
+  // member reaches it as null.
   Json::Value const& settings = root;
-  std::string quality = Message::JsonToString(settings["quality"]);
-  std::string kernel = Message::JsonToString(settings["kernel"]);
-  std::string camera = Message::JsonToString(settings["camera"]);
-  std::string imager = Message::JsonToString(settings["imager"]);
-  std::string postproc = Message::JsonToString(settings["postproc"]);
-  std::string environment = Message::JsonToString(settings["environment"]);
 
   // Only the environment starts from its defaults; the other setters build
   // on what their nodes hold.
   EnvironmentSetter::SetDefaults();
-  Apply("environment", [](std::string const& d) { EnvironmentSetter::Set(d); }, environment);
-  Apply("camera", &CameraSetter::Set, camera);
-  Apply("imager", &ImagerSetter::Set, imager);
-  Apply("postproc", &PostprocSetter::Set, postproc);
-  Apply("kernel", &KernelSetter::Set, kernel);
-  Apply("quality", &QualitySetter::Set, quality);
+  Apply("environment", [](Json::Value const& d) { EnvironmentSetter::SetDocument(d); }, settings["environment"]);
+  Apply("camera", &CameraSetter::SetDocument, settings["camera"]);
+  Apply("imager", &ImagerSetter::SetDocument, settings["imager"]);
+  Apply("postproc", &PostprocSetter::SetDocument, settings["postproc"]);
+  Apply("kernel", &KernelSetter::SetDocument, settings["kernel"]);
+  Apply("quality", &QualitySetter::SetDocument, settings["quality"]);
 
   UpdateAndRestart();
 }

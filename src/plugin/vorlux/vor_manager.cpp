@@ -10,6 +10,7 @@
 #include <vorlux/render_engine.h>
 
 #include "nodegraph/node_utils.h"
+#include "utils/engine_ids.h"
 #include "vorlux/environment_watcher.h"
 #include "vorlux/page_table.h"
 #include "vorlux/setters/camera.h"
@@ -23,10 +24,6 @@
 namespace Vorlux {
 namespace {
 
-constexpr NodeType kRenderTargetType = 56;
-constexpr NodeType kGeometryGroupType = 3;
-constexpr PinId kGeometryPin = 111;
-constexpr uint32_t kRenderTargetUiFlags = 4;
 using PageTable::kDefaultPage;
 
 std::string current_page;
@@ -72,9 +69,9 @@ void VorluxManager::CreateRenderTarget() {
   for (auto& entry : render_targets) NodeUtils::SafeDestroy(entry.second);
   render_targets.clear();
 
-  ApiNode* target = ApiNode::create(kRenderTargetType, ApiProjectManager::rootNodeGraph(), true);
+  ApiNode* target = ApiNode::create(Ids::Node::kRenderTarget, ApiProjectManager::rootNodeGraph(), true);
   if (target) {
-    target->setUIOperationFlags(kRenderTargetUiFlags);
+    target->setUIOperationFlags(Ids::kOwnNodeUiFlags);
     target->setName(kDefaultPage);
   }
   ApiRenderEngine::setRenderTargetNode(target);
@@ -105,8 +102,8 @@ bool VorluxManager::IsRenderTarget(ApiItem* item) {
 
 void VorluxManager::InitGeometryGroup() {
   if (render_targets.empty() || geometry_group) return;
-  geometry_group = ApiNode::create(kGeometryGroupType, ApiProjectManager::rootNodeGraph(), true);
-  for (auto const& entry : render_targets) entry.second->connectTo(kGeometryPin, geometry_group, true, false);
+  geometry_group = ApiNode::create(Ids::Node::kGeometryGroup, ApiProjectManager::rootNodeGraph(), true);
+  for (auto const& entry : render_targets) entry.second->connectTo(Ids::Pin::kMesh, geometry_group, true, false);
 }
 
 ApiNode* VorluxManager::GeometryGroup() { return geometry_group; }

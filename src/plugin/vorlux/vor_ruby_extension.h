@@ -1,11 +1,13 @@
 #pragma once
-// The engine side's Ruby face: the render methods of VorluxExt and the
-// entity classes ExtDefinition, ExtEntity, ExtInstance and ExtMaterial.
+// The render scene's part of the Ruby face: the render and outside-file
+// methods of VorluxExt and the entity classes ExtDefinition, ExtEntity,
+// ExtInstance and ExtMaterial (registered from the bundle's list of Ruby
+// classes, application/ruby_faces.cpp).
 namespace Vorlux {
 
 class VorluxManagerExt {
  public:
-  // Defines (or reopens) the classes and registers their singleton methods.
+  // Called by VorluxManager::Init.
   static void Init();
 };
 

@@ -15,37 +15,23 @@
 
 #include "materials/mat_manager.h"
 #include "nodegraph/node_json.h"
+#include "utils/engine_ids.h"
+#include "utils/files.h"
 #include "utils/message.h"
 
 namespace Vorlux {
 namespace {
 
 // Material kind (the front end's index) -> engine material node type.
-constexpr NodeType kKindTypes[] = {17, 16, 19, 18, 20};
+constexpr NodeType kKindTypes[] = {Ids::Node::kDiffuseMaterial, Ids::Node::kGlossyMaterial, Ids::Node::kMetallicMaterial, Ids::Node::kSpecularMaterial, Ids::Node::kToonMaterial};
 constexpr int kKindCount = sizeof(kKindTypes) / sizeof(kKindTypes[0]);
-
-constexpr NodeType kColorNode = 33;
-constexpr NodeType kImageNode = 34;
-constexpr NodeType kAlphaImageNode = 35;
-constexpr AttributeId kColorValue = 185;
-constexpr AttributeId kFileName = 34;
-constexpr AttributeId kReload = 124;
-constexpr PinId kOpacityPin = 125;
-
-// The text after the last '.', lower-cased.
-std::string LowerExtension(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
 
 // An image node on `pin` showing `texture`; nothing when the engine refuses.
 void AddImage(ApiNode* material, PinId pin, NodeType type, const std::string& texture) {
   ApiNode* image = material->createInternal(pin, type, true, true);
   if (!image) return;
-  image->set(kFileName, texture, false);
-  image->set(kReload, false, true);
+  image->set(Ids::Attr::kFileName, texture, false);
+  image->set(Ids::Attr::kReload, false, true);
 }
 
 }  // namespace
@@ -84,33 +70,33 @@ void SceneEditor::UpdateFreeSlot(int id) {
 
 int SceneEditor::AddNewMaterial(int kind, const std::string& name, const std::string& texture, float r, float g,
                                 float b, float /*su*/, float /*sv*/) {
-  // 1. Kind and a free id (checked first, so a refusal uses no engine node).
+  // Kind and a free id (checked first, so a refusal uses no engine node).
   if (kind < 0 || kind >= kKindCount) return -1;
   if (free_slot_ > INT_MAX) return -1;
 
-  // 2. The material node.
+  // The material node.
   const NodeType type = kKindTypes[kind];
   ApiNode* node = ApiNode::create(type, ApiProjectManager::rootNodeGraph(), true);
   if (!node) return -1;
 
-  // 3. Its colour input, for the kinds that take one.
-  if (type == 16 || type == 17 || type == 18) {
-    const bool reflective = type == 18;
+  // Its colour input, for the kinds that take one.
+  if (type == Ids::Node::kGlossyMaterial || type == Ids::Node::kDiffuseMaterial || type == Ids::Node::kSpecularMaterial) {
+    const bool reflective = type == Ids::Node::kSpecularMaterial;
     if (!texture.empty()) {
-      AddImage(node, reflective ? 145 : 30, kImageNode, texture);
-      const std::string ext = LowerExtension(texture);
-      if (ext == "png" || ext == "tif" || ext == "tiff") AddImage(node, kOpacityPin, kAlphaImageNode, texture);
+      AddImage(node, reflective ? Ids::Pin::kReflection : Ids::Pin::kDiffuse, Ids::Node::kImageTexture, texture);
+      const std::string ext = Strings::LowerExtension(texture);
+      if (ext == "png" || ext == "tif" || ext == "tiff") AddImage(node, Ids::Pin::kOpacity, Ids::Node::kAlphaImage, texture);
     } else if (r >= 0 && g >= 0 && b >= 0) {
-      ApiNode* color = node->createInternal(reflective ? 245 : 30, kColorNode, true, true);
-      if (color) color->set(kColorValue, Vec3<float>{r, g, b}, true);
+      ApiNode* color = node->createInternal(reflective ? Ids::Pin::kTransmission : Ids::Pin::kDiffuse, Ids::Node::kRgbColor, true, true);
+      if (color) color->set(Ids::Attr::kValue, Vec3<float>{r, g, b}, true);
     }
   }
 
-  // 4.-5. Name and record.
+  // Name and record.
   if (!name.empty()) node->setName(name.c_str());
   const Json::Value record = NodeUtils::NodeToStr(node, true);
 
-  // 6.-7. The id, and the material under it.
+  // The id, and the material under it.
   const int id = static_cast<int>(free_slot_);
   ++free_slot_;
   MaterialManager::SetMaterial(id, node);
@@ -123,27 +109,27 @@ int SceneEditor::AddNewMaterial(int kind, const std::string& name, const std::st
 }
 
 void SceneEditor::SetMaterialsFromStr(const std::string& text) {
-  // 1. No store: no scene materials.
+  // No store: no scene materials.
   if (text.empty()) {
     MaterialManager::CleanMaterials();
     return;
   }
 
-  // 2. An unreadable store changes nothing.
+  // An unreadable store changes nothing.
   Json::Value root;
   if (!Message::ParseJson(text, root)) {
     LOG(INFO) << "Failed to read materials from .skp file";
     return;
   }
 
-  // 3.-4. A readable store replaces the materials, even an empty one. A
+  // A readable store replaces the materials, even an empty one. A
   // root or "materials" that is no object holds no members.
   MaterialManager::CleanMaterials();
   if (!root.isObject()) return;
   const Json::Value& materials = root["materials"];
   if (!materials.isObject()) return;
 
-  // 5. Members in name order (jsoncpp lists them sorted).
+  // Members in name order (jsoncpp lists them sorted).
   for (const std::string& key : materials.getMemberNames()) {
     const Json::Value& record = materials[key];
     if (record.isNull()) continue;

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-#include "vorlux/setters/document_reader.h"
+#include "utils/engine_ids.h"
+#include "utils/document_reader.h"
 #include "vorlux/setters/kernel.h"
 #include "vorlux/vor_manager.h"
 
@@ -12,22 +13,6 @@ namespace Vorlux {
 namespace {
 
 // Engine numbers of the camera and the inputs it reads.
-constexpr PinId kCameraPin = 19;
-constexpr PinId kFilmPin = 311;
-constexpr PinId kResolutionPin = 198;
-constexpr PinId kKernelPin = 89;
-constexpr PinId kRayEpsilonPin = 144;
-constexpr NodeType kThinLensType = 13;
-constexpr NodeType kPanoramicType = 62;
-
-constexpr PinId kPositionPin = 133;
-constexpr PinId kTargetPin = 235;
-constexpr PinId kUpPin = 248;
-constexpr PinId kOrthographicPin = 127;
-constexpr PinId kFovPin = 53;
-constexpr PinId kOrthoScalePin = 209;
-constexpr PinId kPanoFovXPin = 54;
-constexpr PinId kPanoFovYPin = 55;
 
 constexpr float kPi = 3.1415927f;
 
@@ -116,8 +101,8 @@ float Distance(Vec3<float> const& a, Vec3<float> const& b) {
 // an infinite or NaN field of view or scale.
 Vec2<int32_t> Resolution() {
   ApiNode* target = VorluxManager::RenderTarget();
-  ApiNode* film = target ? target->connectedNode(kFilmPin) : nullptr;
-  Vec2<int32_t> size = target ? (film ? film : target)->getPinInt2(kResolutionPin) : Vec2<int32_t>{0, 0};
+  ApiNode* film = target ? target->connectedNode(Ids::Pin::kFilmSettings) : nullptr;
+  Vec2<int32_t> size = target ? (film ? film : target)->getPinInt2(Ids::Pin::kResolution) : Vec2<int32_t>{0, 0};
   if (size.x <= 0 || size.y <= 0) return {1, 1};
   return size;
 }
@@ -129,9 +114,9 @@ float TimesAspect(float value) {
 }
 
 void WritePlacement() {
-  camera_->setPinValue(kPositionPin, pos_, true);
-  camera_->setPinValue(kTargetPin, target_, true);
-  camera_->setPinValue(kUpPin, up_, true);
+  camera_->setPinValue(Ids::Pin::kPosition, pos_, true);
+  camera_->setPinValue(Ids::Pin::kTarget, target_, true);
+  camera_->setPinValue(Ids::Pin::kUp, up_, true);
 }
 
 bool IsType(ApiNode* node, NodeType type) { return node && node->type() == type; }
@@ -141,9 +126,9 @@ bool IsType(ApiNode* node, NodeType type) { return node && node->type() == type;
 ApiNode* CameraOfType(NodeType type) {
   ApiNode* target = VorluxManager::RenderTarget();
   if (!target) return nullptr;
-  camera_ = target->inputNode(kCameraPin);
+  camera_ = target->inputNode(Ids::Pin::kCamera);
   if (!IsType(camera_, type)) {
-    camera_ = target->createInternal(kCameraPin, type, true, true);
+    camera_ = target->createInternal(Ids::Pin::kCamera, type, true, true);
     if (camera_) WritePlacement();
   }
   return camera_;
@@ -183,7 +168,10 @@ void CameraSetter::SetDefaults() {
 
 void CameraSetter::Set(std::string const& json) {
   Json::Value document;
-  if (!ParseSetterDocument(json, document)) return;
+  if (ParseSetterDocument(json, document)) SetDocument(document);
+}
+
+void CameraSetter::SetDocument(Json::Value const& document) {
   DocumentReader r(document);
   int type = r.Int("type", 0);
   if (!r.ok()) {
@@ -203,29 +191,29 @@ void CameraSetter::SetThinLens(Json::Value const& document) {
   if (!ReadThinLens(document, lens)) return;
   // A copy first: `document` may be thinlens_ itself.
   Json::Value kept = document;
-  if (!CameraOfType(kThinLensType)) return;
+  if (!CameraOfType(Ids::Node::kThinLensCamera)) return;
 
   fov_ = lens.fov;
   // Focus type 0 focuses on the target, 1 at the focal depth, 2 lets the
   // engine focus by itself and leaves the depth pin alone.
   float focus = lens.focus_type == 0 ? Distance(pos_, target_) : lens.focal_depth;
 
-  camera_->setPinValue(8, lens.aperture, true);
-  camera_->setPinValue(35, lens.distortion, true);
-  camera_->setPinValue(10, lens.aperture_edge, true);
-  camera_->setPinValue(116, lens.clip_depth, true);
-  camera_->setPinValue(132, lens.pixel_aspect, true);
-  camera_->setPinValue(9, lens.aperture_aspect, true);
-  camera_->setPinValue(130, lens.perspective_correction, true);
-  camera_->setPinValue(227, static_cast<int32_t>(lens.stereo_mode), true);
-  camera_->setPinValue(228, static_cast<int32_t>(lens.stereo_output), true);
-  camera_->setPinValue(224, lens.stereo_dist, true);
-  camera_->setPinValue(93, lens.left_filter, true);
-  camera_->setPinValue(200, lens.right_filter, true);
-  camera_->setPinValue(95, lens.lens_shift, true);
-  camera_->setPinValue(12, lens.focus_type == 2, true);
-  if (lens.focus_type != 2) camera_->setPinValue(51, focus, true);
-  camera_->setPinValue(kOrthographicPin, orthographic_, true);
+  camera_->setPinValue(Ids::Pin::kAperture, lens.aperture, true);
+  camera_->setPinValue(Ids::Pin::kDistortion, lens.distortion, true);
+  camera_->setPinValue(Ids::Pin::kApertureEdge, lens.aperture_edge, true);
+  camera_->setPinValue(Ids::Pin::kNearClipDepth, lens.clip_depth, true);
+  camera_->setPinValue(Ids::Pin::kPixelAspectRatio, lens.pixel_aspect, true);
+  camera_->setPinValue(Ids::Pin::kApertureAspectRatio, lens.aperture_aspect, true);
+  camera_->setPinValue(Ids::Pin::kPerspectiveCorrection, lens.perspective_correction, true);
+  camera_->setPinValue(Ids::Pin::kStereoMode, static_cast<int32_t>(lens.stereo_mode), true);
+  camera_->setPinValue(Ids::Pin::kStereoOutput, static_cast<int32_t>(lens.stereo_output), true);
+  camera_->setPinValue(Ids::Pin::kStereoDist, lens.stereo_dist, true);
+  camera_->setPinValue(Ids::Pin::kLeftFilter, lens.left_filter, true);
+  camera_->setPinValue(Ids::Pin::kRightFilter, lens.right_filter, true);
+  camera_->setPinValue(Ids::Pin::kLensShift, lens.lens_shift, true);
+  camera_->setPinValue(Ids::Pin::kAutofocus, lens.focus_type == 2, true);
+  if (lens.focus_type != 2) camera_->setPinValue(Ids::Pin::kFocalDepth, focus, true);
+  camera_->setPinValue(Ids::Pin::kOrthographic, orthographic_, true);
 
   thinlens_ = kept;
   UpdateFov();
@@ -236,23 +224,23 @@ void CameraSetter::SetPanoramic(Json::Value const& document) {
   Panoramic pano;
   if (!ReadPanoramic(document, pano)) return;
   Json::Value kept = document;
-  CameraOfType(kPanoramicType);
+  CameraOfType(Ids::Node::kPanoramicCamera);
 
   fovx_ = pano.fovx;
   fovy_ = pano.fovy;
   if (!camera_) return;
 
   panoramic_ = kept;
-  camera_->setPinValue(20, static_cast<int32_t>(pano.mode), true);
-  camera_->setPinValue(116, pano.clip_depth, true);
-  camera_->setPinValue(kPanoFovXPin, fovx_, true);
-  camera_->setPinValue(kPanoFovYPin, fovy_, true);
-  camera_->setPinValue(228, static_cast<int32_t>(pano.stereo_output), true);
-  camera_->setPinValue(224, pano.eye_dist, true);
-  camera_->setPinValue(225, pano.eye_falloff, true);
-  camera_->setPinValue(226, pano.blackout_latitude, true);
-  camera_->setPinValue(93, pano.left_filter, true);
-  camera_->setPinValue(200, pano.right_filter, true);
+  camera_->setPinValue(Ids::Pin::kCameraMode, static_cast<int32_t>(pano.mode), true);
+  camera_->setPinValue(Ids::Pin::kNearClipDepth, pano.clip_depth, true);
+  camera_->setPinValue(Ids::Pin::kFovX, fovx_, true);
+  camera_->setPinValue(Ids::Pin::kFovY, fovy_, true);
+  camera_->setPinValue(Ids::Pin::kStereoOutput, static_cast<int32_t>(pano.stereo_output), true);
+  camera_->setPinValue(Ids::Pin::kStereoDist, pano.eye_dist, true);
+  camera_->setPinValue(Ids::Pin::kStereoDistFalloff, pano.eye_falloff, true);
+  camera_->setPinValue(Ids::Pin::kBlackoutLatitude, pano.blackout_latitude, true);
+  camera_->setPinValue(Ids::Pin::kLeftFilter, pano.left_filter, true);
+  camera_->setPinValue(Ids::Pin::kRightFilter, pano.right_filter, true);
 }
 
 void CameraSetter::SetNode(ApiNode* node) { camera_ = node; }
@@ -267,11 +255,11 @@ bool CameraSetter::SetPosition(Vec3<float> const& pos, Vec3<float> const& target
   if (KernelSetter::AutoRayEpsilon()) {
     ApiNode* renderTarget = VorluxManager::RenderTarget();
     float eps = GetRayEpsilon(renderTarget);
-    ApiNode* kernel = renderTarget && eps > 0 ? renderTarget->inputNode(kKernelPin) : nullptr;
-    if (kernel) kernel->setPinValue(kRayEpsilonPin, eps, true);
+    ApiNode* kernel = renderTarget && eps > 0 ? renderTarget->inputNode(Ids::Pin::kKernel) : nullptr;
+    if (kernel) kernel->setPinValue(Ids::Pin::kRayEpsilon, eps, true);
   }
-  if (IsType(camera_, kThinLensType) && orthographic_) {
-    camera_->setPinValue(kOrthoScalePin, TimesAspect(scale_), true);
+  if (IsType(camera_, Ids::Node::kThinLensCamera) && orthographic_) {
+    camera_->setPinValue(Ids::Pin::kScaleOfView, TimesAspect(scale_), true);
   }
   return true;
 }
@@ -279,20 +267,20 @@ bool CameraSetter::SetPosition(Vec3<float> const& pos, Vec3<float> const& target
 bool CameraSetter::SetView(float value, bool orthographic) {
   bool changed = orthographic != orthographic_;
   orthographic_ = orthographic;
-  if (IsType(camera_, kPanoramicType)) {
+  if (IsType(camera_, Ids::Node::kPanoramicCamera)) {
     // A parallel projection needs a thin lens; the panoramic view keeps its
     // own angles whatever SketchUp's field of view is.
     if (orthographic) {
       if (thinlens_.isNull()) return changed;
       SetThinLens(thinlens_);
     } else {
-      camera_->setPinValue(kPanoFovXPin, fovx_, true);
-      camera_->setPinValue(kPanoFovYPin, fovy_, true);
+      camera_->setPinValue(Ids::Pin::kFovX, fovx_, true);
+      camera_->setPinValue(Ids::Pin::kFovY, fovy_, true);
     }
     return true;
   }
-  if (IsType(camera_, kThinLensType)) {
-    if (changed) camera_->setPinValue(kOrthographicPin, orthographic_, true);
+  if (IsType(camera_, Ids::Node::kThinLensCamera)) {
+    if (changed) camera_->setPinValue(Ids::Pin::kOrthographic, orthographic_, true);
     if (orthographic) {
       scale_ = value;
     } else {
@@ -305,11 +293,11 @@ bool CameraSetter::SetView(float value, bool orthographic) {
 }
 
 void CameraSetter::UpdateFov() {
-  if (!IsType(camera_, kThinLensType)) return;
+  if (!IsType(camera_, Ids::Node::kThinLensCamera)) return;
   if (orthographic_) {
-    camera_->setPinValue(kOrthoScalePin, TimesAspect(scale_), true);
+    camera_->setPinValue(Ids::Pin::kScaleOfView, TimesAspect(scale_), true);
   } else {
-    camera_->setPinValue(kFovPin, FixFov(fov_), true);
+    camera_->setPinValue(Ids::Pin::kFov, FixFov(fov_), true);
   }
 }
 
@@ -319,12 +307,12 @@ float CameraSetter::FixFov(float fov) {
 }
 
 float CameraSetter::GetRayEpsilon(ApiNode* renderTarget) {
-  ApiNode* camera = renderTarget ? renderTarget->inputNode(kCameraPin) : nullptr;
+  ApiNode* camera = renderTarget ? renderTarget->inputNode(Ids::Pin::kCamera) : nullptr;
   if (!camera) return -1.0f;
-  float d = Distance(camera->getPinFloat3(kPositionPin), camera->getPinFloat3(kTargetPin));
+  float d = Distance(camera->getPinFloat3(Ids::Pin::kPosition), camera->getPinFloat3(Ids::Pin::kTarget));
   float angle = 1.57f;
-  if (camera->type() == kThinLensType) angle = camera->getPinFloat(kFovPin) * kPi / 180.0f;
-  if (camera->type() == kPanoramicType) angle = camera->getPinFloat(kPanoFovXPin) * kPi / 180.0f;
+  if (camera->type() == Ids::Node::kThinLensCamera) angle = camera->getPinFloat(Ids::Pin::kFov) * kPi / 180.0f;
+  if (camera->type() == Ids::Node::kPanoramicCamera) angle = camera->getPinFloat(Ids::Pin::kFovX) * kPi / 180.0f;
   float eps = d * std::sqrt(angle) * 1e-6f;
   // Written so that a NaN (a negative angle) ends at the lower bound.
   if (!(eps >= 1e-6f)) eps = 1e-6f;

@@ -17,6 +17,8 @@ class CameraSetter {
   static void SetDefaults();
   // Applies a camera document: "type" 0 thin lens, 1 panoramic.
   static void Set(std::string const& json);
+  // The same for a document already parsed (a member of the scene settings).
+  static void SetDocument(Json::Value const& document);
   // A null document does nothing; one with a member of the wrong kind is
   // skipped with an ERROR line.
   static void SetThinLens(Json::Value const& document);

@@ -4,26 +4,14 @@
 
 #include <cmath>
 
+#include "utils/engine_ids.h"
 #include "utils/files.h"
 #include "vorlux/environment_watcher.h"
-#include "vorlux/setters/document_reader.h"
+#include "utils/document_reader.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
 namespace {
-
-constexpr PinId kEnvironmentPin = 43;
-constexpr PinId kEnabledPin = 79;
-constexpr PinId kTexturePin = 240;
-constexpr PinId kSunDirectionPin = 231;
-constexpr NodeType kDaylightType = 14;
-constexpr NodeType kTextureEnvironmentType = 37;
-constexpr NodeType kImageType = 34;
-constexpr NodeType kGammaType = 51;
-constexpr NodeType kColorType = 33;
-constexpr AttributeId kFilePathAttr = 34;
-constexpr AttributeId kReloadAttr = 124;
-constexpr AttributeId kColorAttr = 185;
 
 constexpr Vec3<float> kSkyColor{0.25f, 0.58f, 1.0f};
 constexpr Vec3<float> kSunsetColor{0.79f, 0.38f, 0.17f};
@@ -88,7 +76,7 @@ bool IsType(ApiNode* node, NodeType type) { return node && node->type() == type;
 ApiNode* EnvironmentOfType(ApiNode* found, NodeType type) {
   if (IsType(found, type)) return found;
   ApiNode* target = VorluxManager::RenderTarget();
-  return target ? target->createInternal(kEnvironmentPin, type, true, true) : nullptr;
+  return target ? target->createInternal(Ids::Pin::kEnvironment, type, true, true) : nullptr;
 }
 
 bool ApplyDaylight(Daylight const& day) {
@@ -96,32 +84,32 @@ bool ApplyDaylight(Daylight const& day) {
   EnvironmentWatchPause pause;
   ApiNode* target = VorluxManager::RenderTarget();
   if (!target) return false;
-  environment_ = EnvironmentOfType(target->inputNode(kEnvironmentPin), kDaylightType);
+  environment_ = EnvironmentOfType(target->inputNode(Ids::Pin::kEnvironment), Ids::Node::kDaylightEnvironment);
   if (!environment_) return false;
-  environment_->setPinValue(kEnabledPin, true, true);
+  environment_->setPinValue(Ids::Pin::kImportanceSampling, true, true);
   sky_color_ = day.sky_color;
   sunset_color_ = day.sunset_color;
 
   // The sun direction node carries the place, the date and the time.
-  if (ApiNode* sun = environment_->inputNode(kSunDirectionPin)) {
-    sun->setPinValue(91, day.latitude, true);
-    sun->setPinValue(99, day.longitude, true);
-    sun->setPinValue(115, static_cast<int32_t>(day.month), true);
-    sun->setPinValue(27, static_cast<int32_t>(day.day), true);
-    sun->setPinValue(75, day.hour, true);
-    sun->setPinValue(67, static_cast<int32_t>(day.gmt_offset), true);
+  if (ApiNode* sun = environment_->inputNode(Ids::Pin::kSunDirection)) {
+    sun->setPinValue(Ids::Pin::kLatitude, day.latitude, true);
+    sun->setPinValue(Ids::Pin::kLongitude, day.longitude, true);
+    sun->setPinValue(Ids::Pin::kMonth, static_cast<int32_t>(day.month), true);
+    sun->setPinValue(Ids::Pin::kDay, static_cast<int32_t>(day.day), true);
+    sun->setPinValue(Ids::Pin::kHour, day.hour, true);
+    sun->setPinValue(Ids::Pin::kGmtOffset, static_cast<int32_t>(day.gmt_offset), true);
   }
-  environment_->setPinValue(114, static_cast<int32_t>(1), true);
-  environment_->setPinValue(246, day.turbidity, true);
-  environment_->setPinValue(138, day.power, true);
-  environment_->setPinValue(120, day.north_offset, true);
-  environment_->setPinValue(217, sky_color_, true);
-  environment_->setPinValue(232, sunset_color_, true);
-  if (day.sun_size > 0) environment_->setPinValue(233, day.sun_size, true);
+  environment_->setPinValue(Ids::Pin::kModel, static_cast<int32_t>(1), true);
+  environment_->setPinValue(Ids::Pin::kTurbidity, day.turbidity, true);
+  environment_->setPinValue(Ids::Pin::kPower, day.power, true);
+  environment_->setPinValue(Ids::Pin::kNorthOffset, day.north_offset, true);
+  environment_->setPinValue(Ids::Pin::kSkyColor, sky_color_, true);
+  environment_->setPinValue(Ids::Pin::kSunsetColor, sunset_color_, true);
+  if (day.sun_size > 0) environment_->setPinValue(Ids::Pin::kSunSize, day.sun_size, true);
 
   // A plain daylight has no texture; a texture or colour lit by the sun
   // puts its own input there next.
-  if (day.type == 0) environment_->connectTo(kTexturePin, nullptr, true, false);
+  if (day.type == 0) environment_->connectTo(Ids::Pin::kTexture, nullptr, true, false);
   return true;
 }
 
@@ -133,8 +121,8 @@ ApiNode* LitEnvironment(bool use_sun, bool has_daylight, Daylight const& day, Ap
     if (has_daylight) ApplyDaylight(day);
     return environment_;
   }
-  environment_ = EnvironmentOfType(plain, kTextureEnvironmentType);
-  if (environment_) environment_->setPinValue(kEnabledPin, true, true);
+  environment_ = EnvironmentOfType(plain, Ids::Node::kTextureEnvironment);
+  if (environment_) environment_->setPinValue(Ids::Pin::kImportanceSampling, true, true);
   return environment_;
 }
 
@@ -191,7 +179,10 @@ bool EnvironmentSetter::SetDefaults() {
 
 bool EnvironmentSetter::Set(std::string const& json) {
   Json::Value document;
-  if (!ParseSetterDocument(json, document)) return false;
+  return ParseSetterDocument(json, document) && SetDocument(document);
+}
+
+bool EnvironmentSetter::SetDocument(Json::Value const& document) {
   DocumentReader r(document);
   int type = r.Int("type", 0);
   if (Rejected(r)) return false;
@@ -230,26 +221,26 @@ bool EnvironmentSetter::SetTexture(Json::Value const& document) {
   use_sun_ = tex.use_sun;
   ApiNode* target = VorluxManager::RenderTarget();
   if (!target) return false;
-  ApiNode* environment = LitEnvironment(use_sun_, has_daylight, day, target->connectedNode(kEnvironmentPin));
+  ApiNode* environment = LitEnvironment(use_sun_, has_daylight, day, target->connectedNode(Ids::Pin::kEnvironment));
   if (!environment) return false;
 
   std::string path = tex.path;
   if (!Strings::FileExists(path)) path = Strings::TryToFindResource(path);
 
   // The same file on an image node that is still there is not reloaded.
-  ApiNode* image = environment->connectedNode(kTexturePin);
-  if (path != texture_path_ || !IsType(image, kImageType)) {
-    image = environment->createInternal(kTexturePin, kImageType, true, true);
+  ApiNode* image = environment->connectedNode(Ids::Pin::kTexture);
+  if (path != texture_path_ || !IsType(image, Ids::Node::kImageTexture)) {
+    image = environment->createInternal(Ids::Pin::kTexture, Ids::Node::kImageTexture, true, true);
     if (!image) return false;
-    image->set(kFilePathAttr, path.c_str(), false);
-    image->set(kReloadAttr, false, true);
+    image->set(Ids::Attr::kFileName, path.c_str(), false);
+    image->set(Ids::Attr::kReload, false, true);
     texture_path_ = path;
   }
 
-  image->setPinValue(138, tex.power, true);
-  image->setPinValue(57, tex.gamma, true);
-  image->setPinValue(83, false, true);
-  image->setPinValue(243, TextureTransform(tex), true);
+  image->setPinValue(Ids::Pin::kPower, tex.power, true);
+  image->setPinValue(Ids::Pin::kGamma, tex.gamma, true);
+  image->setPinValue(Ids::Pin::kInvert, false, true);
+  image->setPinValue(Ids::Pin::kTransform, TextureTransform(tex), true);
   return true;
 }
 
@@ -267,18 +258,18 @@ bool EnvironmentSetter::SetColor(Json::Value const& document) {
   use_sun_ = color.use_sun;
   ApiNode* target = VorluxManager::RenderTarget();
   if (!target) return false;
-  ApiNode* environment = LitEnvironment(use_sun_, has_daylight, day, target->inputNode(kEnvironmentPin));
+  ApiNode* environment = LitEnvironment(use_sun_, has_daylight, day, target->inputNode(Ids::Pin::kEnvironment));
   if (!environment) return false;
 
-  ApiNode* gamma = environment->connectedNode(kTexturePin);
-  if (!IsType(gamma, kGammaType)) gamma = environment->createInternal(kTexturePin, kGammaType, true, true);
+  ApiNode* gamma = environment->connectedNode(Ids::Pin::kTexture);
+  if (!IsType(gamma, Ids::Node::kColorCorrection)) gamma = environment->createInternal(Ids::Pin::kTexture, Ids::Node::kColorCorrection, true, true);
   if (!gamma) return false;
-  gamma->setPinValue(57, color.gamma, true);
+  gamma->setPinValue(Ids::Pin::kGamma, color.gamma, true);
 
-  ApiNode* value = gamma->connectedNode(kTexturePin);
-  if (!IsType(value, kColorType)) value = gamma->createInternal(kTexturePin, kColorType, true, true);
+  ApiNode* value = gamma->connectedNode(Ids::Pin::kTexture);
+  if (!IsType(value, Ids::Node::kRgbColor)) value = gamma->createInternal(Ids::Pin::kTexture, Ids::Node::kRgbColor, true, true);
   if (!value) return false;
-  value->set(kColorAttr, color.color, true);
+  value->set(Ids::Attr::kValue, color.color, true);
   return true;
 }
 

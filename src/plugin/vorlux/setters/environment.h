@@ -17,6 +17,8 @@ class EnvironmentSetter {
   static bool SetDefaults();
   // Applies an environment document; true when a kind was applied.
   static bool Set(std::string const& json);
+  // The same for a document already parsed (a member of the scene settings).
+  static bool SetDocument(Json::Value const& document);
   // Each returns false and changes nothing for a document it cannot use:
   // no "sundir", an empty "texPath", or a member of the wrong kind (logged).
   static bool SetDayLight(Json::Value const& document);

@@ -4,16 +4,14 @@
 
 #include <vector>
 
+#include "utils/engine_ids.h"
 #include "utils/message.h"
 #include "vorlux/setters/camera.h"
-#include "vorlux/setters/document_reader.h"
+#include "utils/document_reader.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
 namespace {
-
-constexpr PinId kKernelPin = 89;
-constexpr PinId kRayEpsilonPin = 144;
 
 ApiNode* kernel_ = nullptr;
 bool auto_dl_epsilon_ = true;
@@ -41,73 +39,73 @@ struct KernelTable {
 };
 
 const KernelTable& DirectLight() {
-  static const KernelTable table{24, "dlAutoEpsilon", &auto_dl_epsilon_,
-                                 {{"dlSpecularDepth", PinKind::Int, 5, 221},
-                                  {"dlGlossyDepth", PinKind::Int, 2, 66},
-                                  {"dlDiffuseDepth", PinKind::Int, 2, 29},
-                                  {"dlAODist", PinKind::Float, 3, 7},
-                                  {"dlGIMode", PinKind::Int, 3, 61},
-                                  {"dlFilterSize", PinKind::Float, 1.2, 50},
-                                  {"dlCoherentRatio", PinKind::Float, 0, 25},
-                                  {"dlPathTermPower", PinKind::Float, 0.3, 129},
-                                  {"dlRayEpsilon", PinKind::RayEpsilon, 0.0001, kRayEpsilonPin},
-                                  {"dlAlphaShadows", PinKind::Bool, 1, 3},
-                                  {"dlAlphaChannel", PinKind::Bool, 0, 2},
-                                  {"dlStaticNoise", PinKind::Bool, 0, 223}}};
+  static const KernelTable table{Ids::Node::kDirectLightingKernel, "dlAutoEpsilon", &auto_dl_epsilon_,
+                                 {{"dlSpecularDepth", PinKind::Int, 5, Ids::Pin::kSpecularDepthDl},
+                                  {"dlGlossyDepth", PinKind::Int, 2, Ids::Pin::kGlossyDepth},
+                                  {"dlDiffuseDepth", PinKind::Int, 2, Ids::Pin::kDiffuseDepthDl},
+                                  {"dlAODist", PinKind::Float, 3, Ids::Pin::kAoDistance},
+                                  {"dlGIMode", PinKind::Int, 3, Ids::Pin::kGiMode},
+                                  {"dlFilterSize", PinKind::Float, 1.2, Ids::Pin::kFilterSize},
+                                  {"dlCoherentRatio", PinKind::Float, 0, Ids::Pin::kCoherentRatio},
+                                  {"dlPathTermPower", PinKind::Float, 0.3, Ids::Pin::kPathTermPower},
+                                  {"dlRayEpsilon", PinKind::RayEpsilon, 0.0001, Ids::Pin::kRayEpsilon},
+                                  {"dlAlphaShadows", PinKind::Bool, 1, Ids::Pin::kAlphaShadows},
+                                  {"dlAlphaChannel", PinKind::Bool, 0, Ids::Pin::kAlphaChannel},
+                                  {"dlStaticNoise", PinKind::Bool, 0, Ids::Pin::kStaticNoise}}};
   return table;
 }
 
 const KernelTable& PathTracing() {
-  static const KernelTable table{25, "ptAutoEpsilon", &auto_pt_epsilon_,
-                                 {{"ptDiffuseDepth", PinKind::Int, 8, 104},
-                                  {"ptSpecularDepth", PinKind::Int, 24, 105},
-                                  {"ptCausticBlur", PinKind::Float, 0, 22},
-                                  {"ptFilterSize", PinKind::Float, 1.2, 50},
-                                  {"ptGIClamp", PinKind::Float, 1000000, 60},
-                                  {"ptCoherentRatio", PinKind::Float, 0, 25},
-                                  {"ptPathTermPower", PinKind::Float, 0.3, 129},
-                                  {"ptRayEpsilon", PinKind::RayEpsilon, 0.0001, kRayEpsilonPin},
-                                  {"ptAlphaShadows", PinKind::Bool, 1, 3},
-                                  {"ptAlphaChannel", PinKind::Bool, 0, 2},
-                                  {"ptStaticNoise", PinKind::Bool, 0, 223}}};
+  static const KernelTable table{Ids::Node::kPathTracingKernel, "ptAutoEpsilon", &auto_pt_epsilon_,
+                                 {{"ptDiffuseDepth", PinKind::Int, 8, Ids::Pin::kDiffuseDepth},
+                                  {"ptSpecularDepth", PinKind::Int, 24, Ids::Pin::kSpecularDepth},
+                                  {"ptCausticBlur", PinKind::Float, 0, Ids::Pin::kCausticBlur},
+                                  {"ptFilterSize", PinKind::Float, 1.2, Ids::Pin::kFilterSize},
+                                  {"ptGIClamp", PinKind::Float, 1000000, Ids::Pin::kGiClamp},
+                                  {"ptCoherentRatio", PinKind::Float, 0, Ids::Pin::kCoherentRatio},
+                                  {"ptPathTermPower", PinKind::Float, 0.3, Ids::Pin::kPathTermPower},
+                                  {"ptRayEpsilon", PinKind::RayEpsilon, 0.0001, Ids::Pin::kRayEpsilon},
+                                  {"ptAlphaShadows", PinKind::Bool, 1, Ids::Pin::kAlphaShadows},
+                                  {"ptAlphaChannel", PinKind::Bool, 0, Ids::Pin::kAlphaChannel},
+                                  {"ptStaticNoise", PinKind::Bool, 0, Ids::Pin::kStaticNoise}}};
   return table;
 }
 
 const KernelTable& Pmc() {
   // The pmc kernel has no static-noise key.
-  static const KernelTable table{23, "pmcAutoEpsilon", &auto_pmc_epsilon_,
-                                 {{"pmcDiffuseDepth", PinKind::Int, 8, 104},
-                                  {"pmcSpecularDepth", PinKind::Int, 24, 105},
-                                  {"pmcExplorationStrength", PinKind::Float, 0.7, 44},
-                                  {"pmcCausticBlur", PinKind::Float, 0, 22},
-                                  {"pmcDirectLightImportance", PinKind::Float, 0.1, 32},
-                                  {"pmcMaxRejects", PinKind::Int, 500, 107},
-                                  {"pmcParallelism", PinKind::Int, 4, 128},
-                                  {"pmcFilterSize", PinKind::Float, 1.2, 50},
-                                  {"pmcGIClamp", PinKind::Float, 1000000, 60},
-                                  {"pmcPathTermPower", PinKind::Float, 0.3, 129},
-                                  {"pmcRayEpsilon", PinKind::RayEpsilon, 0.0001, kRayEpsilonPin},
-                                  {"pmcAlphaShadows", PinKind::Bool, 1, 3},
-                                  {"pmcAlphaChannel", PinKind::Bool, 0, 2}}};
+  static const KernelTable table{Ids::Node::kPmcKernel, "pmcAutoEpsilon", &auto_pmc_epsilon_,
+                                 {{"pmcDiffuseDepth", PinKind::Int, 8, Ids::Pin::kDiffuseDepth},
+                                  {"pmcSpecularDepth", PinKind::Int, 24, Ids::Pin::kSpecularDepth},
+                                  {"pmcExplorationStrength", PinKind::Float, 0.7, Ids::Pin::kExplorationStrength},
+                                  {"pmcCausticBlur", PinKind::Float, 0, Ids::Pin::kCausticBlur},
+                                  {"pmcDirectLightImportance", PinKind::Float, 0.1, Ids::Pin::kDirectLightImportance},
+                                  {"pmcMaxRejects", PinKind::Int, 500, Ids::Pin::kMaxRejects},
+                                  {"pmcParallelism", PinKind::Int, 4, Ids::Pin::kParallelism},
+                                  {"pmcFilterSize", PinKind::Float, 1.2, Ids::Pin::kFilterSize},
+                                  {"pmcGIClamp", PinKind::Float, 1000000, Ids::Pin::kGiClamp},
+                                  {"pmcPathTermPower", PinKind::Float, 0.3, Ids::Pin::kPathTermPower},
+                                  {"pmcRayEpsilon", PinKind::RayEpsilon, 0.0001, Ids::Pin::kRayEpsilon},
+                                  {"pmcAlphaShadows", PinKind::Bool, 1, Ids::Pin::kAlphaShadows},
+                                  {"pmcAlphaChannel", PinKind::Bool, 0, Ids::Pin::kAlphaChannel}}};
   return table;
 }
 
 const KernelTable& InfoChannel() {
   // Here the ray epsilon comes before the other floats.
-  static const KernelTable table{26, "infoAutoEpsilon", &auto_info_epsilon_,
-                                 {{"infoChannelType", PinKind::Int, 0, 81},
-                                  {"infoDistributedTracing", PinKind::Bool, 1, 36},
-                                  {"infoRayEpsilon", PinKind::RayEpsilon, 0.0001, kRayEpsilonPin},
-                                  {"infoFilterSize", PinKind::Float, 1.2, 50},
-                                  {"infoAlphaChannel", PinKind::Bool, 0, 2},
-                                  {"infoZDepthMax", PinKind::Float, 5, 257},
-                                  {"infoUvMax", PinKind::Float, 1, 250},
-                                  {"infoUvSet", PinKind::Int, 1, 249},
-                                  {"infoMaxSpeed", PinKind::Float, 1, 109},
-                                  {"infoBump", PinKind::Bool, 0, 18},
-                                  {"infoHightlightBackfaces", PinKind::Bool, 0, 72},
-                                  {"infoAoDistance", PinKind::Float, 3, 7},
-                                  {"infoAlphaShadows", PinKind::Bool, 1, 3}}};
+  static const KernelTable table{Ids::Node::kInfoChannelKernel, "infoAutoEpsilon", &auto_info_epsilon_,
+                                 {{"infoChannelType", PinKind::Int, 0, Ids::Pin::kInfoChannelType},
+                                  {"infoDistributedTracing", PinKind::Bool, 1, Ids::Pin::kDistributedTracing},
+                                  {"infoRayEpsilon", PinKind::RayEpsilon, 0.0001, Ids::Pin::kRayEpsilon},
+                                  {"infoFilterSize", PinKind::Float, 1.2, Ids::Pin::kFilterSize},
+                                  {"infoAlphaChannel", PinKind::Bool, 0, Ids::Pin::kAlphaChannel},
+                                  {"infoZDepthMax", PinKind::Float, 5, Ids::Pin::kZDepthMax},
+                                  {"infoUvMax", PinKind::Float, 1, Ids::Pin::kUvMax},
+                                  {"infoUvSet", PinKind::Int, 1, Ids::Pin::kUvSet},
+                                  {"infoMaxSpeed", PinKind::Float, 1, Ids::Pin::kMaxSpeed},
+                                  {"infoBump", PinKind::Bool, 0, Ids::Pin::kBump},
+                                  {"infoHightlightBackfaces", PinKind::Bool, 0, Ids::Pin::kHighlightBackfaces},
+                                  {"infoAoDistance", PinKind::Float, 3, Ids::Pin::kAoDistance},
+                                  {"infoAlphaShadows", PinKind::Bool, 1, Ids::Pin::kAlphaShadows}}};
   return table;
 }
 
@@ -151,9 +149,9 @@ bool ApplyKernel(const KernelTable& table, Json::Value const& document) {
 
   ApiNode* render_target = VorluxManager::RenderTarget();
   if (!render_target) return false;
-  kernel_ = render_target->inputNode(kKernelPin);
+  kernel_ = render_target->inputNode(Ids::Pin::kKernel);
   if (!kernel_ || kernel_->type() != table.type) {
-    kernel_ = render_target->createInternal(kKernelPin, table.type, true, true);
+    kernel_ = render_target->createInternal(Ids::Pin::kKernel, table.type, true, true);
   }
   if (!kernel_) return false;
 
@@ -197,8 +195,10 @@ Json::Value KernelSetter::GetDirectLightDefaults() {
 
 void KernelSetter::Set(std::string const& json) {
   Json::Value document;
-  if (!ParseSetterDocument(json, document)) return;
+  if (ParseSetterDocument(json, document)) SetDocument(document);
+}
 
+void KernelSetter::SetDocument(Json::Value const& document) {
   DocumentReader reader(document);
   const int kernel_type = reader.Int("kernelType", 0);
   if (!reader.ok()) {
@@ -214,8 +214,8 @@ void KernelSetter::Set(std::string const& json) {
 
   ApiNode* render_target = VorluxManager::RenderTarget();
   const float epsilon = CameraSetter::GetRayEpsilon(render_target);
-  ApiNode* kernel = render_target ? render_target->inputNode(kKernelPin) : nullptr;
-  if (epsilon > 0 && kernel) kernel->setPinValue(kRayEpsilonPin, epsilon, true);
+  ApiNode* kernel = render_target ? render_target->inputNode(Ids::Pin::kKernel) : nullptr;
+  if (epsilon > 0 && kernel) kernel->setPinValue(Ids::Pin::kRayEpsilon, epsilon, true);
 }
 
 void KernelSetter::SetDirectLight(Json::Value const& document) { ApplyKernel(DirectLight(), document); }

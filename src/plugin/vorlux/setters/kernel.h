@@ -19,6 +19,8 @@ class KernelSetter {
   // Applies a kernel document. An unparsable one, an unknown "kernelType"
   // and one with a member of the wrong kind are logged and change nothing.
   static void Set(std::string const& json);
+  // The same for a document already parsed (a member of the scene settings).
+  static void SetDocument(Json::Value const& document);
   static void SetDirectLight(Json::Value const& document);
   static void SetPathTracing(Json::Value const& document);
   static void SetPmc(Json::Value const& document);

@@ -3,15 +3,17 @@
 #include <glog/logging.h>
 
 #include "nodegraph/node_json.h"
-#include "vorlux/setters/document_reader.h"
+#include "utils/document_reader.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
 
 void ApplyNodeRecord(std::string const& json, NodeRecordTarget const& target, ApiNode*& node) {
   Json::Value document;
-  if (!ParseSetterDocument(json, document)) return;
-  // Checked before the node is looked for, so a bad document makes none.
+  if (ParseSetterDocument(json, document)) ApplyNodeRecord(document, target, node);
+}
+
+void ApplyNodeRecord(Json::Value const& document, NodeRecordTarget const& target, ApiNode*& node) {  // Checked before the node is looked for, so a bad document makes none.
   const std::string problem = NodeUtils::RecordProblem(document);
   if (!problem.empty()) {
     LOG(ERROR) << "Skipped " << target.document << " document: " << problem;

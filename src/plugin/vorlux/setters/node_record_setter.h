@@ -3,6 +3,8 @@
 // front end applied in place to the node on one render-target pin.
 #include <string>
 
+#include <json/json.h>
+
 #include <vorlux/item.h>
 
 namespace Vorlux {
@@ -19,5 +21,7 @@ struct NodeRecordTarget {
 // differs from the node's change nothing; a top record with a member of the
 // wrong kind is skipped whole, with an ERROR line naming the document.
 void ApplyNodeRecord(std::string const& json, NodeRecordTarget const& target, ApiNode*& node);
+// The same for a record already parsed.
+void ApplyNodeRecord(Json::Value const& document, NodeRecordTarget const& target, ApiNode*& node);
 
 }  // namespace Vorlux

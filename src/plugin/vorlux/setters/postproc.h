@@ -4,6 +4,8 @@
 // when the pin is empty.
 #include <string>
 
+#include <json/json.h>
+
 #include <vorlux/item.h>
 
 namespace Vorlux {
@@ -12,6 +14,8 @@ class PostprocSetter {
  public:
   static void Init();
   static void Set(std::string const& json);
+  // The same for a document already parsed (a member of the scene settings).
+  static void SetDocument(Json::Value const& document);
   // Re-points the post-processing node in use (after a page switch).
   static void SetNode(ApiNode* node);
 };

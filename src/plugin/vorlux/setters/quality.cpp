@@ -8,8 +8,9 @@
 #include <vorlux/change_manager.h>
 #include <vorlux/item.h>
 
+#include "utils/engine_ids.h"
 #include "vorlux/setters/camera.h"
-#include "vorlux/setters/document_reader.h"
+#include "utils/document_reader.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
@@ -18,11 +19,6 @@ namespace {
 constexpr int kMaxWidth = 1000;
 constexpr int kMaxHeight = 600;
 constexpr int kFollowViewport = 2;
-constexpr PinId kKernelPin = 89;
-constexpr PinId kMaxSamplesPin = 108;
-constexpr PinId kFilmPin = 311;
-constexpr NodeType kFilmType = 100;
-constexpr PinId kResolutionPin = 198;
 
 int width_ = 1024;
 int height_ = 600;
@@ -39,8 +35,8 @@ void WriteResolution(Vec2<int> const& size) {
   width_ = size.x;
   height_ = size.y;
   ApiNode* render_target = VorluxManager::RenderTarget();
-  ApiNode* film = render_target ? render_target->createInternal(kFilmPin, kFilmType, true, true) : nullptr;
-  if (film) film->setPinValue(kResolutionPin, Vec2<int32_t>{size.x, size.y}, true);
+  ApiNode* film = render_target ? render_target->createInternal(Ids::Pin::kFilmSettings, Ids::Node::kFilmSettings, true, true) : nullptr;
+  if (film) film->setPinValue(Ids::Pin::kResolution, Vec2<int32_t>{size.x, size.y}, true);
   CameraSetter::UpdateFov();
 }
 
@@ -60,8 +56,10 @@ void QualitySetter::Init() {
 
 void QualitySetter::Set(std::string const& json) {
   Json::Value document;
-  if (!ParseSetterDocument(json, document)) return;
+  if (ParseSetterDocument(json, document)) SetDocument(document);
+}
 
+void QualitySetter::SetDocument(Json::Value const& document) {
   // Everything is read before anything changes: a document with a member of
   // the wrong kind changes nothing.
   DocumentReader reader(document);
@@ -85,14 +83,14 @@ void QualitySetter::Set(std::string const& json) {
   update_ = update || resized;
 
   ApiNode* render_target = VorluxManager::RenderTarget();
-  ApiNode* kernel = render_target ? render_target->inputNode(kKernelPin) : nullptr;
+  ApiNode* kernel = render_target ? render_target->inputNode(Ids::Pin::kKernel) : nullptr;
   // A kernel made since the last write (another "kernelType", a page switch)
   // holds the engine's own default, so it gets the samples even when they
   // did not change.
-  const bool kernel_differs = kernel && kernel->getPinInt(kMaxSamplesPin) != samples;
+  const bool kernel_differs = kernel && kernel->getPinInt(Ids::Pin::kMaxSamples) != samples;
   if (samples != max_samples_ || kernel_differs) {
     max_samples_ = samples;
-    if (kernel) kernel->setPinValue(kMaxSamplesPin, static_cast<int32_t>(samples), true);
+    if (kernel) kernel->setPinValue(Ids::Pin::kMaxSamples, static_cast<int32_t>(samples), true);
     ApiChangeManager::update();
   }
   if (resized) WriteResolution(size);

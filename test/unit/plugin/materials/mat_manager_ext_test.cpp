@@ -1,6 +1,6 @@
 // The texture-scale rules of the materials' Ruby face: which transform a
 // material's texture scale is read from, and the scale its preview renders at.
-#include "materials/mat_manager_ext.h"
+#include "materials/material_requests.h"
 
 #include <gtest/gtest.h>
 

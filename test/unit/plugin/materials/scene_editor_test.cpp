@@ -99,7 +99,9 @@ TEST_F(SceneEditorTest, KindsGetTheirColourOrTexture) {
       ApiNode* input = node->connectedNode(c.colour_pin);
       ASSERT_NE(input, nullptr) << c.what;
       EXPECT_EQ(input->type(), c.on_pin) << c.what;
-      if (c.on_pin == 33) EXPECT_EQ(input->getFloat3(185), c.colour) << c.what;
+      if (c.on_pin == 33) {
+        EXPECT_EQ(input->getFloat3(185), c.colour) << c.what;
+      }
       if (c.on_pin == 34) {
         EXPECT_EQ(input->getString(34), c.texture) << c.what;
         EXPECT_FALSE(input->getBool(124)) << c.what;

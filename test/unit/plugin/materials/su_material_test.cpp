@@ -56,24 +56,21 @@ class SuMaterialTest : public MaterialsTest {
     return found.empty() ? nullptr : found.begin()->first;
   }
 
-  // The "update" Array of the front end.
-  static VALUE Data(int id, const char* name, int link, int r = 255, int g = 255, int b = 255, const char* texture = "",
-                    double sx = 1, double sy = 1, int mode = 0) {
-    VALUE rgb = rb_ary_new();
-    for (int c : {r, g, b}) rb_ary_push(rgb, INT2NUM(c));
-    VALUE data = rb_ary_new();
-    rb_ary_push(data, INT2NUM(id));
-    rb_ary_push(data, rb_str_new_cstr(name));
-    rb_ary_push(data, rgb);
-    rb_ary_push(data, rb_str_new_cstr(texture));
-    rb_ary_push(data, rb_float_new(sx));
-    rb_ary_push(data, rb_float_new(sy));
-    rb_ary_push(data, rb_float_new(1.0));
-    rb_ary_push(data, INT2NUM(mode));
-    rb_ary_push(data, INT2NUM(link));
-    rb_ary_push(data, rb_str_new_cstr(""));
-    rb_ary_push(data, rb_ary_new());
-    rb_ary_push(data, rb_ary_new());
+  // The front end's "update", converted.
+  static MaterialUpdate Data(int id, const char* name, int link, int r = 255, int g = 255, int b = 255,
+                             const char* texture = "", double sx = 1, double sy = 1, int mode = 0) {
+    MaterialUpdate data;
+    data.id = id;
+    data.name = name;
+    data.r = r;
+    data.g = g;
+    data.b = b;
+    data.texture_path = texture;
+    data.scale_x = static_cast<float>(sx);
+    data.scale_y = static_cast<float>(sy);
+    data.opacity = 1.0f;
+    data.texture_mode = mode;
+    data.vor_id = link;
     return data;
   }
 };
@@ -238,8 +235,12 @@ TEST_F(SuMaterialTest, OwnMaterialInputsFollowTheTexture) {
     EXPECT_EQ(node->connectedNode(30)->type(), s.colour_input) << s.texture;
     EXPECT_EQ(node->connectedNode(125)->type(), s.opacity_input) << s.texture;
     EXPECT_EQ(mirror.GetTexture(), s.stored) << s.texture;
-    if (s.colour_input == 33) EXPECT_EQ(node->connectedNode(30)->getFloat3(185), (Vec3<float>{0.1f, 0.2f, 0.3f}));
-    if (s.opacity_input == 31) EXPECT_FLOAT_EQ(node->connectedNode(125)->getFloatIx(0), 0.5f);
+    if (s.colour_input == 33) {
+      EXPECT_EQ(node->connectedNode(30)->getFloat3(185), (Vec3<float>{0.1f, 0.2f, 0.3f}));
+    }
+    if (s.opacity_input == 31) {
+      EXPECT_FLOAT_EQ(node->connectedNode(125)->getFloatIx(0), 0.5f);
+    }
   }
   EXPECT_TRUE(mirror.HasTexture());
 }
@@ -265,44 +266,44 @@ TEST_F(SuMaterialTest, PngAndTiffGetAnAlphaWithTheSamePlacement) {
 TEST_F(SuMaterialTest, UpdateSwitchesBetweenLinkedAndOwnNodes) {
   ApiNode* scene = AddScene(kScene, 17, "scene");
   ApiNode* other = AddScene(kScene + 1, 17, "other");
-  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", -1)));
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", -1)));
   std::shared_ptr<SuMaterial> mirror = SketchupManager::GetMaterial(kSu);
   ASSERT_NE(mirror, nullptr);
   ApiNode* own = mirror->GetNode();
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->type(), 16);
 
-  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", kScene, 0, 255, 0)));
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene, 0, 255, 0)));
   EXPECT_EQ(mirror->GetNode(), scene);
   EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), kScene);
   EXPECT_EQ(scene->connectedNode(30)->getFloat3(185), (Vec3<float>{0, 1, 0}));
 
   // Another scene material with the same host colour still takes the colour.
-  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", kScene + 1, 0, 255, 0)));
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene + 1, 0, 255, 0)));
   EXPECT_EQ(mirror->GetNode(), other);
   EXPECT_EQ(other->connectedNode(30)->getFloat3(185), (Vec3<float>{0, 1, 0}));
   EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), kScene + 1);
 
   const Json::Value linked_record = NodeUtils::NodeToStr(other, true);
-  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", -1, 255, 0, 0)));
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", -1, 255, 0, 0)));
   EXPECT_EQ(mirror->GetNode(), own);
   EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), -1);
   EXPECT_EQ(NodeUtils::NodeToStr(other, true), linked_record) << "the scene material is not rebuilt as an own one";
   EXPECT_EQ(own->connectedNode(30)->getFloat3(185), (Vec3<float>{1, 0, 0}));
 
   // A scene material that cannot be built falls back to the same own node.
-  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", 29999)));
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", 29999)));
   EXPECT_EQ(mirror->GetNode(), own);
   EXPECT_EQ(SketchupManager::GetMaterial(kSu), mirror);
 
-  EXPECT_FALSE(SuMaterial::Update(Data(-1, "none", -1)));
+  EXPECT_FALSE(SuMaterial::Apply(Data(-1, "none", -1)));
   EXPECT_FALSE(SketchupManager::IsMaterialValid(-1));
 }
 
 // A face painted before the mirror switched nodes renders with the new node.
 TEST_F(SuMaterialTest, PaintedFacesFollowANewNode) {
   ApiNode* scene = AddScene(kScene);
-  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", -1)));
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", -1)));
   ApiNode* own = SketchupManager::GetMaterial(kSu)->GetNode();
 
   static const bool mirror_started = SketchupManager::Init();
@@ -332,9 +333,9 @@ TEST_F(SuMaterialTest, PaintedFacesFollowANewNode) {
   const int slot = definition->material_slots.at(SketchupManager::GetMaterial(kSu));
   ASSERT_EQ(map->connectedNodeIx(slot + 1), own);
 
-  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", kScene)));
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene)));
   EXPECT_EQ(map->connectedNodeIx(slot + 1), scene);
-  ASSERT_TRUE(SuMaterial::Update(Data(kSu, "host", -1)));
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", -1)));
   EXPECT_EQ(map->connectedNodeIx(slot + 1), own);
 }
 

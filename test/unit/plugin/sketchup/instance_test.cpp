@@ -92,5 +92,54 @@ TEST_F(InstanceTest, ScatterCarriesEveryPlacementAndItsId) {
   EXPECT_EQ(record.GetGeometry()->attrSize(170), 0u);
 }
 
+// The front end's update of an instance, in plain values: a new id creates
+// it (visible, with the placements read then and only then), an existing one
+// reports whether anything it holds changed, a definition's id is refused.
+TEST_F(InstanceTest, UpdateReadsPlacementsOnlyForANewInstance) {
+  AddDefinition(10);
+  int reads = 0;
+  auto placements = [&reads] {
+    ++reads;
+    return std::vector<Float4x4>{Translation(0, 0, 1)};
+  };
+  InstanceRecord record;
+  record.id = 1;
+  record.definition_id = 10;
+  record.transform = Translation(1, 0, 0);
+
+  EXPECT_TRUE(Instance::Update(record, false, placements)) << "created";
+  EXPECT_EQ(reads, 1);
+  std::shared_ptr<Instance> instance = SketchupManager::GetInstance(1);
+  ASSERT_TRUE(instance);
+  EXPECT_TRUE(instance->visible) << "a new instance is visible whatever the flag says";
+  ASSERT_EQ(instance->placements.size(), 1u);
+
+  struct Step {
+    const char* what;
+    int material_id;
+    bool visible;
+    bool changed;
+  };
+  const Step steps[] = {
+      {"nothing new", -1, true, false},
+      {"material", 4, true, true},
+      {"visibility", 4, false, true},
+      {"the same again", 4, false, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    record.material_id = step.material_id;
+    EXPECT_EQ(Instance::Update(record, step.visible, placements), step.changed);
+    EXPECT_EQ(instance->material_id, step.material_id);
+    EXPECT_EQ(instance->visible, step.visible);
+  }
+  EXPECT_EQ(reads, 1) << "an existing instance never reads its placements";
+
+  InstanceRecord definition_id = record;
+  definition_id.id = 10;
+  EXPECT_FALSE(Instance::Update(definition_id, true, placements));
+  EXPECT_EQ(reads, 1);
+}
+
 }  // namespace
 }  // namespace Vorlux

@@ -118,6 +118,20 @@ TEST(PathTexts, FolderFromFile) {
   for (const Case& c : cases) EXPECT_EQ(FolderFromFile(c.path), c.expected) << c.path;
 }
 
+// Callers choose a loader or an alpha image by this answer, so a dot in a
+// folder name or a name without one must not pass for an extension.
+TEST(PathTexts, LowerExtension) {
+  struct Case {
+    std::string path, expected;
+  };
+  const Case cases[] = {
+      {"/a/b/c.PNG", "png"}, {"model.Obj", "obj"},   {"obj", ""},          {"/a/b.d/readme", ""},
+      {"c:\\t.x\\f", ""},  {"c:\\t\\f.TIF", "tif"}, {"a/b.", ""},         {"", ""},
+      {".hidden", "hidden"}, {"a.tar.gz", "gz"},    {"/a.b/c.vxpk", "vxpk"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LowerExtension(c.path), c.expected) << c.path;
+}
+
 TEST(PathTexts, UnqualifyName) {
   EXPECT_EQ(UnqualifyName("/a/b/c.png"), "c.png");
   EXPECT_EQ(UnqualifyName("C:\\t\\c.png"), "c.png");

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <sstream>
 
 #include "ruby_eval.h"
 #include "utils/debug_log.h"
+#include "utils/ruby_method.h"
 
 using Vorlux::Ruby::Convert;
 using VorluxTest::Eval;
@@ -120,6 +124,55 @@ TEST_F(ConvertTest, MapConvertsKeysAndValuesToText) {
             (Map{{"k", "first"}}));
   VALUE hash = Convert<Map>::to_ruby(Map{{"sun", "1"}});
   EXPECT_EQ(Convert<std::string>::from_ruby(rb_hash_aref(hash, rb_str_new_cstr("sun")), ""), "1");
+}
+
+// A failure inside the Hash walk (an allocation failure, or any exception of
+// the element conversion) stops the walk and reaches the caller as the same
+// C++ exception once the interpreter's iteration has returned: the Hash is
+// no longer marked as being iterated, so it accepts a new key afterwards.
+TEST_F(ConvertTest, HashWalkCarriesAFailureOutOfTheInterpreter) {
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+  };
+  const Case cases[] = {
+      {"allocation failure", [] { throw std::bad_alloc(); }},
+      {"conversion error", [] { throw std::invalid_argument("bad element"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VALUE hash = Eval("$walked = {'a' => '1', 'b' => '2', 'c' => '3'}");
+    int visited = 0;
+    bool caught = false;
+    try {
+      Vorlux::Ruby::ForEachEntry(hash, [&](VALUE, VALUE) {
+        if (++visited == 2) c.fail();
+      });
+    } catch (const std::bad_alloc&) {
+      caught = std::string(c.what) == "allocation failure";
+    } catch (const std::invalid_argument& e) {
+      caught = std::string(e.what()) == "bad element";
+    }
+    EXPECT_TRUE(caught);
+    EXPECT_EQ(visited, 2);  // the walk stopped at the failing entry
+    std::string raised;
+    EXPECT_EQ(Convert<std::string>::from_ruby(Eval("$walked['d'] = '4'; $walked.size.to_s", &raised), ""), "4");
+    EXPECT_EQ(raised, "");
+  }
+}
+
+// A visitor that grows the Hash makes the interpreter's walk raise: that
+// arrives as a Ruby::Jump carrying the interpreter's error, not as a long
+// jump over the caller's frames.
+TEST_F(ConvertTest, HashWalkRaiseArrivesAsJump) {
+  VALUE hash = Eval("$grown = {'a' => '1'}");
+  bool jumped = false;
+  try {
+    Vorlux::Ruby::ForEachEntry(hash, [&](VALUE, VALUE) { rb_hash_aset(hash, rb_str_new_cstr("new"), Qnil); });
+  } catch (const Vorlux::Ruby::Jump& jump) {
+    jumped = Vorlux::Ruby::IsException(jump.error);
+  }
+  EXPECT_TRUE(jumped);
 }
 
 }  // namespace

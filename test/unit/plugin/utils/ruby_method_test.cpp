@@ -71,6 +71,20 @@ VALUE ReadArray(VALUE, VALUE list) {
 
 VALUE ReadFlag(VALUE, VALUE flag) { return Vorlux::Ruby::Arg::Flag(flag) ? Qtrue : Qfalse; }
 
+// Bodies of an extension entry function (no receiver, no result).
+int entries_run = 0;
+void QuietEntry() { ++entries_run; }
+void ThrowingEntry() {
+  Sentinel sentinel;
+  ++entries_run;
+  throw std::runtime_error("entry failed");
+}
+template <void (*F)()>
+VALUE CallEntry(VALUE) {
+  Vorlux::Ruby::RunEntry<F>();
+  return Qtrue;
+}
+
 class RubyMethodTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -105,6 +119,38 @@ TEST_F(RubyMethodTest, NativeExceptionsBecomeRubyExceptions) {
   std::string raised;
   EXPECT_EQ(Eval("BoundaryProbe.throw_kind('none')", &raised), Qtrue);
   EXPECT_EQ(raised, "");
+}
+
+// The loader's entry runs under the same guard as every method: what its
+// body throws arrives in the interpreter as a Ruby exception, after the
+// body's objects were destroyed.
+TEST_F(RubyMethodTest, EntryFunctionsRaiseWhatTheirBodyThrows) {
+  struct Case {
+    VALUE (*call)(VALUE);
+    const char* ruby_class;  // "" : returns normally
+    int sentinels;
+  } cases[] = {
+      {&CallEntry<&QuietEntry>, "", 0},
+      {&CallEntry<&ThrowingEntry>, "RuntimeError", 1},
+  };
+  for (const auto& c : cases) {
+    sentinels_destroyed = 0;
+    entries_run = 0;
+    int state = 0;
+    VALUE result = rb_protect(c.call, Qnil, &state);
+    std::string raised;
+    if (state != 0) {
+      VALUE error = rb_errinfo();
+      rb_set_errinfo(Qnil);
+      raised = rb_obj_classname(error);
+    }
+    EXPECT_EQ(raised, c.ruby_class);
+    EXPECT_EQ(entries_run, 1);
+    EXPECT_EQ(sentinels_destroyed, c.sentinels);
+    if (state == 0) {
+      EXPECT_EQ(result, Qtrue);
+    }
+  }
 }
 
 TEST_F(RubyMethodTest, RaisingConversionsUnwindLiveObjects) {

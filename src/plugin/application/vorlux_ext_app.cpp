@@ -1,6 +1,10 @@
-#include "application/app_ruby_extension.h"
+// The application's methods of the Ruby class VorluxExt: debug, log,
+// shutdown.
+#include "application/vorlux_ext_app.h"
 
 #include <glog/logging.h>
+
+#include <string>
 
 #include "application/app_manager.h"
 #include "utils/debug_log.h"
@@ -29,21 +33,17 @@ VALUE LogMethod(VALUE, VALUE message, VALUE level) {
 }
 
 VALUE ShutdownMethod(VALUE) {
-  AppManager::StopServerLoop();
-  AppManager::UninstallExceptionHandler();
+  AppManager::Shutdown();
   return Qtrue;
 }
 
 }  // namespace
 
-void AppManagerExt::Init() {
-  LOG(INFO) << "Ruby extension init...";
-  AppManager::InstallExceptionHandler();
+void VorluxExtApp::Init() {
   VALUE klass = Ruby::DefineClass("VorluxExt");
   Ruby::DefineSingleton<&DebugMethod>(klass, "debug");
   Ruby::DefineSingleton<&LogMethod>(klass, "log");
   Ruby::DefineSingleton<&ShutdownMethod>(klass, "shutdown");
-  LOG(INFO) << "Ruby extension init complete";
 }
 
 }  // namespace Vorlux

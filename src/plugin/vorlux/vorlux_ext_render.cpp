@@ -1,31 +1,31 @@
-#include "vorlux/vor_ruby_extension.h"
+// The render-scene methods of the Ruby class VorluxExt: the render state,
+// the camera, the viewport size, the settings documents, the render-target
+// XML of pages, the engine window and its layout.
+#include "vorlux/vorlux_ext_render.h"
 
 #include <string>
 
-#include "materials/su_material.h"
 #include "nodegraph/deletion_sync.h"
 #include "nodegraph/vor_window.h"
-#include "sketchup/definition.h"
-#include "sketchup/entity.h"
-#include "sketchup/instance.h"
-#include "sketchup/proxy_manager.h"
-#include "utils/file_dialogs.h"
+#include "sketchup/spaces.h"
 #include "utils/ruby_method.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
 namespace {
 
-// SketchUp gives inches with Z up; the engine works in metres with Y up.
-constexpr float kInchesPerMetre = 39.3701f;
-
-// Entries 0, 2, 1 of a host point or vector as (x, z, -y) in engine axes.
-// The Array must already be type-checked.
-Vec3<float> EngineAxes(VALUE array) {
-  float x = Ruby::Arg::Float(Ruby::Arg::At(array, 0));
-  float z = Ruby::Arg::Float(Ruby::Arg::At(array, 2));
-  float y = Ruby::Arg::Float(Ruby::Arg::At(array, 1));
-  return {x, z, -y};
+// A host point or vector from a checked Array. Entries are converted in the
+// order 0, 2, 1 (the order of the engine's axes), so of several bad entries
+// the one the interpreter names is the same as ever.
+struct HostVector {
+  double x, y, z;
+};
+HostVector ReadHostVector(VALUE array) {
+  HostVector v;
+  v.x = Ruby::Arg::Float(Ruby::Arg::At(array, 0));
+  v.z = Ruby::Arg::Float(Ruby::Arg::At(array, 2));
+  v.y = Ruby::Arg::Float(Ruby::Arg::At(array, 1));
+  return v;
 }
 
 // The interpreter's own String check: unlike the text conversion it does
@@ -34,35 +34,12 @@ void CheckString(VALUE value) {
   if (!RB_TYPE_P(value, T_STRING)) Ruby::Protect([&] { Check_Type(value, T_STRING); });
 }
 
-Vec3<float> Metres(Vec3<float> const& v) {
-  return {v.x / kInchesPerMetre, v.y / kInchesPerMetre, v.z / kInchesPerMetre};
-}
-
-// Extensions the open panel allows, by the front end's kind number.
-char const* BrowseExtensions(int kind) {
-  switch (kind) {
-    case 0: return "obj;vxs;vxpk";
-    case 1:
-      return "bmp;cut;dds;exr;gif;hdr;ico;ies;j2k;jng;jp2;jpeg;jpg;jpg;lbm;mng;pbm;pbm;pcd;pcx;pfm;pgm;"
-             "pic;pict;png;ppm;psd;ras;raw;sgi;targa;tga;tif;tiff;wbmp;xbm;xpm";
-    case 2: return "vxs";
-    default: return nullptr;
-  }
-}
-
 VALUE BlockUpdates(VALUE, VALUE flag) {
   VorluxManager::SetRenderState(Ruby::Arg::Flag(flag) ? VorluxManager::Paused : VorluxManager::Running);
   return Qtrue;
 }
 
 VALUE BlockUpdatesQ(VALUE) { return Ruby::Result::Bool(VorluxManager::GetRenderState() != VorluxManager::Running); }
-
-VALUE BrowseFile(VALUE, VALUE prompt, VALUE kind) {
-  std::string message = Ruby::Arg::Text(prompt);
-  char const* extensions = BrowseExtensions(Ruby::Arg::Int(kind));
-  if (!extensions) return Qnil;
-  return Ruby::Result::Bytes(Strings::OpenFileBrowser(message, extensions, false));
-}
 
 VALUE BuildScene(VALUE) { return Qtrue; }
 
@@ -90,10 +67,11 @@ VALUE SetCameraPos(VALUE, VALUE eye, VALUE target, VALUE up) {
   Ruby::Arg::Array(eye);
   Ruby::Arg::Array(target);
   Ruby::Arg::Array(up);
-  Vec3<float> engine_eye = Metres(EngineAxes(eye));
-  Vec3<float> engine_target = Metres(EngineAxes(target));
-  Vec3<float> engine_up = EngineAxes(up);
-  VorluxManager::SetCameraPos(engine_eye, engine_target, engine_up);
+  const HostVector e = ReadHostVector(eye);
+  const HostVector t = ReadHostVector(target);
+  const HostVector u = ReadHostVector(up);
+  VorluxManager::SetCameraPos(Spaces::PointToEngine(e.x, e.y, e.z), Spaces::PointToEngine(t.x, t.y, t.z),
+                              Spaces::NormalToEngine(u.x, u.y, u.z));
   return Qtrue;
 }
 
@@ -103,7 +81,7 @@ VALUE SetCameraView(VALUE, VALUE value, VALUE orthographic) {
   bool parallel = Ruby::Arg::Flag(orthographic);
   // A parallel view arrives as its height in inches, a perspective one as
   // its field of view in degrees.
-  if (parallel) number /= kInchesPerMetre;
+  if (parallel) number = Spaces::LengthToEngine(number);
   VorluxManager::SetCameraView(number, parallel);
   return Qtrue;
 }
@@ -152,19 +130,12 @@ VALUE UpdateAndRestart(VALUE) {
   return Qtrue;
 }
 
-VALUE ClearProxies(VALUE) {
-  NodeUtils::DeliverPendingDeletions();
-  ProxyManager::ClearProxies();
-  return Qtrue;
-}
-
 }  // namespace
 
-void VorluxManagerExt::Init() {
+void VorluxExtRender::Init() {
   VALUE klass = Ruby::DefineClass("VorluxExt");
   Ruby::DefineSingleton<&BlockUpdates>(klass, "block_updates");
   Ruby::DefineSingleton<&BlockUpdatesQ>(klass, "block_updates?");
-  Ruby::DefineSingleton<&BrowseFile>(klass, "browse_file");
   Ruby::DefineSingleton<&BuildScene>(klass, "build_scene");
   Ruby::DefineSingleton<&CheckWindowQ>(klass, "check_window?");
   Ruby::DefineSingleton<&ExportScene>(klass, "export_scene");
@@ -179,12 +150,6 @@ void VorluxManagerExt::Init() {
   Ruby::DefineSingleton<&SetViewExtents>(klass, "set_view_extents");
   Ruby::DefineSingleton<&ShowWindow>(klass, "show_window");
   Ruby::DefineSingleton<&UpdateAndRestart>(klass, "update_and_restart");
-  Ruby::DefineSingleton<&ClearProxies>(klass, "clear_proxies");
-
-  Definition::InitExt(Ruby::DefineClass("ExtDefinition"));
-  Entity::InitExt(Ruby::DefineClass("ExtEntity"));
-  Instance::InitExt(Ruby::DefineClass("ExtInstance"));
-  SuMaterial::InitExt(Ruby::DefineClass("ExtMaterial"));
 }
 
 }  // namespace Vorlux

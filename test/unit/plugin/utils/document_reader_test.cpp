@@ -2,7 +2,7 @@
 // would throw on recorded as an error naming the member.
 #include <gtest/gtest.h>
 
-#include "vorlux/setters/document_reader.h"
+#include "utils/document_reader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vorlux/setters/document_reader.h"
+#include "utils/document_reader.h"
 
 #include <glog/logging.h>
 

@@ -1,11 +1,11 @@
-// ExtStream: one Ruby call per vertex, normal and index of every definition,
+// The Ruby class ExtStream: one Ruby call per vertex, normal and index of every definition,
 // so each method converts its arguments, makes one call into the weld and
 // returns. Arguments are all converted before anything is stored.
 //
 // Beside them, bulk methods that take one flat Array for a whole run of
 // corners, texture coordinates, indices or faces: the Ruby call is most of
 // the cost of a single call, and a bulk call pays it once per definition.
-#include <ruby.h>
+#include "sketchup/ext_stream.h"
 
 #include <stdexcept>
 #include <string>
@@ -15,7 +15,6 @@
 #include "sketchup/spaces.h"
 #include "sketchup/stream_builder.h"
 #include "sketchup/su_manager.h"
-#include "sketchup/su_ruby_extension.h"
 #include "utils/ruby_method.h"
 
 namespace Vorlux {
@@ -83,16 +82,7 @@ VALUE AddFace(VALUE, VALUE face_id, VALUE material_id, VALUE first, VALUE end) {
 VALUE EvaluateStream(VALUE, VALUE settings) {
   NodeUtils::DeliverPendingDeletions();
   const std::string text = Text(settings);
-  int built = 0;
-  try {
-    built = SketchupManager::EvaluateStreamLocal(text);
-  } catch (...) {
-    // The stream is consumed whatever happens to the evaluation.
-    SketchupManager::ClearGeometryStream();
-    throw;
-  }
-  SketchupManager::ClearGeometryStream();
-  return Ruby::Result::Bool(built >= 1);
+  return Ruby::Result::Bool(SketchupManager::EvaluateAndConsumeStream(text));
 }
 
 // Bulk arguments. Each method first checks the shapes, then converts every
@@ -213,7 +203,7 @@ VALUE AddFaces(VALUE, VALUE faces) {
 
 }  // namespace
 
-void SketchupManagerExt::InitStream() {
+void ExtStream::Init() {
   VALUE klass = Ruby::DefineClass("ExtStream");
   Ruby::DefineSingleton<&AddFace>(klass, "add_face");
   Ruby::DefineSingleton<&AddNormal>(klass, "add_normal");

@@ -1,0 +1,33 @@
+// The front end's edits of the model as a whole: the top-level entity list
+// and the consumption of a streamed definition.
+#include <memory>
+#include <string>
+
+#include "sketchup/definition.h"
+#include "sketchup/su_manager.h"
+
+namespace Vorlux {
+
+bool SketchupManager::EvaluateAndConsumeStream(const std::string& settings) {
+  int built = 0;
+  try {
+    built = EvaluateStreamLocal(settings);
+  } catch (...) {
+    ClearGeometryStream();
+    throw;
+  }
+  ClearGeometryStream();
+  return built >= 1;
+}
+
+void SketchupManager::AddModelEntity(int id) {
+  if (std::shared_ptr<Definition> root = GetRoot()) root->child_ids.push_back(id);
+  MarkModelChanged();
+}
+
+void SketchupManager::FlushModelEntities() {
+  if (std::shared_ptr<Definition> root = GetRoot()) root->child_ids.clear();
+  MarkModelChanged();
+}
+
+}  // namespace Vorlux
