@@ -14,7 +14,7 @@
 
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_window.h"
-#include "vorlux/vorlux.h"
+#include <vorlux/vorlux.h>
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "vorlux/item.h"
-#include "vorlux/values.h"
+#include <vorlux/item.h>
+#include <vorlux/values.h>
 
 namespace Vorlux {
 namespace detail {

@@ -101,18 +101,6 @@ std::vector<ApiNodeGraphEditor*> WindowEditors() {
 // Whether the root graph itself (not its nested graphs) holds a material.
 bool RootHoldsMaterial() { return !FindMaterialNodes(ApiProjectManager::rootNodeGraph()).empty(); }
 
-std::vector<ApiItem*> RootItems() {
-  std::vector<ApiItem*> out;
-  ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
-  if (!root) return out;
-  ApiItemArray items;
-  root->getOwnedItems(items);
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i]) out.push_back(items[i]);
-  }
-  return out;
-}
-
 }  // namespace
 
 ApiMainWindow* VorluxWindow::main_window = nullptr;
@@ -291,37 +279,7 @@ VorluxWindow::Owner VorluxWindow::CheckOwner(ApiNode* node) {
   return Unknown;
 }
 
-void VorluxWindow::ResetScene() {
-  VorluxManager::CreateRenderTarget();
-  SketchupManager::FlushGeometryLocal();
-  MaterialManager::CleanMaterials();
-
-  std::vector<ApiItem*> items = RootItems();
-  for (ApiItem* item : items) {
-    if (!item->isNode() || item->toNode()->type() != Ids::Node::kRenderTarget) continue;
-    ApiNode* node = item->toNode();
-    if (VorluxManager::IsRenderTarget(node)) {
-      node->connectTo(Ids::Pin::kMesh, nullptr, true, false);
-      node->configureEmptyPins();
-    } else {
-      NodeUtils::SafeDestroy(node);
-    }
-  }
-  items = RootItems();
-  for (ApiItem* item : items) {
-    if (!item->isNode() || item->toNode()->type() == Ids::Node::kRenderTarget) continue;
-    if (ProxyManager::FindProxy(item).empty()) {
-      ApiNode* node = item->toNode();
-      NodeUtils::SafeDestroy(node);
-    }
-  }
-  items = RootItems();
-  for (ApiItem* item : items) {
-    if (!item->isNode() || item->toNode()->type() == Ids::Node::kRenderTarget) continue;
-    std::string key = ProxyManager::FindProxy(item);
-    if (!key.empty()) ProxyManager::DropProxy(key);
-  }
-
+void VorluxWindow::ClearSandbox() {
   DiscardLinkNodes();
   materials.clear();
   if (sandbox) sandbox->clear();

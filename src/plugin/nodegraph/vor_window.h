@@ -38,7 +38,9 @@ class VorluxWindow {
   static void CloseWindow();
   // The engine's callback for a user close; never lets anything escape.
   static void OnCloseWindow(void* datum);
-  static void ResetScene();
+  // The window's part of a scene reset: link nodes discarded, the material
+  // records forgotten, the sandbox emptied (the window stays).
+  static void ClearSandbox();
   // The window's layout XML; empty without a window.
   static std::string GetLayout();
   // Stores the layout and, with a window, loads it (empty: the built-in one).

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "application/app_manager.h"
 #include "materials/su_material.h"
 #include "nodegraph/vor_window.h"
 #include "sketchup/definition.h"
@@ -77,7 +78,7 @@ VALUE GetRenderTargetXml(VALUE, VALUE page) {
 }
 
 VALUE ResetScene(VALUE) {
-  VorluxWindow::ResetScene();
+  AppManager::ResetScene();
   return Qtrue;
 }
 

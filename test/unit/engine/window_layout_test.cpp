@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "vorlux/graph.h"
-#include "vorlux/testing.h"
-#include "vorlux/window.h"
+#include <vorlux/graph.h>
+#include <vorlux/testing.h>
+#include <vorlux/window.h>
 #include "window_reset.h"
 
 namespace Vorlux {
