@@ -9,6 +9,7 @@
 #include "sketchup/definition.h"
 #include "sketchup/entity.h"
 #include "sketchup/instance.h"
+#include "materials/material_mirrors.h"
 #include "materials/su_material.h"
 #include "sketchup/su_ruby_extension.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 SketchupManager::EntityMap entities;          // definitions and instances by host id
 SketchupManager::DefinitionMap definitions;   // the definitions of ExtDefinition.add
-SketchupManager::MaterialMap materials;       // mirrored host materials
 std::shared_ptr<Definition> root_def;         // the loose geometry, id -2
 std::vector<std::shared_ptr<Instance>> edit_mode_instances;  // to take out of edit mode
 Float4x4 edit_transform;                      // host axes, metres
@@ -123,6 +123,7 @@ bool SketchupManager::Init() {
   active_entity_id = kRootDefinitionId;
   SetEntity(kRootDefinitionId, root_def);
   running = true;
+  MaterialMirrors::SetRemapMeshes(&SketchupManager::RemapMeshes);
   SketchupManagerExt::Init();
   LOG(INFO) << "SketchupManager Created";
   return true;
@@ -132,7 +133,7 @@ void SketchupManager::Cleanup() {
   running = false;
   ClearGeometryStream();
   edit_mode_instances.clear();
-  materials.clear();
+  MaterialMirrors::Flush();
   definitions.clear();
   FlushEntities();
   root_def.reset();
@@ -225,41 +226,35 @@ SketchupManager::EntityMap& SketchupManager::Entities() { return entities; }
 
 SketchupManager::DefinitionMap& SketchupManager::Definitions() { return definitions; }
 
-std::shared_ptr<SuMaterial> SketchupManager::GetMaterial(int id) { return Lookup(materials, id); }
+std::shared_ptr<SuMaterial> SketchupManager::GetMaterial(int id) { return MaterialMirrors::Get(id); }
 
-bool SketchupManager::IsMaterialValid(int id) { return Lookup(materials, id) != nullptr; }
+bool SketchupManager::IsMaterialValid(int id) { return MaterialMirrors::IsValid(id); }
 
 void SketchupManager::SetMaterial(int id, std::shared_ptr<SuMaterial> material) {
-  materials[id] = std::move(material);
+  MaterialMirrors::Set(id, std::move(material));
 }
 
-void SketchupManager::FlushMaterials() { materials.clear(); }
+void SketchupManager::FlushMaterials() { MaterialMirrors::Flush(); }
 
-void SketchupManager::DiscardVorluxMaterial(ApiNode* node) {
-  for (auto it = materials.begin(); it != materials.end();) {
-    SuMaterial* material = it->second.get();
-    if (material) material->DiscardVorluxNode(node);
-    if (!material || !material->GetNode()) {
-      it = materials.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
+void SketchupManager::DiscardVorluxMaterial(ApiNode* node) { MaterialMirrors::DiscardVorluxMaterial(node); }
 
 void SketchupManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node) {
-  for (auto& entry : materials) {
-    SuMaterial* material = entry.second.get();
-    if (material) material->ReplaceVorluxNode(old_node, new_node);
-  }
+  MaterialMirrors::ReplaceVorluxMaterial(old_node, new_node);
 }
 
-bool SketchupManager::HoldsVorluxMaterial(const ApiNode* node) {
-  if (!node) return false;
-  for (const auto& entry : materials) {
-    if (entry.second && entry.second->GetNode() == node) return true;
+bool SketchupManager::HoldsVorluxMaterial(const ApiNode* node) { return MaterialMirrors::HoldsVorluxMaterial(node); }
+
+void SketchupManager::RemapMeshes(const SuMaterial& material) {
+  for (auto& entry : definitions) {
+    const std::shared_ptr<Definition>& definition = entry.second;
+    if (!definition) continue;
+    for (const auto& slot : definition->material_slots) {
+      if (slot.first.get() == &material) {
+        definition->UpdateMaterials();
+        break;
+      }
+    }
   }
-  return false;
 }
 
 void SketchupManager::AddEditInstance(std::shared_ptr<Instance> instance) {

@@ -75,7 +75,7 @@ class SketchupManager {
   static EntityMap& Entities();
   static DefinitionMap& Definitions();
 
-  // --- Mirrored host materials (filled by the material mirror). ---
+  // --- Mirrored host materials (held by MaterialMirrors, materials/). ---
   static std::shared_ptr<SuMaterial> GetMaterial(int id);
   static bool IsMaterialValid(int id);
   static void SetMaterial(int id, std::shared_ptr<SuMaterial> material);
@@ -89,6 +89,9 @@ class SketchupManager {
   static void ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node);
   // Whether some mirrored material renders with `node`.
   static bool HoldsVorluxMaterial(const ApiNode* node);
+  // Maps again the meshes of every definition with `material` on a face
+  // (installed as MaterialMirrors' re-map at Init).
+  static void RemapMeshes(const SuMaterial& material);
 
   // --- Edit mode. ---
   static void AddEditInstance(std::shared_ptr<Instance> instance);
