@@ -7,15 +7,11 @@
 #include <limits>
 #include <set>
 
-#include "materials/mat_manager.h"
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_sandbox.h"
-#include "sketchup/proxy_manager.h"
-#include "sketchup/su_manager.h"
 #include "utils/debug_log.h"
 #include "utils/engine_ids.h"
 #include "utils/ruby_call.h"
-#include "vorlux/vor_manager.h"
 
 namespace Vorlux {
 
@@ -122,16 +118,41 @@ std::ostream& operator<<(std::ostream& out, VorluxWindow::Owner owner) {
   return out << static_cast<int>(owner);
 }
 
+VorluxWindow::Hooks& VorluxWindow::GetHooks() {
+  // Built on first use: managers install their parts from static
+  // initialisers in other files.
+  static Hooks hooks;
+  return hooks;
+}
+
+void VorluxWindow::WatchEnvironment(bool on) {
+  if (GetHooks().watch_environment) GetHooks().watch_environment(on);
+}
+
+void VorluxWindow::SetRendering(bool running) {
+  if (GetHooks().set_rendering) GetHooks().set_rendering(running);
+}
+
+bool VorluxWindow::IsRendering() { return GetHooks().is_rendering && GetHooks().is_rendering(); }
+
+void VorluxWindow::MaterialNodeGone(ApiNode* node) {
+  for (const auto& hook : GetHooks().material_node_gone) hook(node);
+}
+
+void VorluxWindow::MaterialNodeReplaced(ApiNode* old_node, ApiNode* new_node) {
+  for (const auto& hook : GetHooks().material_node_replaced) hook(old_node, new_node);
+}
+
 void VorluxWindow::ShowWindow(int) {
   if (main_window) {
     if (!main_window->visible()) main_window->show();
     return;
   }
-  VorluxManager::UpdateWatch(false);
+  WatchEnvironment(false);
   main_window = ApiMainWindow::fetchOrCreateInstance(&VorluxWindow::OnCloseWindow, nullptr);
   if (!main_window) {
     LOG(ERROR) << "VorluxWindow: no engine window";
-    VorluxManager::UpdateWatch(true);
+    WatchEnvironment(true);
     return;
   }
   CreateSandbox();
@@ -140,9 +161,9 @@ void VorluxWindow::ShowWindow(int) {
   std::vector<ApiNodeGraphEditor*> editors = WindowEditors();
   sandbox_editor = editors.empty() ? nullptr : editors.front();
   if (sandbox_editor) sandbox_editor->setContentGraph(sandbox.get());
-  VorluxManager::SetRenderState(VorluxManager::Running);
+  SetRendering(true);
   main_window->show();
-  VorluxManager::UpdateWatch(true);
+  WatchEnvironment(true);
   Recenter();
 }
 
@@ -172,7 +193,7 @@ void VorluxWindow::CloseWindow() {
     main_window->hide();
     main_window = nullptr;
   }
-  VorluxManager::SetRenderState(VorluxManager::Stopped);
+  SetRendering(false);
 }
 
 void VorluxWindow::OnCloseWindow(void*) {
@@ -185,7 +206,7 @@ void VorluxWindow::OnCloseWindow(void*) {
   }
   main_window = nullptr;
   try {
-    VorluxManager::SetRenderState(VorluxManager::Stopped);
+    SetRendering(false);
   } catch (...) {
     DebugLog("VorluxWindow: stopping the render failed");
   }
@@ -238,8 +259,7 @@ void VorluxWindow::DiscardLinkNodes() {
   ApiNodeArray links;
   sandbox->findNodes(Ids::Node::kLink, links, false);
   for (size_t i = 0; i < links.size(); ++i) {
-    MaterialManager::DiscardVorluxMaterial(links[i]);
-    SketchupManager::DiscardVorluxMaterial(links[i]);
+    MaterialNodeGone(links[i]);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vorlux/render_engine.h>
 
 #include "nodegraph/node_utils.h"
+#include "nodegraph/vor_window.h"
 #include "utils/engine_ids.h"
 #include "vorlux/environment_watcher.h"
 #include "vorlux/page_table.h"
@@ -47,6 +48,18 @@ void ApplySetterDefaults() {
   // The camera went first, before the resolution it depends on.
   CameraSetter::UpdateFov();
 }
+
+// Window hooks: the editor window (nodegraph/, below this layer) starts and
+// stops the render and pauses the environment watch through these.
+[[maybe_unused]] const bool window_hooks_installed = [] {
+  VorluxWindow::Hooks& hooks = VorluxWindow::GetHooks();
+  hooks.watch_environment = [](bool on) { VorluxManager::UpdateWatch(on); };
+  hooks.set_rendering = [](bool running) {
+    VorluxManager::SetRenderState(running ? VorluxManager::Running : VorluxManager::Stopped);
+  };
+  hooks.is_rendering = [] { return VorluxManager::GetRenderState() == VorluxManager::Running; };
+  return true;
+}();
 
 }  // namespace
 
