@@ -161,11 +161,6 @@ std::shared_ptr<Instance> SketchupManager::GetInstance(int id) {
 
 std::shared_ptr<Definition> SketchupManager::GetRoot() { return root_def; }
 
-void SketchupManager::SetRoot(std::shared_ptr<Definition> root) {
-  root_def = std::move(root);
-  ++registry_generation;
-}
-
 namespace {
 
 void Unindex(int id, const std::shared_ptr<Entity>& entity) {

@@ -30,7 +30,6 @@ class SketchupManager {
  public:
   using EntityMap = std::map<int, std::shared_ptr<Entity>>;
   using DefinitionMap = std::map<int, std::shared_ptr<Definition>>;
-  using MaterialMap = std::map<int, std::shared_ptr<SuMaterial>>;
   using GeometryStream = Vorlux::GeometryStream;
 
   // Start-up: root definition under -2, the Ruby classes ExtStream and
@@ -49,7 +48,6 @@ class SketchupManager {
   static std::shared_ptr<Definition> GetDefinition(int id);
   static std::shared_ptr<Instance> GetInstance(int id);
   static std::shared_ptr<Definition> GetRoot();
-  static void SetRoot(std::shared_ptr<Definition> root);
   static void SetEntity(int id, std::shared_ptr<Entity> entity);
   static void SetDefinition(int id, std::shared_ptr<Definition> definition);
   static void EraseEntity(int id);
