@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "vorlux/vorlux.h"
+#include <vorlux/vorlux.h>
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "renderer_rays.h"
 #include "renderer_scene.h"
 #include "renderer_trace.h"
-#include "vorlux/testing.h"
-#include "vorlux/vorlux.h"
+#include <vorlux/testing.h>
+#include <vorlux/vorlux.h>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "vorlux/vorlux.h"
+#include <vorlux/vorlux.h>
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "nodegraph/deletion_sync.h"
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_window.h"
-#include "vorlux/vorlux.h"
+#include <vorlux/vorlux.h>
 
 namespace {
 

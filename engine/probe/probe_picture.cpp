@@ -19,8 +19,8 @@
 
 #include "probe_guard.h"
 #include "probe_values.h"
-#include "vorlux/render_picture.h"
-#include "vorlux/testing.h"
+#include <vorlux/render_picture.h>
+#include <vorlux/testing.h>
 
 #pragma GCC visibility push(hidden)
 

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "probe_guard.h"
-#include "vorlux/testing.h"
+#include <vorlux/testing.h>
 
 #pragma GCC visibility push(hidden)
 

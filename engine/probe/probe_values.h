@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "../src/scene_document.h"
-#include "vorlux/item.h"
+#include <vorlux/item.h>
 
 #pragma GCC visibility push(hidden)
 

@@ -15,9 +15,9 @@
 #include "probe_guard.h"
 #include "probe_picture.h"
 #include "probe_values.h"
-#include "vorlux/vorlux.h"
-#include "vorlux/testing.h"
-#include "vorlux/window.h"
+#include <vorlux/vorlux.h>
+#include <vorlux/testing.h>
+#include <vorlux/window.h>
 
 #pragma GCC visibility push(hidden)
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "item_impl.h"
-#include "vorlux/render_engine.h"
+#include <vorlux/render_engine.h>
 
 namespace Vorlux {
 namespace detail {

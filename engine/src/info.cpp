@@ -1,5 +1,5 @@
 // ApiInfo: names and compatibility from the node-type table.
-#include "vorlux/info.h"
+#include <vorlux/info.h>
 
 #include "node_table.h"
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "node_table.h"
-#include "vorlux/change_manager.h"
-#include "vorlux/graph.h"
-#include "vorlux/item.h"
+#include <vorlux/change_manager.h>
+#include <vorlux/graph.h>
+#include <vorlux/item.h>
 
 namespace Vorlux {
 namespace detail {

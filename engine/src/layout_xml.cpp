@@ -201,13 +201,26 @@ bool TooDeep(pugi::xml_node root) {
   return false;
 }
 
+// A relativeSize element holds one text and nothing else. An element inside
+// it, or a text cut in two (by a comment, say), is no number either: the
+// canonical text would join the pieces into one that reads differently.
+bool SizeElementIsValid(pugi::xml_node element) {
+  pugi::xml_node text;
+  for (pugi::xml_node c : element.children()) {
+    if (c.type() == pugi::node_element) return false;
+    if (c.type() != pugi::node_pcdata && c.type() != pugi::node_cdata) continue;
+    if (text) return false;
+    text = c;
+  }
+  double size = 0.0;
+  return ReadSize(text ? text.value() : "", size);
+}
+
 bool SizesAreValid(pugi::xml_node root) {
   // Iterative walk over every element, as TooDeep does.
-  double size = 0.0;
   pugi::xml_node n = root;
   while (n) {
-    if (n.type() == pugi::node_element && std::strcmp(n.name(), "relativeSize") == 0 &&
-        !ReadSize(n.child_value(), size))
+    if (n.type() == pugi::node_element && std::strcmp(n.name(), "relativeSize") == 0 && !SizeElementIsValid(n))
       return false;
     if (n.first_child()) {
       n = n.first_child();

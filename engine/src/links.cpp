@@ -135,7 +135,7 @@ ItemImpl* CreateValueNodeFor(Pin* pin) {
   NodeType type = info.mDefaultNodeType;
   if (type == 0) {
     int comps = info.mType == PT_TEXTURE ? int(std::max<uint32_t>(1, info.mFloatInfo.mDimCount)) : 1;
-    type = ValueNodeTypeFor(info.mType, true, comps);
+    type = ValueNodeTypeFor(info.mType, comps);
   }
   NodeTypeDef const* def = FindNodeType(type);
   if (!def) return nullptr;

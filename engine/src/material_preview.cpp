@@ -5,7 +5,7 @@
 #include <string>
 
 #include "item_impl.h"
-#include "vorlux/item.h"
+#include <vorlux/item.h>
 
 namespace Vorlux {
 namespace Preview {

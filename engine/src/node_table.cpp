@@ -630,7 +630,7 @@ std::vector<NodeType> const& CompatibleNodeTypes(PinType pinType) {
   return it == t.compatible.end() ? none : it->second;
 }
 
-NodeType ValueNodeTypeFor(PinType pinType, bool isFloat, int components) {
+NodeType ValueNodeTypeFor(PinType pinType, int components) {
   switch (pinType) {
     case PT_BOOL: return 11;
     case PT_INT:

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "vorlux/item.h"
-#include "vorlux/values.h"
+#include <vorlux/item.h>
+#include <vorlux/values.h>
 
 namespace Vorlux {
 namespace detail {
@@ -56,7 +56,7 @@ std::vector<NodeType> const& CompatibleNodeTypes(PinType pinType);
 // The node type that holds a value written to a pin of `pinType` with a
 // value of `components` components (0 for a matrix, -1 for text); 0 when
 // the pin takes no value.
-NodeType ValueNodeTypeFor(PinType pinType, bool isFloat, int components);
+NodeType ValueNodeTypeFor(PinType pinType, int components);
 // The attribute of a value node that holds its value.
 constexpr AttributeId kValueAttribute = 185;
 bool IsValueNodeType(NodeType type);

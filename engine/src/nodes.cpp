@@ -65,9 +65,9 @@ bool IsIntPin(PinType t) { return t == PT_INT || t == PT_ENUM || t == PT_BOOL; }
 
 // The value node a write of this kind goes to, made (replacing what is
 // there) when the pin holds none of that kind.
-ItemImpl* ValueNodeForWrite(Pin* pin, bool isFloat, int components) {
+ItemImpl* ValueNodeForWrite(Pin* pin, int components) {
   PinType pt = pin->info->mType;
-  NodeType wanted = detail::ValueNodeTypeFor(pt, isFloat, components);
+  NodeType wanted = detail::ValueNodeTypeFor(pt, components);
   if (wanted == 0) return nullptr;
   ItemImpl* in = pin->input;
   if (in && pin->ownsInput && in->type() == wanted) return in;
@@ -83,11 +83,11 @@ ItemImpl* ValueNodeForWrite(Pin* pin, bool isFloat, int components) {
   return n;
 }
 
-bool WritePinNum(ItemImpl* d, Pin* pin, detail::Num const& value, bool isFloat, bool evaluate) {
+bool WritePinNum(ItemImpl* d, Pin* pin, detail::Num const& value, bool evaluate) {
   if (!d || !pin) return false;
   PinType pt = pin->info->mType;
   if (!(IsFloatPin(pt) || IsIntPin(pt))) return false;
-  ItemImpl* v = ValueNodeForWrite(pin, isFloat, value.n);
+  ItemImpl* v = ValueNodeForWrite(pin, value.n);
   if (!v) return false;
   detail::AttributeValue* a = v->findAttr(detail::kValueAttribute);
   if (!a || !detail::WriteNum(a->info->mType, a->values, value)) return false;
@@ -97,7 +97,7 @@ bool WritePinNum(ItemImpl* d, Pin* pin, detail::Num const& value, bool isFloat, 
 
 bool WritePinMatrix(ItemImpl* d, Pin* pin, Matrix<float> const& m, bool evaluate) {
   if (!d || !pin || pin->info->mType != PT_TRANSFORM) return false;
-  ItemImpl* v = ValueNodeForWrite(pin, true, 0);
+  ItemImpl* v = ValueNodeForWrite(pin, 0);
   if (!v) return false;
   detail::AttributeValue* a = v->findAttr(detail::kAttrMatrix);
   if (!a || !detail::WriteMatrix(a->info->mType, a->values, m)) return false;
@@ -107,7 +107,7 @@ bool WritePinMatrix(ItemImpl* d, Pin* pin, Matrix<float> const& m, bool evaluate
 
 bool WritePinText(ItemImpl* d, Pin* pin, char const* text, bool evaluate) {
   if (!d || !pin || pin->info->mType != PT_STRING) return false;
-  ItemImpl* v = ValueNodeForWrite(pin, false, -1);
+  ItemImpl* v = ValueNodeForWrite(pin, -1);
   if (!v) return false;
   detail::AttributeValue* a = v->findAttr(detail::kValueAttribute);
   if (!a || !detail::WriteText(a->info->mType, a->values, text ? text : "")) return false;
@@ -412,26 +412,26 @@ void ApiNode::configureEmptyPins() {
 
 // --- pin values
 
-#define VORLUX_PIN_NUM_SETTERS(T, IS_FLOAT)                                                      \
+#define VORLUX_PIN_NUM_SETTERS(T)                                                      \
   bool ApiNode::setPinValue(PinId id, T value, bool evaluate) {                                  \
     ItemImpl* d = LiveNode(this);                                                                \
-    return WritePinNum(d, d ? d->findPin(id) : nullptr, detail::MakeNum(value), IS_FLOAT, evaluate); \
+    return WritePinNum(d, d ? d->findPin(id) : nullptr, detail::MakeNum(value), evaluate); \
   }                                                                                              \
   bool ApiNode::setPinValueIx(uint32_t index, T value, bool evaluate) {                          \
     ItemImpl* d = LiveNode(this);                                                                \
-    return WritePinNum(d, d ? d->pinAt(index) : nullptr, detail::MakeNum(value), IS_FLOAT, evaluate); \
+    return WritePinNum(d, d ? d->pinAt(index) : nullptr, detail::MakeNum(value), evaluate); \
   }
 
-VORLUX_PIN_NUM_SETTERS(bool, false)
-VORLUX_PIN_NUM_SETTERS(int32_t, false)
-VORLUX_PIN_NUM_SETTERS(Vec2<int32_t> const&, false)
-VORLUX_PIN_NUM_SETTERS(Vec3<int32_t> const&, false)
-VORLUX_PIN_NUM_SETTERS(Vec4<int32_t> const&, false)
-VORLUX_PIN_NUM_SETTERS(float, true)
-VORLUX_PIN_NUM_SETTERS(double, true)
-VORLUX_PIN_NUM_SETTERS(Vec2<float> const&, true)
-VORLUX_PIN_NUM_SETTERS(Vec3<float> const&, true)
-VORLUX_PIN_NUM_SETTERS(Vec4<float> const&, true)
+VORLUX_PIN_NUM_SETTERS(bool)
+VORLUX_PIN_NUM_SETTERS(int32_t)
+VORLUX_PIN_NUM_SETTERS(Vec2<int32_t> const&)
+VORLUX_PIN_NUM_SETTERS(Vec3<int32_t> const&)
+VORLUX_PIN_NUM_SETTERS(Vec4<int32_t> const&)
+VORLUX_PIN_NUM_SETTERS(float)
+VORLUX_PIN_NUM_SETTERS(double)
+VORLUX_PIN_NUM_SETTERS(Vec2<float> const&)
+VORLUX_PIN_NUM_SETTERS(Vec3<float> const&)
+VORLUX_PIN_NUM_SETTERS(Vec4<float> const&)
 #undef VORLUX_PIN_NUM_SETTERS
 
 bool ApiNode::setPinValue(PinId id, Matrix<float> const& value, bool evaluate) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vorlux/values.h"
+#include <vorlux/values.h>
 
 namespace Vorlux {
 

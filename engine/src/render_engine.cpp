@@ -7,7 +7,7 @@
 #include "engine_state.h"
 #include "item_impl.h"
 #include "renderer_wish.h"
-#include "vorlux/render_engine.h"
+#include <vorlux/render_engine.h>
 
 namespace Vorlux {
 

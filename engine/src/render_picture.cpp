@@ -1,6 +1,6 @@
 // The picture requests of the engine: read the render target, build the
 // ray-query scene, trace, and hand back the pixels or a PNG file.
-#include "vorlux/render_picture.h"
+#include <vorlux/render_picture.h>
 
 #include <chrono>
 
@@ -9,7 +9,7 @@
 #include "renderer_scene.h"
 #include "renderer_trace.h"
 #include "renderer_wish.h"
-#include "vorlux/render_engine.h"
+#include <vorlux/render_engine.h>
 
 namespace Vorlux {
 namespace {

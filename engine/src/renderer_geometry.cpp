@@ -8,7 +8,7 @@
 
 #include "material_preview.h"
 #include "renderer_readers.h"
-#include "vorlux/item.h"
+#include <vorlux/item.h>
 
 namespace Vorlux {
 namespace Render {

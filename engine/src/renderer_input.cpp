@@ -5,7 +5,7 @@
 
 #include "renderer_readers.h"
 #include "renderer_scene.h"
-#include "vorlux/item.h"
+#include <vorlux/item.h>
 
 namespace Vorlux {
 namespace Render {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "vorlux/render_picture.h"
+#include <vorlux/render_picture.h>
 
 namespace Vorlux {
 namespace Render {

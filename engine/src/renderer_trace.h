@@ -8,7 +8,7 @@
 
 #include "renderer_rays.h"
 #include "renderer_scene.h"
-#include "vorlux/render_picture.h"
+#include <vorlux/render_picture.h>
 
 namespace Vorlux {
 namespace Render {

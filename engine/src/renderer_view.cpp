@@ -3,7 +3,7 @@
 // environment's sky, ground and sun.
 #include "material_preview.h"
 #include "renderer_readers.h"
-#include "vorlux/item.h"
+#include <vorlux/item.h>
 
 namespace Vorlux {
 namespace Render {

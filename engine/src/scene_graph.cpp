@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "scene_document.h"
-#include "vorlux/graph.h"
-#include "vorlux/item.h"
+#include <vorlux/graph.h>
+#include <vorlux/item.h>
 
 namespace Vorlux {
 namespace Scene {

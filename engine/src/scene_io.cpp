@@ -19,8 +19,8 @@
 #include "scene_document.h"
 #include "scene_io.h"
 #include "scene_package.h"
-#include "vorlux/graph.h"
-#include "vorlux/testing.h"
+#include <vorlux/graph.h>
+#include <vorlux/testing.h>
 
 namespace Vorlux {
 namespace {

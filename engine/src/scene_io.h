@@ -3,7 +3,7 @@
 // probe (the API itself only answers true or false).
 #include <string>
 
-#include "vorlux/item.h"
+#include <vorlux/item.h>
 
 namespace Vorlux {
 namespace SceneIo {

@@ -1,6 +1,6 @@
 // The picture part of the test-support surface.
-#include "vorlux/render_picture.h"
-#include "vorlux/testing.h"
+#include <vorlux/render_picture.h>
+#include <vorlux/testing.h>
 
 namespace Vorlux {
 namespace testing {

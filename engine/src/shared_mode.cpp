@@ -1,5 +1,5 @@
 // Shared mode start and exit.
-#include "vorlux/shared_mode.h"
+#include <vorlux/shared_mode.h>
 
 #include "engine_state.h"
 #include "renderer_wish.h"

@@ -1,11 +1,11 @@
 // The test-support surface: inspection, user actions and failure switches.
-#include "vorlux/testing.h"
+#include <vorlux/testing.h>
 
 #include "engine_state.h"
 #include "item_impl.h"
 #include "renderer_wish.h"
 #include "window_reset.h"
-#include "vorlux/graph.h"
+#include <vorlux/graph.h>
 
 namespace Vorlux {
 namespace testing {

@@ -1,5 +1,5 @@
 // The headless main window and its workspace.
-#include "vorlux/window.h"
+#include <vorlux/window.h>
 
 #include <memory>
 

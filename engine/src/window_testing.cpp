@@ -1,6 +1,6 @@
 // What the user does with the main window, for tests.
-#include "vorlux/testing.h"
-#include "vorlux/window.h"
+#include <vorlux/testing.h>
+#include <vorlux/window.h>
 
 namespace Vorlux {
 namespace testing {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "vorlux/item.h"
+#include <vorlux/item.h>
 
 namespace Vorlux {
 

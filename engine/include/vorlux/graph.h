@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vorlux/item.h"
-#include "vorlux/values.h"
+#include <vorlux/item.h>
+#include <vorlux/values.h>
 
 namespace Vorlux {
 

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "vorlux/item.h"
-#include "vorlux/values.h"
+#include <vorlux/item.h>
+#include <vorlux/values.h>
 
 namespace Vorlux {
 

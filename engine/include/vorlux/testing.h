@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "vorlux/item.h"
-#include "vorlux/render_picture.h"
-#include "vorlux/values.h"
+#include <vorlux/item.h>
+#include <vorlux/render_picture.h>
+#include <vorlux/values.h>
 
 namespace Vorlux {
 namespace testing {

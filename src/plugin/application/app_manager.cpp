@@ -7,6 +7,10 @@
 #include <string>
 #include <thread>
 
+#include <vorlux/change_manager.h>
+#include <vorlux/render_engine.h>
+#include <vorlux/shared_mode.h>
+
 #include "application/app_ruby_extension.h"
 #include "materials/mat_manager.h"
 #include "nodegraph/deletion_sync.h"
@@ -15,9 +19,6 @@
 #include "sketchup/su_manager.h"
 #include "utils/debug_log.h"
 #include "utils/logger.h"
-#include "vorlux/change_manager.h"
-#include "vorlux/render_engine.h"
-#include "vorlux/shared_mode.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {

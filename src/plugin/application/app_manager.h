@@ -21,6 +21,11 @@ class AppManager {
 
   // VorluxExt.shutdown: StopServerLoop, then the crash handler's removal.
   static void Shutdown();
+  // The front end's scene reset: a fresh render target, the model mirror's
+  // geometry and the material registry flushed, every other render target
+  // and every root node that no proxy holds destroyed, the proxies dropped
+  // and the editor's sandbox emptied. (scene_reset.cpp)
+  static void ResetScene();
 
   // Hooks for a host crash handler; they do nothing.
   static void InstallExceptionHandler();

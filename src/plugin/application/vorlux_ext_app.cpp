@@ -1,5 +1,5 @@
 // The application's methods of the Ruby class VorluxExt: debug, log,
-// shutdown.
+// shutdown, and the scene reset over every manager.
 #include "application/vorlux_ext_app.h"
 
 #include <glog/logging.h>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "application/app_manager.h"
+#include "nodegraph/deletion_sync.h"
 #include "utils/debug_log.h"
 #include "utils/logger.h"
 #include "utils/ruby_method.h"
@@ -32,6 +33,12 @@ VALUE LogMethod(VALUE, VALUE message, VALUE level) {
   return Qtrue;
 }
 
+VALUE ResetSceneMethod(VALUE) {
+  NodeUtils::DeliverPendingDeletions();
+  AppManager::ResetScene();
+  return Qtrue;
+}
+
 VALUE ShutdownMethod(VALUE) {
   AppManager::Shutdown();
   return Qtrue;
@@ -43,6 +50,7 @@ void VorluxExtApp::Init() {
   VALUE klass = Ruby::DefineClass("VorluxExt");
   Ruby::DefineSingleton<&DebugMethod>(klass, "debug");
   Ruby::DefineSingleton<&LogMethod>(klass, "log");
+  Ruby::DefineSingleton<&ResetSceneMethod>(klass, "reset_scene");
   Ruby::DefineSingleton<&ShutdownMethod>(klass, "shutdown");
 }
 

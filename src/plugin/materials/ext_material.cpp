@@ -7,7 +7,7 @@
 #include <string>
 
 #include "materials/su_material.h"
-#include "sketchup/su_manager.h"
+#include "materials/material_mirrors.h"
 #include "utils/ruby_method.h"
 
 namespace Vorlux {
@@ -19,7 +19,7 @@ VALUE GetTextureMethod(VALUE) { return Ruby::Result::Utf8(MaterialOptions::Textu
 
 VALUE GetTextureFolder(VALUE) { return Ruby::Result::Utf8(MaterialOptions::TextureFolder()); }
 
-VALUE PresentQ(VALUE, VALUE id) { return Ruby::Result::Bool(SketchupManager::IsMaterialValid(Ruby::Arg::Int(id))); }
+VALUE PresentQ(VALUE, VALUE id) { return Ruby::Result::Bool(MaterialMirrors::IsValid(Ruby::Arg::Int(id))); }
 
 VALUE SetDefaultMaterial(VALUE, VALUE name) {
   return Ruby::Result::Bool(MaterialOptions::SetDefaultMaterial(Ruby::Arg::Text(name)));

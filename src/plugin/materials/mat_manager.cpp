@@ -4,23 +4,35 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <vorlux/item.h>
 #include <vorlux/render_engine.h>
 
+#include "nodegraph/deletion_sync.h"
 #include "materials/editor/scene_editor.h"
 #include "materials/mat_manager_ext.h"
 #include "materials/loaders/vxs_loader.h"
+#include "materials/material_mirrors.h"
 #include "materials/png_image.h"
+#include "materials/texture_tracker.h"
 #include "materials/ui_mat.h"
 #include "nodegraph/node_json.h"
 #include "nodegraph/node_utils.h"
+#include "nodegraph/vor_window.h"
 #include "utils/engine_ids.h"
 
 namespace Vorlux {
 namespace {
+
+// A node someone else deletes (the user, in the engine window) is let go
+// of before any later call can reach it.
+[[maybe_unused]] const bool deletion_forgetter_installed = [] {
+  NodeUtils::SetNodeForgetter(NodeUtils::NodeHolder::Materials, &MaterialManager::ForgetNode);
+  return true;
+}();
 
 // Live engine node of a material id; the engine owns the nodes.
 std::map<int, ApiNode*> node_materials;
@@ -36,6 +48,25 @@ int free_category_slot = 0;
 
 // Node types from here on are links that stand for the node on their first
 // pin.
+
+// Window hooks: the editor window (nodegraph/, below this layer) tells the
+// material registries when a sandbox link node goes or stands in for a
+// material, and asks the texture tracker about texture files. The registry
+// of scene materials hears first, then the mirrors of host materials.
+[[maybe_unused]] const bool window_hooks_installed = [] {
+  VorluxWindow::Hooks& hooks = VorluxWindow::GetHooks();
+  hooks.material_node_gone.push_back([](ApiNode* node) { MaterialManager::DiscardVorluxMaterial(node); });
+  hooks.material_node_gone.push_back([](ApiNode* node) { MaterialMirrors::DiscardVorluxMaterial(node); });
+  hooks.material_node_replaced.push_back(
+      [](ApiNode* old_node, ApiNode* new_node) { MaterialManager::ReplaceVorluxMaterial(old_node, new_node); });
+  hooks.material_node_replaced.push_back(
+      [](ApiNode* old_node, ApiNode* new_node) { MaterialMirrors::ReplaceVorluxMaterial(old_node, new_node); });
+  hooks.texture_used = [](const std::string& path) { TextureTracker::AddTexture(path); };
+  hooks.texture_file = [](const std::string& path, const std::string& name) {
+    return TextureTracker::UpdateFile(path, name);
+  };
+  return true;
+}();
 
 }  // namespace
 

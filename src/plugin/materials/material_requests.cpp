@@ -14,13 +14,13 @@
 
 #include "materials/editor/scene_editor.h"
 #include "materials/mat_manager.h"
+#include "materials/material_mirrors.h"
 #include "materials/su_material.h"
 #include "materials/texture_tracker.h"
 #include "materials/ui_mat.h"
 #include "nodegraph/node_json.h"
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_window.h"
-#include "sketchup/su_manager.h"
 #include "utils/engine_ids.h"
 #include "utils/files.h"
 #include "utils/message.h"
@@ -84,8 +84,8 @@ bool MaterialRequests::TextureScale(int su_id, Vec3<float>& scale) {
 
 bool MaterialRequests::Serialize(int su_id, SerializedMaterial& out) {
   // The node the host material renders with (its own or a linked one).
-  if (!SketchupManager::IsMaterialValid(su_id)) return false;
-  std::shared_ptr<SuMaterial> mirror = SketchupManager::GetMaterial(su_id);
+  if (!MaterialMirrors::IsValid(su_id)) return false;
+  std::shared_ptr<SuMaterial> mirror = MaterialMirrors::Get(su_id);
   ApiNode* node = mirror ? mirror->GetNode() : nullptr;
   if (!node) return false;
 
@@ -169,8 +169,8 @@ void get_material_ptrs(int su_id, std::shared_ptr<SuMaterial>& mirror, std::shar
   mirror.reset();
   ui.reset();
   node = nullptr;
-  if (!SketchupManager::IsMaterialValid(su_id)) return;
-  mirror = SketchupManager::GetMaterial(su_id);
+  if (!MaterialMirrors::IsValid(su_id)) return;
+  mirror = MaterialMirrors::Get(su_id);
   if (!mirror || mirror->GetEngineId() == -1) return;
   ui = MaterialManager::GetUiMaterial(mirror->GetEngineId());
   node = MaterialManager::GetMaterialNode(mirror->GetEngineId());

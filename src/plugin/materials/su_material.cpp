@@ -13,14 +13,13 @@
 
 #include "materials/editor/scene_editor.h"
 #include "materials/mat_manager.h"
+#include "materials/material_mirrors.h"
 #include "materials/texture_tracker.h"
 #include "materials/ui_mat.h"
 #include "nodegraph/node_json.h"
 #include "nodegraph/node_queries.h"
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_window.h"
-#include "sketchup/definition.h"
-#include "sketchup/su_manager.h"
 #include "utils/engine_ids.h"
 #include "utils/files.h"
 #include "utils/strings.h"
@@ -251,19 +250,6 @@ void SuMaterial::DiscardVorluxNode(ApiNode* node) {
   }
 }
 
-void SuMaterial::RemapMeshes() const {
-  for (auto& entry : SketchupManager::Definitions()) {
-    const std::shared_ptr<Definition>& definition = entry.second;
-    if (!definition) continue;
-    for (const auto& slot : definition->material_slots) {
-      if (slot.first.get() == this) {
-        definition->UpdateMaterials();
-        break;
-      }
-    }
-  }
-}
-
 bool SuMaterial::Apply(const MaterialUpdate& update) {
   const int id = update.id;
   const std::string& name = update.name;
@@ -287,8 +273,8 @@ bool SuMaterial::Apply(const MaterialUpdate& update) {
   texture_path = TextureTracker::UpdateFile(texture_path, first_name);
 
   if (id == -1) return false;
-  const bool existed = SketchupManager::IsMaterialValid(id);
-  std::shared_ptr<SuMaterial> mirror = existed ? SketchupManager::GetMaterial(id) : std::make_shared<SuMaterial>(id);
+  const bool existed = MaterialMirrors::IsValid(id);
+  std::shared_ptr<SuMaterial> mirror = existed ? MaterialMirrors::Get(id) : std::make_shared<SuMaterial>(id);
   ApiNode* previous_node = mirror->node_;
 
   // A scene material, when it can be built.
@@ -318,10 +304,10 @@ bool SuMaterial::Apply(const MaterialUpdate& update) {
   }
 
   VorluxWindow::ReplaceTextures(mirror->node_);
-  SketchupManager::SetMaterial(id, mirror);
+  MaterialMirrors::Set(id, mirror);
   // Faces already mapped to this mirror follow a changed node (a new mirror
   // is on no face yet).
-  if (existed && mirror->node_ != previous_node) mirror->RemapMeshes();
+  if (existed && mirror->node_ != previous_node) MaterialMirrors::RemapMeshes(*mirror);
   VorluxWindow::UpdateSandbox(mirror->node_, id);
   return true;
 }

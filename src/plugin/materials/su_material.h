@@ -89,8 +89,6 @@ class SuMaterial {
   void SetTexture(const std::string& texture) { texture_ = texture; }
 
  private:
-  // Points the faces already mapped to this mirror at its current node.
-  void RemapMeshes() const;
 
   ApiNode* node_ = nullptr;
   // The own node, kept while a scene material is linked so that falling back

@@ -3,12 +3,11 @@
 #include <vorlux/change_manager.h>
 #include <vorlux/graph.h>
 
-#include "materials/mat_manager.h"
+#include <array>
+#include <cstddef>
+
 #include "nodegraph/vor_window.h"
-#include "sketchup/proxy_manager.h"
-#include "sketchup/su_manager.h"
 #include "utils/debug_log.h"
-#include "vorlux/vor_manager.h"
 
 namespace Vorlux {
 namespace NodeUtils {
@@ -18,6 +17,7 @@ using Event = ApiChangeManager::ChangeEvent;
 
 bool tracking = false;
 int quiet_depth = 0;
+std::array<NodeForgetter, static_cast<size_t>(NodeHolder::Count)> forgetters{};
 
 // Runs inside the engine's event delivery, where the deleted item is still
 // readable (it is freed only after the delivery): nothing may leave it.
@@ -55,6 +55,10 @@ void StopTrackingDeletions() {
   ApiChangeManager::stopObserving(observer);
 }
 
+void SetNodeForgetter(NodeHolder holder, NodeForgetter forget) {
+  forgetters[static_cast<size_t>(holder)] = forget;
+}
+
 void DeliverPendingDeletions() {
   if (ApiChangeManager::pendingEventCount() != 0) ApiChangeManager::update();
 }
@@ -64,12 +68,9 @@ void ForgetDeletedItem(ApiItem* item) {
   // The kind stays readable on a deleted item; only nodes are held by the
   // managers, graphs only by the window (its sandbox).
   if (item->isNode()) {
-    ApiNode* node = static_cast<ApiNode*>(item);
-    MaterialManager::ForgetNode(node);
-    // The registry first: the model mirror's definitions share its proxies.
-    ProxyManager::ForgetNode(node);
-    SketchupManager::ForgetNode(node);
-    VorluxManager::ForgetNode(node);
+    const ApiNode* node = static_cast<ApiNode*>(item);
+    for (NodeForgetter forget : forgetters)
+      if (forget) forget(node);
   }
   VorluxWindow::ForgetItem(item);
 }

@@ -28,10 +28,18 @@ void StopTrackingDeletions();
 // deletion to tell: the plug-in's own deletions queue none).
 void DeliverPendingDeletions();
 
-// Tells every holder that `item` is gone: the material manager, the
-// SketchUp mirrors, the model's meshes and records, the proxies, the render
-// targets with the geometry group and setters, the sandbox records. Only
-// pointers are compared; the item is not read. Public for tests.
+// The holders of engine nodes in the layers above, in the order they are
+// told of a deletion: the material manager, the proxies (the model
+// mirror's definitions share them), the model mirror with the host
+// material mirrors, the render scene. Each installs its operation from its
+// own source file; a slot without one is skipped.
+enum class NodeHolder { Materials, Proxies, Model, Scene, Count };
+using NodeForgetter = void (*)(const ApiNode* node);
+void SetNodeForgetter(NodeHolder holder, NodeForgetter forget);
+
+// Tells every holder that `item` is gone: the installed holders above, then
+// the window's sandbox records. Only pointers are compared; the item is
+// not read. Public for tests.
 void ForgetDeletedItem(ApiItem* item);
 
 // While one lives, the plug-in's deletions queue no deletion event for the

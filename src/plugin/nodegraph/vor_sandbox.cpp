@@ -14,16 +14,12 @@
 #include <unordered_set>
 #include <utility>
 
-#include "materials/mat_manager.h"
-#include "materials/texture_tracker.h"
 #include "nodegraph/node_queries.h"
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_window.h"
-#include "sketchup/su_manager.h"
 #include "utils/engine_ids.h"
 #include "utils/files.h"
 #include "utils/scope_guard.h"
-#include "vorlux/vor_manager.h"
 
 namespace Vorlux {
 
@@ -142,8 +138,7 @@ std::string LinkName(ApiNode* material) {
 // The engine lets go of a node the managers may still hold.
 void Discard(ApiNode* node) {
   if (!node) return;
-  MaterialManager::DiscardVorluxMaterial(node);
-  SketchupManager::DiscardVorluxMaterial(node);
+  VorluxWindow::MaterialNodeGone(node);
 }
 
 }  // namespace
@@ -304,8 +299,7 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
     if (users[i]) users[i]->connectTo(pin_names[i].c_str(), link, true, false);
   }
 
-  MaterialManager::ReplaceVorluxMaterial(material, link);
-  SketchupManager::ReplaceVorluxMaterial(material, link);
+  MaterialNodeReplaced(material, link);
 
   // A user recorded before keeps its former pin name.
   record.destinations.insert(destinations.begin(), destinations.end());
@@ -370,7 +364,7 @@ void VorluxWindow::AdjustNodePosition(ApiNode* node, Vec2<float> offset) {
 }
 
 void VorluxWindow::UpdateSandbox(ApiNode* material, int id) {
-  if (VorluxManager::GetRenderState() != VorluxManager::Running) return;
+  if (!IsRendering()) return;
   // A window that went away without telling is forgotten.
   if (!main_window || !main_window->visible() || !sandbox) {
     main_window = nullptr;
@@ -485,14 +479,22 @@ ApiNode* VorluxWindow::DeserializeMaterial(const std::string& text, ApiNodeGraph
   return taken ? CopyTree(graph, taken) : nullptr;
 }
 
+void VorluxWindow::TextureUsed(const std::string& path) {
+  if (GetHooks().texture_used) GetHooks().texture_used(path);
+}
+
+std::string VorluxWindow::TextureFile(const std::string& path, const std::string& name) {
+  return GetHooks().texture_file ? GetHooks().texture_file(path, name) : path;
+}
+
 void VorluxWindow::RecordTextures(ApiNode* node) {
-  ForAllWithAttribute(node, Ids::Attr::kFileName, [](ApiNode* image) { TextureTracker::AddTexture(image->getString(Ids::Attr::kFileName)); });
+  ForAllWithAttribute(node, Ids::Attr::kFileName, [](ApiNode* image) { TextureUsed(image->getString(Ids::Attr::kFileName)); });
 }
 
 void VorluxWindow::ReplaceTextures(ApiNode* node) {
   ForAllWithAttribute(node, Ids::Attr::kFileName, [](ApiNode* image) {
     const std::string path = image->getString(Ids::Attr::kFileName);
-    const std::string use = TextureTracker::UpdateFile(path, image->name());
+    const std::string use = TextureFile(path, image->name());
     if (use == path) return;
     image->set(Ids::Attr::kFileName, use, false);
     image->set(Ids::Attr::kReload, false, true);
@@ -505,7 +507,7 @@ void VorluxWindow::RecordAllTextures(ApiNodeGraph* graph) {
   graph->getOwnedItems(items);
   for (size_t i = 0; i < items.size(); ++i) {
     ApiNode* node = items[i] ? items[i]->toNode() : nullptr;
-    if (node && node->hasAttr(Ids::Attr::kFileName)) TextureTracker::AddTexture(node->getString(Ids::Attr::kFileName));
+    if (node && node->hasAttr(Ids::Attr::kFileName)) TextureUsed(node->getString(Ids::Attr::kFileName));
   }
 }
 

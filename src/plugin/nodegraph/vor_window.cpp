@@ -7,16 +7,12 @@
 #include <limits>
 #include <set>
 
-#include "materials/mat_manager.h"
 #include "nodegraph/deletion_sync.h"
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_sandbox.h"
-#include "sketchup/proxy_manager.h"
-#include "sketchup/su_manager.h"
 #include "utils/debug_log.h"
 #include "utils/engine_ids.h"
 #include "utils/front_end.h"
-#include "vorlux/vor_manager.h"
 
 namespace Vorlux {
 
@@ -102,18 +98,6 @@ std::vector<ApiNodeGraphEditor*> WindowEditors() {
 // Whether the root graph itself (not its nested graphs) holds a material.
 bool RootHoldsMaterial() { return !FindMaterialNodes(ApiProjectManager::rootNodeGraph()).empty(); }
 
-std::vector<ApiItem*> RootItems() {
-  std::vector<ApiItem*> out;
-  ApiNodeGraph* root = ApiProjectManager::rootNodeGraph();
-  if (!root) return out;
-  ApiItemArray items;
-  root->getOwnedItems(items);
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i]) out.push_back(items[i]);
-  }
-  return out;
-}
-
 }  // namespace
 
 ApiMainWindow* VorluxWindow::main_window = nullptr;
@@ -135,16 +119,41 @@ std::ostream& operator<<(std::ostream& out, VorluxWindow::Owner owner) {
   return out << static_cast<int>(owner);
 }
 
+VorluxWindow::Hooks& VorluxWindow::GetHooks() {
+  // Built on first use: managers install their parts from static
+  // initialisers in other files.
+  static Hooks hooks;
+  return hooks;
+}
+
+void VorluxWindow::WatchEnvironment(bool on) {
+  if (GetHooks().watch_environment) GetHooks().watch_environment(on);
+}
+
+void VorluxWindow::SetRendering(bool running) {
+  if (GetHooks().set_rendering) GetHooks().set_rendering(running);
+}
+
+bool VorluxWindow::IsRendering() { return GetHooks().is_rendering && GetHooks().is_rendering(); }
+
+void VorluxWindow::MaterialNodeGone(ApiNode* node) {
+  for (const auto& hook : GetHooks().material_node_gone) hook(node);
+}
+
+void VorluxWindow::MaterialNodeReplaced(ApiNode* old_node, ApiNode* new_node) {
+  for (const auto& hook : GetHooks().material_node_replaced) hook(old_node, new_node);
+}
+
 void VorluxWindow::ShowWindow(int) {
   if (main_window) {
     if (!main_window->visible()) main_window->show();
     return;
   }
-  VorluxManager::UpdateWatch(false);
+  WatchEnvironment(false);
   main_window = ApiMainWindow::fetchOrCreateInstance(&VorluxWindow::OnCloseWindow, nullptr);
   if (!main_window) {
     LOG(ERROR) << "VorluxWindow: no engine window";
-    VorluxManager::UpdateWatch(true);
+    WatchEnvironment(true);
     return;
   }
   CreateSandbox();
@@ -153,9 +162,9 @@ void VorluxWindow::ShowWindow(int) {
   std::vector<ApiNodeGraphEditor*> editors = WindowEditors();
   sandbox_editor = editors.empty() ? nullptr : editors.front();
   if (sandbox_editor) sandbox_editor->setContentGraph(sandbox.get());
-  VorluxManager::SetRenderState(VorluxManager::Running);
+  SetRendering(true);
   main_window->show();
-  VorluxManager::UpdateWatch(true);
+  WatchEnvironment(true);
   Recenter();
 }
 
@@ -185,7 +194,7 @@ void VorluxWindow::CloseWindow() {
     main_window->hide();
     main_window = nullptr;
   }
-  VorluxManager::SetRenderState(VorluxManager::Stopped);
+  SetRendering(false);
 }
 
 void VorluxWindow::OnCloseWindow(void*) {
@@ -194,7 +203,7 @@ void VorluxWindow::OnCloseWindow(void*) {
   if (!FrontEnd::Ask(kEmbedModelMethod, answer)) DebugLog("VorluxWindow: close callback failed");
   main_window = nullptr;
   try {
-    VorluxManager::SetRenderState(VorluxManager::Stopped);
+    SetRendering(false);
   } catch (...) {
     DebugLog("VorluxWindow: stopping the render failed");
   }
@@ -247,8 +256,7 @@ void VorluxWindow::DiscardLinkNodes() {
   ApiNodeArray links;
   sandbox->findNodes(Ids::Node::kLink, links, false);
   for (size_t i = 0; i < links.size(); ++i) {
-    MaterialManager::DiscardVorluxMaterial(links[i]);
-    SketchupManager::DiscardVorluxMaterial(links[i]);
+    MaterialNodeGone(links[i]);
   }
 }
 
@@ -289,37 +297,7 @@ VorluxWindow::Owner VorluxWindow::CheckOwner(ApiNode* node) {
   return Unknown;
 }
 
-void VorluxWindow::ResetScene() {
-  VorluxManager::CreateRenderTarget();
-  SketchupManager::FlushGeometryLocal();
-  MaterialManager::CleanMaterials();
-
-  std::vector<ApiItem*> items = RootItems();
-  for (ApiItem* item : items) {
-    if (!item->isNode() || item->toNode()->type() != Ids::Node::kRenderTarget) continue;
-    ApiNode* node = item->toNode();
-    if (VorluxManager::IsRenderTarget(node)) {
-      node->connectTo(Ids::Pin::kMesh, nullptr, true, false);
-      node->configureEmptyPins();
-    } else {
-      NodeUtils::SafeDestroy(node);
-    }
-  }
-  items = RootItems();
-  for (ApiItem* item : items) {
-    if (!item->isNode() || item->toNode()->type() == Ids::Node::kRenderTarget) continue;
-    if (ProxyManager::FindProxy(item).empty()) {
-      ApiNode* node = item->toNode();
-      NodeUtils::SafeDestroy(node);
-    }
-  }
-  items = RootItems();
-  for (ApiItem* item : items) {
-    if (!item->isNode() || item->toNode()->type() == Ids::Node::kRenderTarget) continue;
-    std::string key = ProxyManager::FindProxy(item);
-    if (!key.empty()) ProxyManager::DropProxy(key);
-  }
-
+void VorluxWindow::ClearSandbox() {
   DiscardLinkNodes();
   materials.clear();
   if (sandbox) {

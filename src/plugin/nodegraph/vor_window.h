@@ -1,6 +1,7 @@
 #pragma once
 // The engine's main window as the plug-in uses it: open and close with the
 // saved layout, and the sandbox graph where materials are edited.
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -16,6 +17,34 @@ namespace Vorlux {
 
 class VorluxWindow {
  public:
+  // What the window and its sandbox tell, and ask, the managers above this
+  // layer, which it cannot name: the render scene (render state, the
+  // environment watch), the material registries (a link node goes or stands
+  // in for a material) and the texture tracker. Each manager installs its
+  // part when the library loads (see the "window hooks" in vor_manager.cpp,
+  // mat_manager.cpp, material_mirrors.cpp); a hook not installed does nothing.
+  struct Hooks {
+    std::function<void(bool on)> watch_environment;
+    std::function<void(bool running)> set_rendering;  // running, or stopped
+    std::function<bool()> is_rendering;
+    std::vector<std::function<void(ApiNode* node)>> material_node_gone;
+    std::vector<std::function<void(ApiNode* old_node, ApiNode* new_node)>> material_node_replaced;
+    std::function<void(const std::string& path)> texture_used;
+    // The file to show for a texture path and image name (the path itself
+    // when nothing better is known).
+    std::function<std::string(const std::string& path, const std::string& name)> texture_file;
+  };
+  static Hooks& GetHooks();
+  // The hooks called; each does nothing (IsRendering answers false, and
+  // TextureFile the path) while not installed.
+  static void WatchEnvironment(bool on);
+  static void SetRendering(bool running);
+  static bool IsRendering();
+  static void MaterialNodeGone(ApiNode* node);
+  static void MaterialNodeReplaced(ApiNode* old_node, ApiNode* new_node);
+  static void TextureUsed(const std::string& path);
+  static std::string TextureFile(const std::string& path, const std::string& name);
+
   // Which graph holds a node.
   enum Owner : int { None = 0, Root = 1, Sandbox = 2, Unknown = 3 };
 
@@ -38,7 +67,9 @@ class VorluxWindow {
   static void CloseWindow();
   // The engine's callback for a user close; never lets anything escape.
   static void OnCloseWindow(void* datum);
-  static void ResetScene();
+  // The window's part of a scene reset: link nodes discarded, the material
+  // records forgotten, the sandbox emptied (the window stays).
+  static void ClearSandbox();
   // The window's layout XML; empty without a window.
   static std::string GetLayout();
   // Stores the layout and, with a window, loads it (empty: the built-in one).

@@ -14,7 +14,7 @@
 #include "nodegraph/node_utils.h"
 #include "sketchup/mesh_material_map.h"
 #include "sketchup/proxy_manager.h"
-#include "sketchup/spaces.h"
+#include "utils/spaces.h"
 #include "sketchup/su_manager.h"
 #include "utils/engine_ids.h"
 #include "vorlux/vor_manager.h"

@@ -14,7 +14,7 @@
 #include "sketchup/entity.h"
 #include "sketchup/face_materials.h"
 #include "sketchup/geometry_stream.h"
-#include "sketchup/matrix.h"
+#include "utils/matrix.h"
 
 namespace Vorlux {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sketchup/instance.h"
-#include "sketchup/spaces.h"
+#include "utils/spaces.h"
 #include "utils/ruby_method.h"
 
 namespace Vorlux {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "nodegraph/deletion_sync.h"
-#include "sketchup/spaces.h"
+#include "utils/spaces.h"
 #include "sketchup/stream_builder.h"
 #include "sketchup/su_manager.h"
 #include "utils/ruby_method.h"

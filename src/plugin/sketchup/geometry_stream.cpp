@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "sketchup/definition.h"
-#include "sketchup/matrix.h"
+#include "utils/matrix.h"
 #include "sketchup/stream_builder.h"
 #include "sketchup/su_manager.h"
 #include "utils/message.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sketchup/entity.h"
-#include "sketchup/matrix.h"
+#include "utils/matrix.h"
 
 namespace Vorlux {
 

@@ -11,7 +11,7 @@
 #include "nodegraph/node_utils.h"
 #include "sketchup/definition.h"
 #include "sketchup/proxy_manager.h"
-#include "sketchup/spaces.h"
+#include "utils/spaces.h"
 #include "utils/engine_ids.h"
 
 namespace Vorlux {

@@ -9,7 +9,7 @@
 
 #include <vorlux/values.h>
 
-#include "sketchup/matrix.h"
+#include "utils/matrix.h"
 
 namespace Vorlux {
 

@@ -11,6 +11,7 @@
 #include <vorlux/graph.h>
 #include <vorlux/item.h>
 
+#include "nodegraph/deletion_sync.h"
 #include "materials/loaders/vxs_loader.h"
 #include "materials/mat_manager.h"
 #include "nodegraph/node_queries.h"
@@ -21,6 +22,13 @@
 namespace Vorlux {
 
 namespace {
+
+// A node someone else deletes (the user, in the engine window) is let go
+// of before any later call can reach it.
+[[maybe_unused]] const bool deletion_forgetter_installed = [] {
+  NodeUtils::SetNodeForgetter(NodeUtils::NodeHolder::Proxies, &ProxyManager::ForgetNode);
+  return true;
+}();
 
 // Proxies by the exact path text they were created from.
 std::map<std::string, std::shared_ptr<Proxy>> proxies;

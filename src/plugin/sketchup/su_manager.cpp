@@ -7,20 +7,28 @@
 
 #include <glog/logging.h>
 
+#include "nodegraph/deletion_sync.h"
 #include "sketchup/definition.h"
 #include "sketchup/entity.h"
 #include "sketchup/instance.h"
 #include "sketchup/mesh_material_map.h"
 #include "sketchup/proxy_manager.h"
+#include "materials/material_mirrors.h"
 #include "materials/su_material.h"
 #include "sketchup/su_ruby_extension.h"
 
 namespace Vorlux {
 namespace {
 
+// A node someone else deletes (the user, in the engine window) is let go
+// of before any later call can reach it.
+[[maybe_unused]] const bool deletion_forgetter_installed = [] {
+  NodeUtils::SetNodeForgetter(NodeUtils::NodeHolder::Model, &SketchupManager::ForgetNode);
+  return true;
+}();
+
 SketchupManager::EntityMap entities;          // definitions and instances by host id
 SketchupManager::DefinitionMap definitions;   // the definitions of ExtDefinition.add
-SketchupManager::MaterialMap materials;       // mirrored host materials
 std::shared_ptr<Definition> root_def;         // the loose geometry, id -2
 std::vector<std::shared_ptr<Instance>> edit_mode_instances;  // to take out of edit mode
 Float4x4 edit_transform;                      // host axes, metres
@@ -126,6 +134,7 @@ bool SketchupManager::Init() {
   active_entity_id = kRootDefinitionId;
   SetEntity(kRootDefinitionId, root_def);
   running = true;
+  MaterialMirrors::SetRemapMeshes(&SketchupManager::RemapMeshes);
   SketchupManagerExt::Init();
   LOG(INFO) << "SketchupManager Created";
   return true;
@@ -135,7 +144,7 @@ void SketchupManager::Cleanup() {
   running = false;
   ClearGeometryStream();
   edit_mode_instances.clear();
-  materials.clear();
+  MaterialMirrors::Flush();
   definitions.clear();
   FlushEntities();
   root_def.reset();
@@ -162,11 +171,6 @@ std::shared_ptr<Instance> SketchupManager::GetInstance(int id) {
 }
 
 std::shared_ptr<Definition> SketchupManager::GetRoot() { return root_def; }
-
-void SketchupManager::SetRoot(std::shared_ptr<Definition> root) {
-  root_def = std::move(root);
-  ++registry_generation;
-}
 
 namespace {
 
@@ -228,39 +232,26 @@ SketchupManager::EntityMap& SketchupManager::Entities() { return entities; }
 
 SketchupManager::DefinitionMap& SketchupManager::Definitions() { return definitions; }
 
-std::shared_ptr<SuMaterial> SketchupManager::GetMaterial(int id) { return Lookup(materials, id); }
+std::shared_ptr<SuMaterial> SketchupManager::GetMaterial(int id) { return MaterialMirrors::Get(id); }
 
-bool SketchupManager::IsMaterialValid(int id) { return Lookup(materials, id) != nullptr; }
+bool SketchupManager::IsMaterialValid(int id) { return MaterialMirrors::IsValid(id); }
 
 void SketchupManager::SetMaterial(int id, std::shared_ptr<SuMaterial> material) {
-  materials[id] = std::move(material);
+  MaterialMirrors::Set(id, std::move(material));
 }
 
-void SketchupManager::FlushMaterials() { materials.clear(); }
+void SketchupManager::FlushMaterials() { MaterialMirrors::Flush(); }
 
-void SketchupManager::DiscardVorluxMaterial(ApiNode* node) {
-  for (auto it = materials.begin(); it != materials.end();) {
-    SuMaterial* material = it->second.get();
-    if (material) material->DiscardVorluxNode(node);
-    if (!material || !material->GetNode()) {
-      it = materials.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
+void SketchupManager::DiscardVorluxMaterial(ApiNode* node) { MaterialMirrors::DiscardVorluxMaterial(node); }
 
 void SketchupManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node) {
-  for (auto& entry : materials) {
-    SuMaterial* material = entry.second.get();
-    if (material) material->ReplaceVorluxNode(old_node, new_node);
-  }
+  MaterialMirrors::ReplaceVorluxMaterial(old_node, new_node);
 }
 
 void SketchupManager::ForgetNode(const ApiNode* node) {
   if (!node) return;
   ApiNode* gone = const_cast<ApiNode*>(node);
-  for (auto& entry : materials)
+  for (auto& entry : MaterialMirrors::All())
     if (entry.second) entry.second->DiscardVorluxNode(gone);
   // Every definition once: registered ones, the root (also while a flush
   // keeps it out of the registry) and those only the list of ExtDefinition
@@ -286,12 +277,19 @@ void SketchupManager::ForgetNode(const ApiNode* node) {
   MarkModelChanged();
 }
 
-bool SketchupManager::HoldsVorluxMaterial(const ApiNode* node) {
-  if (!node) return false;
-  for (const auto& entry : materials) {
-    if (entry.second && entry.second->GetNode() == node) return true;
+bool SketchupManager::HoldsVorluxMaterial(const ApiNode* node) { return MaterialMirrors::HoldsVorluxMaterial(node); }
+
+void SketchupManager::RemapMeshes(const SuMaterial& material) {
+  for (auto& entry : definitions) {
+    const std::shared_ptr<Definition>& definition = entry.second;
+    if (!definition) continue;
+    for (const auto& slot : definition->material_slots) {
+      if (slot.first.get() == &material) {
+        definition->UpdateMaterials();
+        break;
+      }
+    }
   }
-  return false;
 }
 
 void SketchupManager::AddEditInstance(std::shared_ptr<Instance> instance) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sketchup/matrix.h"
+#include "utils/matrix.h"
 
 namespace Vorlux {
 
@@ -30,7 +30,6 @@ class SketchupManager {
  public:
   using EntityMap = std::map<int, std::shared_ptr<Entity>>;
   using DefinitionMap = std::map<int, std::shared_ptr<Definition>>;
-  using MaterialMap = std::map<int, std::shared_ptr<SuMaterial>>;
   using GeometryStream = Vorlux::GeometryStream;
 
   // Start-up: root definition under -2, the Ruby classes ExtStream and
@@ -49,7 +48,6 @@ class SketchupManager {
   static std::shared_ptr<Definition> GetDefinition(int id);
   static std::shared_ptr<Instance> GetInstance(int id);
   static std::shared_ptr<Definition> GetRoot();
-  static void SetRoot(std::shared_ptr<Definition> root);
   static void SetEntity(int id, std::shared_ptr<Entity> entity);
   static void SetDefinition(int id, std::shared_ptr<Definition> definition);
   static void EraseEntity(int id);
@@ -75,7 +73,7 @@ class SketchupManager {
   static EntityMap& Entities();
   static DefinitionMap& Definitions();
 
-  // --- Mirrored host materials (filled by the material mirror). ---
+  // --- Mirrored host materials (held by MaterialMirrors, materials/). ---
   static std::shared_ptr<SuMaterial> GetMaterial(int id);
   static bool IsMaterialValid(int id);
   static void SetMaterial(int id, std::shared_ptr<SuMaterial> material);
@@ -93,6 +91,9 @@ class SketchupManager {
   static void ForgetNode(const ApiNode* node);
   // Whether some mirrored material renders with `node`.
   static bool HoldsVorluxMaterial(const ApiNode* node);
+  // Maps again the meshes of every definition with `material` on a face
+  // (installed as MaterialMirrors' re-map at Init).
+  static void RemapMeshes(const SuMaterial& material);
 
   // --- Edit mode. ---
   static void AddEditInstance(std::shared_ptr<Instance> instance);

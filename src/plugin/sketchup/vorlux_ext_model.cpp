@@ -4,8 +4,8 @@
 #include "sketchup/vorlux_ext_model.h"
 #include "nodegraph/deletion_sync.h"
 
-#include "sketchup/matrix.h"
-#include "sketchup/spaces.h"
+#include "utils/matrix.h"
+#include "utils/spaces.h"
 #include "sketchup/su_manager.h"
 #include "utils/ruby_method.h"
 

@@ -9,7 +9,9 @@
 #include <vorlux/graph.h>
 #include <vorlux/render_engine.h>
 
+#include "nodegraph/deletion_sync.h"
 #include "nodegraph/node_utils.h"
+#include "nodegraph/vor_window.h"
 #include "utils/engine_ids.h"
 #include "vorlux/environment_watcher.h"
 #include "vorlux/page_table.h"
@@ -23,6 +25,13 @@
 
 namespace Vorlux {
 namespace {
+
+// A node someone else deletes (the user, in the engine window) is let go
+// of before any later call can reach it.
+[[maybe_unused]] const bool deletion_forgetter_installed = [] {
+  NodeUtils::SetNodeForgetter(NodeUtils::NodeHolder::Scene, &VorluxManager::ForgetNode);
+  return true;
+}();
 
 using PageTable::kDefaultPage;
 
@@ -47,6 +56,18 @@ void ApplySetterDefaults() {
   // The camera went first, before the resolution it depends on.
   CameraSetter::UpdateFov();
 }
+
+// Window hooks: the editor window (nodegraph/, below this layer) starts and
+// stops the render and pauses the environment watch through these.
+[[maybe_unused]] const bool window_hooks_installed = [] {
+  VorluxWindow::Hooks& hooks = VorluxWindow::GetHooks();
+  hooks.watch_environment = [](bool on) { VorluxManager::UpdateWatch(on); };
+  hooks.set_rendering = [](bool running) {
+    VorluxManager::SetRenderState(running ? VorluxManager::Running : VorluxManager::Stopped);
+  };
+  hooks.is_rendering = [] { return VorluxManager::GetRenderState() == VorluxManager::Running; };
+  return true;
+}();
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 
 #include "nodegraph/deletion_sync.h"
 #include "nodegraph/vor_window.h"
-#include "sketchup/spaces.h"
+#include "utils/spaces.h"
 #include "utils/ruby_method.h"
 #include "vorlux/vor_manager.h"
 
@@ -53,12 +53,6 @@ VALUE GetRenderTargetXml(VALUE, VALUE page) {
   NodeUtils::DeliverPendingDeletions();
   std::string name = Ruby::Arg::Text(page);
   return Ruby::Result::Bytes(VorluxManager::GetRenderTargetXml(name));
-}
-
-VALUE ResetScene(VALUE) {
-  NodeUtils::DeliverPendingDeletions();
-  VorluxWindow::ResetScene();
-  return Qtrue;
 }
 
 VALUE SetCameraPos(VALUE, VALUE eye, VALUE target, VALUE up) {
@@ -141,7 +135,6 @@ void VorluxExtRender::Init() {
   Ruby::DefineSingleton<&ExportScene>(klass, "export_scene");
   Ruby::DefineSingleton<&GetLayoutXml>(klass, "get_layout_xml");
   Ruby::DefineSingleton<&GetRenderTargetXml>(klass, "get_render_target_xml");
-  Ruby::DefineSingleton<&ResetScene>(klass, "reset_scene");
   Ruby::DefineSingleton<&SetCameraPos>(klass, "set_camera_pos");
   Ruby::DefineSingleton<&SetCameraView>(klass, "set_camera_view");
   Ruby::DefineSingleton<&SetLayoutXml>(klass, "set_layout_xml");

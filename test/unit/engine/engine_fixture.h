@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "vorlux/testing.h"
-#include "vorlux/vorlux.h"
+#include <vorlux/testing.h>
+#include <vorlux/vorlux.h>
 
 // Short name for the test-support surface (gtest owns ::testing).
 namespace vt = Vorlux::testing;

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "vorlux/graph.h"
-#include "vorlux/item.h"
-#include "vorlux/render_engine.h"
+#include <vorlux/graph.h>
+#include <vorlux/item.h>
+#include <vorlux/render_engine.h>
 
 namespace Vorlux {
 namespace {

@@ -9,8 +9,8 @@
 #include "../support/blocking_files.h"
 
 #include "obj_mesh_file.h"
-#include "vorlux/graph.h"
-#include "vorlux/item.h"
+#include <vorlux/graph.h>
+#include <vorlux/item.h>
 
 namespace Vorlux {
 namespace {

@@ -18,8 +18,8 @@
 
 #include "scene_document.h"
 #include "scene_package.h"
-#include "vorlux/vorlux.h"
-#include "vorlux/testing.h"
+#include <vorlux/vorlux.h>
+#include <vorlux/testing.h>
 
 namespace Vorlux {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "../support/blocking_files.h"
 #include "scene_package.h"
-#include "vorlux/vorlux.h"
-#include "vorlux/testing.h"
+#include <vorlux/vorlux.h>
+#include <vorlux/testing.h>
 
 namespace Vorlux {
 namespace {

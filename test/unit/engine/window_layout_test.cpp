@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "vorlux/graph.h"
-#include "vorlux/testing.h"
-#include "vorlux/window.h"
+#include <vorlux/graph.h>
+#include <vorlux/testing.h>
+#include <vorlux/window.h>
 #include "window_reset.h"
 
 namespace Vorlux {
@@ -215,7 +215,10 @@ TEST_F(WindowTest, SizesThatAreNoneStillTileTheWindow) {
 }
 
 TEST_F(WindowTest, NonFiniteOrNegativeSizesRefuseTheLayout) {
-  for (char const* bad : {"inf", "-inf", "nan", "-1", "-0.5", "1e400", "12px", "0.5 0.5", "infinity"}) {
+  // A size cut in two by a comment, or holding an element, is no number: its
+  // canonical text would join the pieces.
+  for (char const* bad : {"inf", "-inf", "nan", "-1", "-0.5", "1e400", "12px", "0.5 0.5", "infinity",
+                          "0.5<!-- a -->u", "0.5<!---->0.5", "0.5<gridType>1</gridType>"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(window_->projectWorkspace()->loadLayout(TwoColumns(bad, "0.5")));
     EXPECT_FALSE(window_->projectWorkspace()->loadLayout(TwoColumns("0.5", bad)));

@@ -6,10 +6,10 @@
 
 #include "materials/loaders/vxs_loader.h"
 #include "materials/mat_manager.h"
+#include "materials/material_mirrors.h"
 #include "nodegraph/node_json.h"
 #include "nodegraph/node_queries.h"
 #include "nodegraph/node_utils.h"
-#include "sketchup/su_manager.h"
 
 namespace Vorlux {
 
@@ -40,7 +40,7 @@ void VxsMaterialSet::Clean() {
   }
   for (ApiNode* node : released) {
     if (!NodeUtils::IsOrphanNode(node) || MaterialManager::HoldsNode(node) ||
-        SketchupManager::HoldsVorluxMaterial(node)) {
+        MaterialMirrors::HoldsVorluxMaterial(node)) {
       continue;
     }
     NodeUtils::SafeDestroy(node);

@@ -16,7 +16,7 @@
 #include "nodegraph/node_queries.h"
 #include "sketchup/definition.h"
 #include "sketchup/mesh_material_map.h"
-#include "sketchup/spaces.h"
+#include "utils/spaces.h"
 #include "sketchup/stream_builder.h"
 #include "sketchup/su_manager.h"
 #include "utils/files.h"

@@ -13,6 +13,7 @@
 #include <vorlux/testing.h>
 #include <vorlux/window.h>
 
+#include "application/app_manager.h"
 #include "engine_fixture.h"
 #include "materials/su_material.h"
 #include "nodegraph/node_utils.h"
@@ -409,7 +410,7 @@ TEST_F(SandboxMovesTest, ResetAndCloseForgetTheRecordsAndTheLinks) {
   SketchupManager::SetMaterial(99, mirror);
   VorluxWindow::ShowWindow(0);
   ASSERT_EQ(VorluxWindow::materials.size(), 1u);
-  VorluxWindow::ResetScene();
+  AppManager::ResetScene();
   EXPECT_TRUE(VorluxWindow::materials.empty());
   EXPECT_EQ(VorluxWindow::sandbox->ownedItemCount(), 0u);
   EXPECT_FALSE(SketchupManager::IsMaterialValid(99));

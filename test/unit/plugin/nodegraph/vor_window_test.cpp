@@ -13,6 +13,7 @@
 #include <vorlux/testing.h>
 #include <vorlux/window.h>
 
+#include "application/app_manager.h"
 #include "engine_fixture.h"
 #include "utils/debug_log.h"
 #include "utils/files.h"
@@ -307,7 +308,7 @@ TEST_F(VorWindowTest, ResetKeepsTheRenderTargetEmptyAndClearsTheRest) {
   ASSERT_TRUE(VorluxManager::RenderTarget()->connectTo(111, geometry, true, false));
   VorluxWindow::materials.push_back({});
 
-  VorluxWindow::ResetScene();
+  AppManager::ResetScene();
   ApiNode* target = VorluxManager::RenderTarget();
   ASSERT_NE(target, nullptr);
   EXPECT_FALSE(testing::isDestroyed(target));

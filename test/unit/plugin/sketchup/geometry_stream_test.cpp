@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sketchup/spaces.h"
+#include "utils/spaces.h"
 
 namespace Vorlux {
 namespace {

@@ -1,12 +1,12 @@
 // Float4x4 and the host-to-engine conversions: the exact single-precision
 // constants, the axis map, and the placement matrix the engine receives.
-#include "sketchup/matrix.h"
+#include "utils/matrix.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "sketchup/spaces.h"
+#include "utils/spaces.h"
 
 namespace Vorlux {
 namespace {
@@ -39,6 +39,9 @@ TEST(Spaces, PointsNormalsAndTextureCoordinates) {
   // Single precision throughout: the float factor, not 39.3700787.
   EXPECT_EQ(Spaces::PointToEngine(1, 0, 0).x, 1.0f / 39.3701f);
   EXPECT_EQ(Spaces::PointToEngine(0.1, 0, 0).x, static_cast<float>(0.1) / 39.3701f);
+  // A length (a parallel view's height) scales exactly as a coordinate does.
+  EXPECT_EQ(Spaces::LengthToEngine(39.3701), 1.0f);
+  EXPECT_EQ(Spaces::LengthToEngine(0.1), Spaces::PointToEngine(0.1, 0, 0).x);
   EXPECT_EQ(Spaces::NormalToEngine(1, 2, 3), (V{1, 3, -2}));
   EXPECT_EQ(Spaces::UvwToEngine(2, 4, 2), (V{1, 2, 1}));
   const V at_infinity = Spaces::UvwToEngine(1, 1, 0);

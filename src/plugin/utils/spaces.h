@@ -4,7 +4,7 @@
 // Every conversion of streamed geometry and transforms goes through here.
 #include <vorlux/values.h>
 
-#include "sketchup/matrix.h"
+#include "utils/matrix.h"
 
 namespace Vorlux {
 namespace Spaces {

@@ -1,4 +1,4 @@
-#include "sketchup/spaces.h"
+#include "utils/spaces.h"
 
 namespace Vorlux {
 namespace Spaces {

@@ -1,4 +1,4 @@
-#include "sketchup/matrix.h"
+#include "utils/matrix.h"
 
 #include <cmath>
 #include <utility>

@@ -1,0 +1,40 @@
+#pragma once
+// The mirrored host materials by host id, kept in the material layer so that
+// the material code finds them without reaching up into the model mirror;
+// SketchupManager answers for them to the layers above.
+#include <map>
+#include <memory>
+
+namespace Vorlux {
+
+class ApiNode;
+class SuMaterial;
+
+class MaterialMirrors {
+ public:
+  using Map = std::map<int, std::shared_ptr<SuMaterial>>;
+
+  static const Map& All();
+  // Null when `id` has no mirror.
+  static std::shared_ptr<SuMaterial> Get(int id);
+  static bool IsValid(int id);
+  static void Set(int id, std::shared_ptr<SuMaterial> material);
+  static void Flush();
+  // An engine material node is about to disappear: every mirror lets go of
+  // it, and the mirrors left without an engine node are erased.
+  static void DiscardVorluxMaterial(ApiNode* node);
+  // An engine material node was replaced: mirrors that render with it
+  // render with the new one.
+  static void ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node);
+  // Whether some mirror renders with `node`.
+  static bool HoldsVorluxMaterial(const ApiNode* node);
+
+  // A mirror already on faces renders with another node: the meshes that use
+  // it are mapped again. The model mirror, which holds the meshes, installs
+  // the operation at start-up; until then there are no meshes to map.
+  using RemapMeshesFn = void (*)(const SuMaterial& material);
+  static void SetRemapMeshes(RemapMeshesFn remap);
+  static void RemapMeshes(const SuMaterial& material);
+};
+
+}  // namespace Vorlux
