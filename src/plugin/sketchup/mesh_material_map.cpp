@@ -43,7 +43,7 @@ uint64_t Word(const void* pointer) { return static_cast<uint64_t>(reinterpret_ca
 }  // namespace
 
 MeshMaterialMap::MeshMaterialMap(Definition& definition)
-    : owner(std::static_pointer_cast<Definition>(definition.weak_from_this().lock())) {
+    : owner(std::static_pointer_cast<Definition>(definition.weak_from_this().lock())), owner_definition(&definition) {
   ++created_records;
 }
 
@@ -177,10 +177,14 @@ ApiNode* MeshMaterialMap::GetGeometry(const Definition* definition, uint64_t own
   if (geometry && (rewire || ids_count_ != matrices.size())) {
     const uint32_t base = rewire ? static_cast<uint32_t>(geometry->getInt(kIdBaseAttr)) : ids_base_;
     if (!ids_written_ || base != ids_base_ || ids_count_ != matrices.size() || ids_geometry_ != geometry) {
-      std::vector<int32_t> ids(matrices.size());
+      // Copied from one buffer kept between writes: the engine's array
+      // keeps its storage too, so a record rewritten over and over
+      // allocates nothing.
+      static std::vector<int32_t> ids;  // the plug-in runs on the host's one thread
+      ids.resize(matrices.size());
       for (size_t k = 0; k < ids.size(); ++k)
         ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
-      scatter->setArray(kPlacementIdsAttr, std::move(ids), true);
+      scatter->setArray(kPlacementIdsAttr, ids.data(), ids.size(), true);
       ids_written_ = true;
       ids_base_ = base;
       ids_count_ = matrices.size();
