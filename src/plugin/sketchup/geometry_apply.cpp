@@ -523,8 +523,17 @@ void WalkChanges() {
   constexpr uint32_t kNoCause = UINT32_MAX, kWholeSlot = UINT32_MAX - 1;
   static std::vector<uint32_t> cause;              // per slot: kNoCause, kWholeSlot or a nested change
   static std::vector<std::vector<const Definition*>> reach;  // per nested change: the definitions it places
-  marked.assign(cache.slots.size(), 0);
-  cause.assign(cache.slots.size(), kNoCause);
+  // Only the last call's entries are reset: the slots are as many as the
+  // model's top-level entities, the dirty ones a handful.
+  if (marked.size() != cache.slots.size()) {
+    marked.assign(cache.slots.size(), 0);
+    cause.assign(cache.slots.size(), kNoCause);
+  } else {
+    for (uint32_t k : dirty) {
+      marked[k] = 0;
+      cause[k] = kNoCause;
+    }
+  }
   dirty.clear();
   size_t nested = 0;
   auto mark = [&](uint32_t k, uint32_t why) {
@@ -566,7 +575,10 @@ void WalkChanges() {
     // What it placed before, then what it places now (its definition may
     // have changed).
     Placed* before = state.resolved ? static_cast<Placed*>(const_cast<void*>(state.placed)) : nullptr;
-    state.resolved = false;
+    // The registry is as the walk read it, so the same definition id still
+    // names the same placed definition (a move, a hide or a new material
+    // keep it): no lookup again.
+    if (!before || before->definition->id != instance->definition_id) state.resolved = false;
     if (state.top_slot != kNoSlot) mark(state.top_slot, kWholeSlot);
     auto slots = cache.more_slots.find(instance);
     if (slots != cache.more_slots.end())
@@ -618,7 +630,20 @@ void WalkChanges() {
   }
   // 3. One splice per record (each record's runs are in slot order: the
   // slots were walked in order).
-  for (MeshMaterialMap* record : touched) Splice(*record);
+  // The records are scattered in memory: their state and arrays are
+  // loaded a few ahead.
+  for (size_t i = 0; i < touched.size(); ++i) {
+    if (i + 2 < touched.size()) {
+      const MeshMaterialMap& ahead = *touched[i + 2];
+      __builtin_prefetch(ahead.slots.data());
+      __builtin_prefetch(ahead.placed.data());
+    }
+    if (i + 4 < touched.size()) {
+      const char* bytes = reinterpret_cast<const char*>(touched[i + 4]);
+      for (size_t line = 0; line < sizeof(MeshMaterialMap); line += 64) __builtin_prefetch(bytes + line);
+    }
+    Splice(*touched[i]);
+  }
 }
 
 // Drops the instances that the walk did not reach and that no definition
@@ -712,7 +737,9 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
   if (group->getInt(kGroupInputCountAttr) != static_cast<int32_t>(wiring.n + 1) || group->pinCount() != wiring.n + 1)
     group->set(kGroupInputCountAttr, static_cast<int32_t>(wiring.n + 1), true);
   SketchupManager::ApplyRootGeometryLocal();
-  for (MeshMaterialMap* record : touched_records) {
+  for (size_t i = 0; i < touched_records.size(); ++i) {
+    MeshMaterialMap* record = touched_records[i];
+    if (i + 2 < touched_records.size()) __builtin_prefetch(touched_records[i + 2]->scatter);
     record->ClearMatrices();
     if (!record->placed.empty()) record->SetMaterial(material_node(record->key));
     std::shared_ptr<Definition> definition = record->owner.lock();
