@@ -163,6 +163,7 @@ struct Wiring {
 };
 Wiring wiring;
 std::vector<MeshMaterialMap*> touched_records;  // by the last re-walk
+bool touched_unwired = false;                   // one of them has no group input
 
 // The instance's application state for the current epoch.
 Instance::ApplyState& StateOf(Instance& instance) {
@@ -501,7 +502,10 @@ void Splice(MeshMaterialMap& record) {
 // One re-walked slot's new run for a record.
 void AddRun(MeshMaterialMap& record, uint32_t slot, const std::vector<Matrix<float>>& fresh,
             std::vector<MeshMaterialMap*>& touched) {
-  if (record.runs.empty()) touched.push_back(&record);
+  if (record.runs.empty()) {
+    touched.push_back(&record);
+    if (record.group_pin == 0) touched_unwired = true;
+  }
   record.runs.push_back({slot, static_cast<uint32_t>(record.run_matrices.size()), static_cast<uint32_t>(fresh.size())});
   record.run_matrices.insert(record.run_matrices.end(), fresh.begin(), fresh.end());
 }
@@ -628,22 +632,14 @@ void WalkChanges() {
       if (record->walk_mark != walk.mark && may_differ(*record)) AddRun(*record, k, kNone, touched);
     }
   }
-  // 3. One splice per record (each record's runs are in slot order: the
-  // slots were walked in order).
-  // The records are scattered in memory: their state and arrays are
-  // loaded a few ahead.
-  for (size_t i = 0; i < touched.size(); ++i) {
-    if (i + 2 < touched.size()) {
-      const MeshMaterialMap& ahead = *touched[i + 2];
-      __builtin_prefetch(ahead.slots.data());
-      __builtin_prefetch(ahead.placed.data());
-    }
-    if (i + 4 < touched.size()) {
-      const char* bytes = reinterpret_cast<const char*>(touched[i + 4]);
-      for (size_t line = 0; line < sizeof(MeshMaterialMap); line += 64) __builtin_prefetch(bytes + line);
-    }
-    Splice(*touched[i]);
-  }
+}
+
+// Splices the re-walked runs into the records that have them (each
+// record's runs are in slot order: the slots were walked in order). A
+// re-application that writes only those records splices each just before
+// its write instead, while it is in cache.
+void SpliceTouched() {
+  for (MeshMaterialMap* record : touched_records) Splice(*record);
 }
 
 // Drops the instances that the walk did not reach and that no definition
@@ -729,17 +725,28 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
   if (d != wiring.owner_digests.size()) return false;
   for (const auto& [material_id, node] : wiring.material_nodes)
     if (material_node(material_id) != node) return false;
-  for (const MeshMaterialMap* record : touched_records)
-    if (record->group_pin == 0) return false;  // it would make a node, and an input
+  if (touched_unwired) return false;  // a record would make a node, and an input
 
   // 2. The group's count and input 0, then the changed records at their
   // inputs, then every input checked against the engine.
   if (group->getInt(kGroupInputCountAttr) != static_cast<int32_t>(wiring.n + 1) || group->pinCount() != wiring.n + 1)
     group->set(kGroupInputCountAttr, static_cast<int32_t>(wiring.n + 1), true);
   SketchupManager::ApplyRootGeometryLocal();
+  // The records are scattered in memory: their state and arrays are
+  // loaded a few ahead.
   for (size_t i = 0; i < touched_records.size(); ++i) {
     MeshMaterialMap* record = touched_records[i];
-    if (i + 2 < touched_records.size()) __builtin_prefetch(touched_records[i + 2]->scatter);
+    if (i + 2 < touched_records.size()) {
+      const MeshMaterialMap& ahead = *touched_records[i + 2];
+      __builtin_prefetch(ahead.slots.data());
+      __builtin_prefetch(ahead.placed.data());
+      __builtin_prefetch(ahead.scatter);
+    }
+    if (i + 4 < touched_records.size()) {
+      const char* bytes = reinterpret_cast<const char*>(touched_records[i + 4]);
+      for (size_t line = 0; line < sizeof(MeshMaterialMap); line += 64) __builtin_prefetch(bytes + line);
+    }
+    Splice(*record);
     record->ClearMatrices();
     if (!record->placed.empty()) record->SetMaterial(material_node(record->key));
     std::shared_ptr<Definition> definition = record->owner.lock();
@@ -790,6 +797,7 @@ bool SketchupManager::ApplyGeometryLocal() {
   std::shared_ptr<Definition> root = GetRoot();
   const bool full = !WalkStillValid(root);
   touched_records.clear();
+  touched_unwired = false;
   if (full) {
     WalkModel(root);
   } else {
@@ -818,6 +826,7 @@ bool SketchupManager::ApplyGeometryLocal() {
     VorluxManager::UpdateAndRestart();
     return true;
   }
+  if (!full) SpliceTouched();
 
   // 4.-5. Input 0 is the root, 1..n the placement records.
   const unsigned n = CountDefinitionMapsAndClear();
