@@ -13,8 +13,10 @@ namespace detail {
 
 void Evaluate(ItemImpl* item) {
   if (!item || item->destroyed) return;
-  std::vector<AttributeId> changed = std::move(item->dirtyAttrs);
-  item->dirtyAttrs.clear();
+  // The list's storage goes back to the item afterwards: a node written
+  // over and over (a scatter's matrices) then allocates nothing per write.
+  std::vector<AttributeId> changed;
+  changed.swap(item->dirtyAttrs);
   item->needsEvaluate = false;
   if (item->isNode()) RunTypeEvaluation(item, changed);
   for (AttributeId id : changed)
@@ -22,9 +24,14 @@ void Evaluate(ItemImpl* item) {
   // An internal node is part of its owner: a value change in it is a value
   // change of every node up the chain of pin owners (the sun's place and
   // time are values of the sun-direction node that holds them).
-  if (changed.empty()) return;
-  for (ItemImpl* owner = item->ownerNode(); owner; owner = owner->ownerNode())
-    QueueEvent(ApiChangeManager::ChangeEvent::ITEM_VALUE_CHANGED, owner);
+  if (!changed.empty()) {
+    for (ItemImpl* owner = item->ownerNode(); owner; owner = owner->ownerNode())
+      QueueEvent(ApiChangeManager::ChangeEvent::ITEM_VALUE_CHANGED, owner);
+  }
+  if (item->dirtyAttrs.empty()) {
+    changed.clear();
+    item->dirtyAttrs.swap(changed);
+  }
 }
 
 void AttributeWritten(ItemImpl* item, AttributeId id, bool evaluate) {

@@ -87,6 +87,9 @@ struct ItemImpl {
   NodeTypeDef const* def = nullptr;
   std::vector<std::unique_ptr<Pin>> pins;
   std::vector<Destination> destinations;  // in link order
+  // Marks of the cycle check (Reaches): this item was met going up from,
+  // or down from, the check with this number.
+  uint64_t upMark = 0, downMark = 0;
 
   // Graph state.
   NodeGraphType graphType = GT_UNKNOWN;

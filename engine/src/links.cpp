@@ -2,7 +2,7 @@
 // internal), value nodes behind value pins, default inputs, and the
 // look-through of linker nodes.
 #include <algorithm>
-#include <unordered_set>
+#include <vector>
 
 #include "engine_state.h"
 #include "item_impl.h"
@@ -157,15 +157,39 @@ void ConfigureEmptyPins(ItemImpl* node) {
 }
 
 bool Reaches(ItemImpl* from, ItemImpl* to) {
-  std::unordered_set<ItemImpl*> seen;
-  std::vector<ItemImpl*> stack{from};
-  while (!stack.empty()) {
-    ItemImpl* n = stack.back();
-    stack.pop_back();
-    if (n == to) return true;
-    if (!seen.insert(n).second) continue;
-    for (auto const& p : n->pins)
-      if (p->input) stack.push_back(p->input);
+  // Up from `from` through the inputs and down from `to` through the uses,
+  // one node each in turn, until the two meet (a cycle) or either side has
+  // seen all it can reach (none). The check so costs about twice the
+  // smaller of the two: linking a scatter into a big group looks at the
+  // scatter's few inputs or the group's few uses, never the whole graph
+  // behind the group.
+  if (from == to) return true;
+  static uint64_t checks = 0;
+  static std::vector<ItemImpl*> up, down;  // reused: the engine runs on one thread
+  const uint64_t mark = ++checks;
+  up.assign(1, from);
+  down.assign(1, to);
+  from->upMark = mark;
+  to->downMark = mark;
+  while (!up.empty() && !down.empty()) {
+    ItemImpl* n = up.back();
+    up.pop_back();
+    for (auto const& p : n->pins) {
+      ItemImpl* in = p->input;
+      if (!in || in->upMark == mark) continue;
+      if (in->downMark == mark) return true;
+      in->upMark = mark;
+      up.push_back(in);
+    }
+    ItemImpl* m = down.back();
+    down.pop_back();
+    for (Destination const& d : m->destinations) {
+      ItemImpl* user = d.node;
+      if (!user || user->downMark == mark) continue;
+      if (user->upMark == mark) return true;
+      user->downMark = mark;
+      down.push_back(user);
+    }
   }
   return false;
 }

@@ -216,10 +216,14 @@ float PinFloat(ItemImpl const* node, PinId id) {
 
 void RunTypeEvaluation(ItemImpl* node, std::vector<AttributeId> const& changedIn) {
   if (!node || node->destroyed || !node->def) return;
-  std::vector<AttributeId> changed = changedIn;
   switch (node->def->behaviour) {
-    case Behaviour::Mesh: UpdateMesh(node, changed); break;
-    case Behaviour::Transform: UpdateTransform(node, changed); break;
+    case Behaviour::Mesh: {
+      // Only a mesh adds to the list (what its reload wrote).
+      std::vector<AttributeId> changed = changedIn;
+      UpdateMesh(node, changed);
+      break;
+    }
+    case Behaviour::Transform: UpdateTransform(node, changedIn); break;
     default: break;
   }
   switch (node->def->dynamicPins) {

@@ -158,6 +158,7 @@ struct Wiring {
 };
 Wiring wiring;
 std::vector<MeshMaterialMap*> touched_records;  // by the last re-walk
+bool touched_unwired = false;                   // one of them has no group input
 
 // The instance's application state for the current epoch.
 Instance::ApplyState& StateOf(Instance& instance) {
@@ -496,7 +497,10 @@ void Splice(MeshMaterialMap& record) {
 // One re-walked slot's new run for a record.
 void AddRun(MeshMaterialMap& record, uint32_t slot, const std::vector<Matrix<float>>& fresh,
             std::vector<MeshMaterialMap*>& touched) {
-  if (record.runs.empty()) touched.push_back(&record);
+  if (record.runs.empty()) {
+    touched.push_back(&record);
+    if (record.group_pin == 0) touched_unwired = true;
+  }
   record.runs.push_back({slot, static_cast<uint32_t>(record.run_matrices.size()), static_cast<uint32_t>(fresh.size())});
   record.run_matrices.insert(record.run_matrices.end(), fresh.begin(), fresh.end());
 }
@@ -505,18 +509,61 @@ void AddRun(MeshMaterialMap& record, uint32_t slot, const std::vector<Matrix<flo
 void WalkChanges() {
   // The slots: an instance's own top-level slots, and every slot that
   // placed a definition listing it.
-  std::vector<char> marked(cache.slots.size(), 0);
-  std::vector<uint32_t> dirty;
-  auto mark = [&](uint32_t k) {
-    if (k < marked.size() && !marked[k]) {
+  // The buffers outlive the call: a re-application after a small edit
+  // should not pay for allocating them again.
+  static std::vector<char> marked;
+  static std::vector<uint32_t> dirty;
+  // Why each slot is walked again: its own top-level instance changed (it
+  // all may differ), or an instance nested in it did. Then only the
+  // records of the definitions that instance placed before or places now
+  // can differ in that slot, and the others keep their runs: a part inside
+  // an assembly placed a thousand times does not respill every record of
+  // the assembly.
+  constexpr uint32_t kNoCause = UINT32_MAX, kWholeSlot = UINT32_MAX - 1;
+  static std::vector<uint32_t> cause;              // per slot: kNoCause, kWholeSlot or a nested change
+  static std::vector<std::vector<const Definition*>> reach;  // per nested change: the definitions it places
+  // Only the last call's entries are reset: the slots are as many as the
+  // model's top-level entities, the dirty ones a handful.
+  if (marked.size() != cache.slots.size()) {
+    marked.assign(cache.slots.size(), 0);
+    cause.assign(cache.slots.size(), kNoCause);
+  } else {
+    for (uint32_t k : dirty) {
+      marked[k] = 0;
+      cause[k] = kNoCause;
+    }
+  }
+  dirty.clear();
+  size_t nested = 0;
+  auto mark = [&](uint32_t k, uint32_t why) {
+    if (k >= marked.size()) return;
+    if (!marked[k]) {
       marked[k] = 1;
       dirty.push_back(k);
+      cause[k] = why;
+    } else if (cause[k] != why) {
+      cause[k] = kWholeSlot;  // two causes: the plain re-walk
     }
   };
-  auto mark_placing = [&](const Definition* parent) {
+  auto mark_placing = [&](const Definition* parent, uint32_t why) {
     auto it = cache.placed.find(parent);
     if (it == cache.placed.end()) return;
-    for (uint32_t k : it->second.slots) mark(k);
+    for (uint32_t k : it->second.slots) mark(k, why);
+  };
+  // The definitions a placement of `from` places, itself included.
+  auto add_reach = [&](std::vector<const Definition*>& defs, Placed* from) {
+    static std::vector<Placed*> stack;
+    stack.clear();
+    if (from) stack.push_back(from);
+    while (!stack.empty()) {
+      Placed* placed = stack.back();
+      stack.pop_back();
+      if (std::find(defs.begin(), defs.end(), placed->definition) != defs.end()) continue;
+      defs.push_back(placed->definition);
+      for (Entity* child : placed->children)
+        if (child->IsInstance())
+          if (Placed* inner = PlacedOf(static_cast<Instance&>(*child))) stack.push_back(inner);
+    }
   };
   for (const std::weak_ptr<Entity>& weak : changed_instances) {
     std::shared_ptr<Entity> entity = weak.lock();
@@ -524,15 +571,28 @@ void WalkChanges() {
     // An instance the walk never met is in no slot's way.
     if (!instance || instance->apply.epoch != cache.epoch) continue;
     Instance::ApplyState& state = instance->apply;
-    state.resolved = false;  // its definition may have changed
-    if (state.top_slot != kNoSlot) mark(state.top_slot);
+    // What it placed before, then what it places now (its definition may
+    // have changed).
+    Placed* before = state.resolved ? static_cast<Placed*>(const_cast<void*>(state.placed)) : nullptr;
+    // The registry is as the walk read it, so the same definition id still
+    // names the same placed definition (a move, a hide or a new material
+    // keep it): no lookup again.
+    if (!before || before->definition->id != instance->definition_id) state.resolved = false;
+    if (state.top_slot != kNoSlot) mark(state.top_slot, kWholeSlot);
     auto slots = cache.more_slots.find(instance);
     if (slots != cache.more_slots.end())
-      for (uint32_t k : slots->second) mark(k);
-    if (state.parent) mark_placing(state.parent);
+      for (uint32_t k : slots->second) mark(k, kWholeSlot);
     auto parents = cache.more_parents.find(instance);
+    if (!state.parent && parents == cache.more_parents.end()) continue;
+    if (reach.size() <= nested) reach.emplace_back();
+    std::vector<const Definition*>& defs = reach[nested];
+    defs.clear();
+    add_reach(defs, before);
+    add_reach(defs, PlacedOf(*instance));
+    const uint32_t why = static_cast<uint32_t>(nested++);
+    if (state.parent) mark_placing(state.parent, why);
     if (parents != cache.more_parents.end())
-      for (const Definition* parent : parents->second) mark_placing(parent);
+      for (const Definition* parent : parents->second) mark_placing(parent, why);
   }
   if (dirty.empty()) return;
   std::sort(dirty.begin(), dirty.end());
@@ -541,20 +601,40 @@ void WalkChanges() {
   // into them again.
   static const std::vector<Matrix<float>> kNone;
   std::vector<MeshMaterialMap*>& touched = touched_records;
-  Walk walk;
-  for (uint32_t k : dirty) {
+  static Walk walk;  // its per-record matrix buffers are kept for the next re-walk
+  // The slots are scattered over the model: loading a few ahead overlaps
+  // the cache misses of their instances.
+  constexpr size_t kAhead = 4;
+  for (size_t i = 0; i < dirty.size(); ++i) {
+    if (i + kAhead < dirty.size()) {
+      if (const Entity* ahead = cache.slots[dirty[i + kAhead]].entity) {
+        const char* bytes = reinterpret_cast<const char*>(ahead);
+        for (size_t line = 0; line < sizeof(Instance); line += 64) __builtin_prefetch(bytes + line);
+      }
+    }
+    const uint32_t k = dirty[i];
     const Slot old = cache.slots[k];
     ClearWalk(walk);
     WalkSlot(walk, k, false);
-    for (size_t r = 0; r < walk.records.size(); ++r) AddRun(*walk.records[r], k, walk.matrices[r], touched);
+    const std::vector<const Definition*>* defs = cause[k] == kWholeSlot ? nullptr : &reach[cause[k]];
+    auto may_differ = [&](const MeshMaterialMap& record) {
+      return !defs || std::find(defs->begin(), defs->end(), record.owner_definition) != defs->end();
+    };
+    for (size_t r = 0; r < walk.records.size(); ++r)
+      if (may_differ(*walk.records[r])) AddRun(*walk.records[r], k, walk.matrices[r], touched);
     for (uint32_t r = old.records_begin; r < old.records_end; ++r) {
       MeshMaterialMap* record = cache.record_lists[r];
-      if (record->walk_mark != walk.mark) AddRun(*record, k, kNone, touched);
+      if (record->walk_mark != walk.mark && may_differ(*record)) AddRun(*record, k, kNone, touched);
     }
   }
-  // One splice per record (each record's runs are in slot order: the
-  // slots were walked in order).
-  for (MeshMaterialMap* record : touched) Splice(*record);
+}
+
+// Splices the re-walked runs into the records that have them (each
+// record's runs are in slot order: the slots were walked in order). A
+// re-application that writes only those records splices each just before
+// its write instead, while it is in cache.
+void SpliceTouched() {
+  for (MeshMaterialMap* record : touched_records) Splice(*record);
 }
 
 // Drops the instances that the walk did not reach and that no definition
@@ -640,15 +720,28 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
   if (d != wiring.owner_digests.size()) return false;
   for (const auto& [material_id, node] : wiring.material_nodes)
     if (material_node(material_id) != node) return false;
-  for (const MeshMaterialMap* record : touched_records)
-    if (record->group_pin == 0) return false;  // it would make a node, and an input
+  if (touched_unwired) return false;  // a record would make a node, and an input
 
   // The group's count and input 0, then the changed records at their
   // inputs, then every input checked against the engine.
   if (group->getInt(Ids::Attr::kInputCount) != static_cast<int32_t>(wiring.n + 1) || group->pinCount() != wiring.n + 1)
     group->set(Ids::Attr::kInputCount, static_cast<int32_t>(wiring.n + 1), true);
   SketchupManager::ApplyRootGeometryLocal();
-  for (MeshMaterialMap* record : touched_records) {
+  // The records are scattered in memory: their state and arrays are
+  // loaded a few ahead.
+  for (size_t i = 0; i < touched_records.size(); ++i) {
+    MeshMaterialMap* record = touched_records[i];
+    if (i + 2 < touched_records.size()) {
+      const MeshMaterialMap& ahead = *touched_records[i + 2];
+      __builtin_prefetch(ahead.slots.data());
+      __builtin_prefetch(ahead.placed.data());
+      __builtin_prefetch(ahead.scatter);
+    }
+    if (i + 4 < touched_records.size()) {
+      const char* bytes = reinterpret_cast<const char*>(touched_records[i + 4]);
+      for (size_t line = 0; line < sizeof(MeshMaterialMap); line += 64) __builtin_prefetch(bytes + line);
+    }
+    Splice(*record);
     record->ClearMatrices();
     if (!record->placed.empty()) record->SetMaterial(material_node(record->key));
     std::shared_ptr<Definition> definition = record->owner.lock();
@@ -686,6 +779,7 @@ bool SketchupManager::ApplyGeometryLocal() {
   std::shared_ptr<Definition> root = GetRoot();
   const bool full = !WalkStillValid(root);
   touched_records.clear();
+  touched_unwired = false;
   if (full) {
     WalkModel(root);
   } else {
@@ -714,6 +808,7 @@ bool SketchupManager::ApplyGeometryLocal() {
     VorluxManager::UpdateAndRestart();
     return true;
   }
+  if (!full) SpliceTouched();
 
   // Input 0 is the root, 1..n the placement records.
   const unsigned n = CountDefinitionMapsAndClear();

@@ -37,7 +37,7 @@ uint64_t Word(const void* pointer) { return static_cast<uint64_t>(reinterpret_ca
 }  // namespace
 
 MeshMaterialMap::MeshMaterialMap(Definition& definition)
-    : owner(std::static_pointer_cast<Definition>(definition.weak_from_this().lock())) {
+    : owner(std::static_pointer_cast<Definition>(definition.weak_from_this().lock())), owner_definition(&definition) {
   ++created_records;
 }
 
@@ -159,27 +159,36 @@ ApiNode* MeshMaterialMap::GetGeometry(const Definition* definition, uint64_t own
     if (scatter->connectedNode(Ids::Pin::kGeometry) != geometry) scatter->connectTo(Ids::Pin::kGeometry, geometry, true, false);
   }
 
-  // Every placement in one write, when they changed since the last one.
-  if (matrices_changed) {
-    scatter->setArray(Ids::Attr::kTransforms, matrices.data(), matrices.size(), true);
-    matrices_changed = false;
+  // 3. Placement ids continue the geometry's own numbering (its base is in
+  // the digest). Unsigned arithmetic: a base near the int limit wraps
+  // instead of overflowing. Whether they are due is known first, so that
+  // the node evaluates once for both writes.
+  bool ids_due = false;
+  uint32_t base = ids_base_;
+  if (geometry && (rewire || ids_count_ != matrices.size())) {
+    if (rewire) base = static_cast<uint32_t>(geometry->getInt(Ids::Attr::kIdBase));
+    ids_due = !ids_written_ || base != ids_base_ || ids_count_ != matrices.size() || ids_geometry_ != geometry;
   }
 
-  // Placement ids continue the geometry's own numbering (its base is in
-  // the digest). Unsigned arithmetic: a base near the int limit wraps
-  // instead of overflowing.
-  if (geometry && (rewire || ids_count_ != matrices.size())) {
-    const uint32_t base = rewire ? static_cast<uint32_t>(geometry->getInt(Ids::Attr::kIdBase)) : ids_base_;
-    if (!ids_written_ || base != ids_base_ || ids_count_ != matrices.size() || ids_geometry_ != geometry) {
-      std::vector<int32_t> ids(matrices.size());
-      for (size_t k = 0; k < ids.size(); ++k)
-        ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
-      scatter->setArray(Ids::Attr::kInstanceIds, std::move(ids), true);
-      ids_written_ = true;
-      ids_base_ = base;
-      ids_count_ = matrices.size();
-      ids_geometry_ = geometry;
-    }
+  // 4. Every placement in one write, when they changed since the last one.
+  if (matrices_changed) {
+    scatter->setArray(Ids::Attr::kTransforms, matrices.data(), matrices.size(), !ids_due);
+    matrices_changed = false;
+  }
+  if (ids_due) {
+    // Copied from one buffer kept between writes: the engine's array
+    // keeps its storage too, so a record rewritten over and over
+    // allocates nothing.
+    static std::vector<int32_t> ids;  // the plug-in runs on the host's one thread
+    ids.resize(matrices.size());
+    for (size_t k = 0; k < ids.size(); ++k)
+      ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
+    // A refused write must still commit the matrices written before it.
+    if (!scatter->setArray(Ids::Attr::kInstanceIds, ids.data(), ids.size(), true)) scatter->evaluate();
+    ids_written_ = true;
+    ids_base_ = base;
+    ids_count_ = matrices.size();
+    ids_geometry_ = geometry;
   }
   return scatter;
 }

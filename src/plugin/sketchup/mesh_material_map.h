@@ -64,6 +64,7 @@ class MeshMaterialMap {
   int count = 0;                         // matrices added since the last clear
   std::vector<Matrix<float>> matrices;   // engine placements, one per placement
   std::weak_ptr<Definition> owner;       // the definition holding this record
+  const Definition* const owner_definition;  // the same, for comparisons only
   ApiNode* scatter = nullptr;            // type 5, created on first use
   ApiNode* material_map = nullptr;       // type 2, created on first use
   ApiNode* material = nullptr;           // material for unpainted faces, or null

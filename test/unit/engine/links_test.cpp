@@ -50,6 +50,26 @@ TEST_F(EngineTest, ConnectRefusesWhatWouldBreakTheGraph) {
   other->destroy();
 }
 
+// The cycle check meets in the middle (up from the source, down from the
+// target); it must still find a cycle at the end of a long chain whose
+// nodes have other users too, and never refuse a link that closes none.
+TEST_F(EngineTest, ConnectRefusesCyclesAlongLongBranchedChains) {
+  for (int length : {2, 3, 40}) {
+    std::vector<ApiNode*> chain{make(30007)};
+    for (int k = 1; k < length; ++k) {
+      ApiNode* next = make(30007);
+      ASSERT_TRUE(next->connectTo(82, chain.back(), true, false));
+      ApiNode* side = make(30007);  // another user of the same node
+      ASSERT_TRUE(side->connectTo(82, next, true, false));
+      chain.push_back(next);
+    }
+    EXPECT_FALSE(chain.front()->connectTo(82, chain.back(), true, false)) << "cycle of " << length;
+    EXPECT_EQ(chain.front()->connectedNode(82), nullptr) << length;
+    EXPECT_TRUE(make(30007)->connectTo(82, chain.back(), true, false)) << length;
+    EXPECT_TRUE(chain.front()->connectTo(82, make(30007), true, false)) << length;
+  }
+}
+
 TEST_F(EngineTest, DestinationNodesListEveryLinkWithItsPinName) {
   ApiNode* mesh = make(1);
   ASSERT_TRUE(mesh->setArray(63, std::vector<std::string>{"mat_1", "mat_2"}, true));
