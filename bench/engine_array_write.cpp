@@ -26,8 +26,7 @@ std::vector<Vec3<float>> const& Source() {
 }
 
 Vorlux::ApiNode* Mesh() {
-  static Vorlux::ApiNode* mesh =
-      Vorlux::ApiNode::create(1, Vorlux::ApiProjectManager::rootNodeGraph(), true);
+  static Vorlux::ApiNode* mesh = Vorlux::ApiNode::create(1, Vorlux::ApiProjectManager::rootNodeGraph(), true);
   return mesh;
 }
 

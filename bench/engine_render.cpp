@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include <vorlux/testing.h>
+#include <vorlux/vorlux.h>
 #include "renderer_rays.h"
 #include "renderer_scene.h"
 #include "renderer_trace.h"
-#include <vorlux/testing.h>
-#include <vorlux/vorlux.h>
 
 namespace {
 
@@ -35,7 +35,8 @@ ApiNode* Grid(int n, float size, float height) {
   for (int j = 0; j <= n; ++j)
     for (int i = 0; i <= n; ++i) {
       float x = size * (float(i) / n - 0.5f), z = size * (float(j) / n - 0.5f);
-      float y = height * (std::sin(x * 7.1f / size) * std::cos(z * 5.3f / size) + 0.3f * std::sin((x + z) * 31.f / size));
+      float y =
+          height * (std::sin(x * 7.1f / size) * std::cos(z * 5.3f / size) + 0.3f * std::sin((x + z) * 31.f / size));
       v.push_back({x, y, z});
     }
   std::vector<int32_t> idx;
@@ -103,9 +104,9 @@ void Stage(ApiNode* geometry, std::vector<Matrix<float>> placements, float exten
 struct Row {
   std::string scene;
   double unique, triangles, placements;  // in millions: mesh triangles, placed triangles, placements
-  double extract, build, flatBuild;  // seconds
-  double picture;                  // seconds for 1000 x 600, 1 sample
-  double rays, flatRays, bareRays;   // per second
+  double extract, build, flatBuild;      // seconds
+  double picture;                        // seconds for 1000 x 600, 1 sample
+  double rays, flatRays, bareRays;       // per second
   double instancedBare;
   bool flattened;
 };
@@ -133,7 +134,8 @@ Row Measure(std::string name, bool flatten, int runs) {
   });
   uint64_t placements = in.placements.size();
   uint64_t triangles = 0;
-  for (Render::Placement const& p : in.placements) triangles += in.meshes[in.prototypes[p.prototype].mesh].triangleCount;
+  for (Render::Placement const& p : in.placements)
+    triangles += in.meshes[in.prototypes[p.prototype].mesh].triangleCount;
   row.triangles = triangles / 1e6;
   row.unique = double(in.triangles()) / 1e6;
   row.placements = placements / 1e6;
@@ -210,8 +212,9 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\nScene build (1 sample per pixel, 1000 x 600, camera and shadow rays):\n\n");
-  std::printf("| scene | mesh triangles, M | placements | placed triangles, M | read nodes, s | build, s | "
-              "s per M mesh triangles | µs per placement | picture, s | flattened build, s |\n");
+  std::printf(
+      "| scene | mesh triangles, M | placements | placed triangles, M | read nodes, s | build, s | "
+      "s per M mesh triangles | µs per placement | picture, s | flattened build, s |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (Row const& r : rows) {
     std::printf("| %s | %.3f | %.0f | %.2f | %.3f | %.3f | %.3f | %.2f | %.3f |", r.scene.c_str(), r.unique,
@@ -222,19 +225,20 @@ int main(int argc, char** argv) {
     else
       std::printf(" – |\n");
   }
-  std::printf("\nRays per second, M (renderer: camera and shadow rays with shading; bare: Embree nearest-hit "
-              "queries of the camera rays only):\n\n");
-  std::printf("| scene | renderer, instanced | renderer, flattened | instanced / flattened | bare, instanced | "
-              "bare, flattened | renderer instanced / bare flattened |\n");
+  std::printf(
+      "\nRays per second, M (renderer: camera and shadow rays with shading; bare: Embree nearest-hit "
+      "queries of the camera rays only):\n\n");
+  std::printf(
+      "| scene | renderer, instanced | renderer, flattened | instanced / flattened | bare, instanced | "
+      "bare, flattened | renderer instanced / bare flattened |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
   for (Row const& r : rows) {
     if (!r.flattened) {
       std::printf("| %s | %.1f | – | – | – | – | – |\n", r.scene.c_str(), r.rays / 1e6);
       continue;
     }
-    std::printf("| %s | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f |\n", r.scene.c_str(), r.rays / 1e6,
-                r.flatRays / 1e6, r.rays / r.flatRays, r.instancedBare / 1e6, r.bareRays / 1e6,
-                r.rays / r.bareRays);
+    std::printf("| %s | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f |\n", r.scene.c_str(), r.rays / 1e6, r.flatRays / 1e6,
+                r.rays / r.flatRays, r.instancedBare / 1e6, r.bareRays / 1e6, r.rays / r.bareRays);
   }
   return 0;
 }

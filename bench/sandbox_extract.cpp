@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <vorlux/vorlux.h>
 #include "nodegraph/deletion_sync.h"
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_window.h"
-#include <vorlux/vorlux.h>
 
 namespace {
 
@@ -52,8 +52,8 @@ std::shared_ptr<ApiNodeGraph> NewGraph() {
 // Second argument 1: the plug-in listens for deletions as it does once
 // started (its own deletions are then made quietly).
 void BM_ExtractMaterials(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  const bool listening = state.range(1) != 0;
+  int const count = static_cast<int>(state.range(0));
+  bool const listening = state.range(1) != 0;
   double extract_seconds = 0;
   double floor_seconds = 0;
   for (auto _ : state) {
@@ -70,7 +70,7 @@ void BM_ExtractMaterials(benchmark::State& state) {
     VorluxWindow::sandbox = NewGraph();
     if (listening) NodeUtils::TrackDeletions();
     auto t2 = Clock::now();
-    const bool moved = VorluxWindow::ExtractMaterials();
+    bool const moved = VorluxWindow::ExtractMaterials();
     auto t3 = Clock::now();
 
     state.PauseTiming();
@@ -82,16 +82,13 @@ void BM_ExtractMaterials(benchmark::State& state) {
     extract_seconds += std::chrono::duration<double>(t3 - t2).count();
     state.ResumeTiming();
   }
-  const double n = double(state.iterations()) * count;
+  double const n = double(state.iterations()) * count;
   state.counters["us_per_material"] = extract_seconds * 1e6 / n;
   state.counters["floor_us"] = floor_seconds * 1e6 / n;
   state.counters["ratio"] = extract_seconds / floor_seconds;
 }
 
-BENCHMARK(BM_ExtractMaterials)
-    ->ArgsProduct({{100, 1000, 5000}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_ExtractMaterials)->ArgsProduct({{100, 1000, 5000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

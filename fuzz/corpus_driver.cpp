@@ -33,9 +33,10 @@ struct Random {
 
 // Tokens that outside input likes to hold where numbers, markup or JSON
 // belong.
-char const* const kTokens[] = {"nan", "inf", "-inf", "1e400", "-1", "0", "4294967296", "-2147483649",
-                               "\"", "<", ">", "&", "/>", "</", "{", "}", "[", "]", ":", ",", "null",
-                               "true", "\\u0000", "&#0;", "..", "/", "\\", "\xff\xfe", "\xef\xbb\xbf", "%n"};
+char const* const kTokens[] = {"nan", "inf", "-inf", "1e400",    "-1",           "0",    "4294967296", "-2147483649",
+                               "\"",  "<",   ">",    "&",        "/>",           "</",   "{",          "}",
+                               "[",   "]",   ":",    ",",        "null",         "true", "\\u0000",    "&#0;",
+                               "..",  "/",   "\\",   "\xff\xfe", "\xef\xbb\xbf", "%n"};
 
 std::string Mutate(std::string input, std::vector<std::string> const& corpus, Random& rnd) {
   int steps = 1 + static_cast<int>(rnd.Below(4));
@@ -101,10 +102,14 @@ int main(int argc, char** argv) {
   uint64_t seed = 1;
   std::vector<std::filesystem::path> files;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "-mutations=", 11) == 0) mutations = std::strtol(argv[i] + 11, nullptr, 10);
-    else if (std::strncmp(argv[i], "-seed=", 6) == 0) seed = std::strtoull(argv[i] + 6, nullptr, 10);
-    else if (argv[i][0] == '-') continue;  // libFuzzer options mean nothing here
-    else Collect(argv[i], files);
+    if (std::strncmp(argv[i], "-mutations=", 11) == 0)
+      mutations = std::strtol(argv[i] + 11, nullptr, 10);
+    else if (std::strncmp(argv[i], "-seed=", 6) == 0)
+      seed = std::strtoull(argv[i] + 6, nullptr, 10);
+    else if (argv[i][0] == '-')
+      continue;  // libFuzzer options mean nothing here
+    else
+      Collect(argv[i], files);
   }
   std::vector<std::string> corpus;
   for (auto const& file : files) {

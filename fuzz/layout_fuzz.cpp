@@ -13,7 +13,7 @@ using VorluxFuzz::Check;
 namespace {
 constexpr int kWidth = 1600;
 constexpr int kHeight = 1000;
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   std::string const text(reinterpret_cast<char const*>(data), size);

@@ -17,10 +17,10 @@
 
 #include <string>
 
-#include "probe_guard.h"
-#include "probe_values.h"
 #include <vorlux/render_picture.h>
 #include <vorlux/testing.h>
+#include "probe_guard.h"
+#include "probe_values.h"
 
 #pragma GCC visibility push(hidden)
 

@@ -6,8 +6,8 @@
 
 #include <unordered_set>
 
-#include "probe_guard.h"
 #include <vorlux/testing.h>
+#include "probe_guard.h"
 
 #pragma GCC visibility push(hidden)
 
@@ -40,21 +40,27 @@ VALUE Element(Attribute const& a, size_t i) {
   int n = Attribute::Components(a.type);
   switch (a.type) {
     case Vorlux::AT_BOOL: return a.ints[i] ? Qtrue : Qfalse;
-    case Vorlux::AT_INT: case Vorlux::AT_INT2: case Vorlux::AT_INT3: case Vorlux::AT_INT4: {
+    case Vorlux::AT_INT:
+    case Vorlux::AT_INT2:
+    case Vorlux::AT_INT3:
+    case Vorlux::AT_INT4: {
       if (n == 1) return INT2NUM(a.ints[i]);
       VALUE v = rb_ary_new_capa(n);
       for (int k = 0; k < n; ++k) rb_ary_push(v, INT2NUM(a.ints[i * n + k]));
       return v;
     }
-    case Vorlux::AT_FLOAT: case Vorlux::AT_FLOAT2: case Vorlux::AT_FLOAT3: case Vorlux::AT_FLOAT4:
+    case Vorlux::AT_FLOAT:
+    case Vorlux::AT_FLOAT2:
+    case Vorlux::AT_FLOAT3:
+    case Vorlux::AT_FLOAT4:
     case Vorlux::AT_MATRIX: {
       if (n == 1) return DBL2NUM(a.floats[i]);
       VALUE v = rb_ary_new_capa(n);
       for (int k = 0; k < n; ++k) rb_ary_push(v, DBL2NUM(a.floats[i * n + k]));
       return v;
     }
-    case Vorlux::AT_FILENAME: case Vorlux::AT_STRING:
-      return Utf8(a.strings[i].data(), a.strings[i].size());
+    case Vorlux::AT_FILENAME:
+    case Vorlux::AT_STRING: return Utf8(a.strings[i].data(), a.strings[i].size());
     case Vorlux::AT_BYTE: return INT2FIX(a.bytes[i]);
     default: return Qnil;
   }

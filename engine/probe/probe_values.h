@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "../src/scene_document.h"
 #include <vorlux/item.h>
+#include "../src/scene_document.h"
 
 #pragma GCC visibility push(hidden)
 
@@ -21,7 +21,7 @@ VALUE HandleOf(Vorlux::ApiItem const* item);  // nil for null; registers it
 // which IsGone is true. Throws BadArgument for a handle never handed out.
 Vorlux::ApiItem* ItemOf(VALUE handle);
 bool IsGone(Vorlux::ApiItem const* item);
-Vorlux::ApiNode* NodeOf(VALUE handle);         // throws BadArgument if not a node
+Vorlux::ApiNode* NodeOf(VALUE handle);  // throws BadArgument if not a node
 
 // --- data (Protect only)
 VALUE AttributeValue(Vorlux::Scene::Attribute const& a);

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <vorlux/testing.h>
+#include <vorlux/vorlux.h>
+#include <vorlux/window.h>
 #include "../src/scene_document.h"
 #include "probe_guard.h"
 #include "probe_picture.h"
 #include "probe_values.h"
-#include <vorlux/vorlux.h>
-#include <vorlux/testing.h>
-#include <vorlux/window.h>
 
 #pragma GCC visibility push(hidden)
 
@@ -83,8 +83,10 @@ void CollectGraph(ApiNodeGraph* graph, NodeType type, std::vector<ApiNode*>& out
   ApiItemArray owned;
   graph->getOwnedItems(owned);
   for (ApiItem* item : owned) {
-    if (ApiNode* node = item->toNode()) CollectNodes(node, type, out);
-    else if (ApiNodeGraph* child = item->toGraph()) CollectGraph(child, type, out);
+    if (ApiNode* node = item->toNode())
+      CollectNodes(node, type, out);
+    else if (ApiNodeGraph* child = item->toGraph())
+      CollectGraph(child, type, out);
   }
 }
 
@@ -376,7 +378,8 @@ VALUE SetPin(VALUE, VALUE handle, VALUE pin, VALUE value) {
       return Bool(testing::simulateUserSetPinValue(node, id, static_cast<float>(Arg::Double(value))));
     return Bool(testing::simulateUserSetPinValue(node, id, static_cast<int32_t>(Arg::Int(value))));
   }
-  if (RB_FLOAT_TYPE_P(value)) return Bool(testing::simulateUserSetPinValue(node, id, static_cast<float>(Arg::Double(value))));
+  if (RB_FLOAT_TYPE_P(value))
+    return Bool(testing::simulateUserSetPinValue(node, id, static_cast<float>(Arg::Double(value))));
   if (IsIntList(value, 2) && node->pinType(id) != PT_FLOAT)
     return Bool(testing::simulateUserSetPinValue(
         node, id, Vec2<int32_t>{Arg::Int(rb_ary_entry(value, 0)), Arg::Int(rb_ary_entry(value, 1))}));
@@ -392,8 +395,10 @@ VALUE SetAttribute(VALUE, VALUE handle, VALUE attr, VALUE value) {
   ApiItem* item = ItemOf(handle);
   AttributeId id = AttrIdOf(item, attr);
   if (value == Qtrue || value == Qfalse) return Bool(testing::simulateUserSetAttribute(item, id, value == Qtrue));
-  if (Arg::IsInteger(value)) return Bool(testing::simulateUserSetAttribute(item, id, static_cast<int32_t>(Arg::Int(value))));
-  if (RB_FLOAT_TYPE_P(value)) return Bool(testing::simulateUserSetAttribute(item, id, static_cast<float>(Arg::Double(value))));
+  if (Arg::IsInteger(value))
+    return Bool(testing::simulateUserSetAttribute(item, id, static_cast<int32_t>(Arg::Int(value))));
+  if (RB_FLOAT_TYPE_P(value))
+    return Bool(testing::simulateUserSetAttribute(item, id, static_cast<float>(Arg::Double(value))));
   if (IsFloatList(value, 3))
     return Bool(testing::simulateUserSetAttribute(
         item, id, Vec3<float>{Component(value, 0), Component(value, 1), Component(value, 2)}));

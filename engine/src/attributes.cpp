@@ -69,20 +69,42 @@ AttributeValue const* AttrById(ApiItem const* item, AttributeId id) {
   return d ? d->findAttr(id) : nullptr;
 }
 
-template <typename T> T FromNum(Num const& n);
-template <> bool FromNum<bool>(Num const& n) { return n.v[0] != 0; }
-template <> int32_t FromNum<int32_t>(Num const& n) { return int32_t(n.v[0]); }
-template <> float FromNum<float>(Num const& n) { return float(n.v[0]); }
-template <> Vec2<int32_t> FromNum<Vec2<int32_t>>(Num const& n) { return {int32_t(n.v[0]), int32_t(n.v[1])}; }
-template <> Vec3<int32_t> FromNum<Vec3<int32_t>>(Num const& n) {
+template <typename T>
+T FromNum(Num const& n);
+template <>
+bool FromNum<bool>(Num const& n) {
+  return n.v[0] != 0;
+}
+template <>
+int32_t FromNum<int32_t>(Num const& n) {
+  return int32_t(n.v[0]);
+}
+template <>
+float FromNum<float>(Num const& n) {
+  return float(n.v[0]);
+}
+template <>
+Vec2<int32_t> FromNum<Vec2<int32_t>>(Num const& n) {
+  return {int32_t(n.v[0]), int32_t(n.v[1])};
+}
+template <>
+Vec3<int32_t> FromNum<Vec3<int32_t>>(Num const& n) {
   return {int32_t(n.v[0]), int32_t(n.v[1]), int32_t(n.v[2])};
 }
-template <> Vec4<int32_t> FromNum<Vec4<int32_t>>(Num const& n) {
+template <>
+Vec4<int32_t> FromNum<Vec4<int32_t>>(Num const& n) {
   return {int32_t(n.v[0]), int32_t(n.v[1]), int32_t(n.v[2]), int32_t(n.v[3])};
 }
-template <> Vec2<float> FromNum<Vec2<float>>(Num const& n) { return {float(n.v[0]), float(n.v[1])}; }
-template <> Vec3<float> FromNum<Vec3<float>>(Num const& n) { return {float(n.v[0]), float(n.v[1]), float(n.v[2])}; }
-template <> Vec4<float> FromNum<Vec4<float>>(Num const& n) {
+template <>
+Vec2<float> FromNum<Vec2<float>>(Num const& n) {
+  return {float(n.v[0]), float(n.v[1])};
+}
+template <>
+Vec3<float> FromNum<Vec3<float>>(Num const& n) {
+  return {float(n.v[0]), float(n.v[1]), float(n.v[2])};
+}
+template <>
+Vec4<float> FromNum<Vec4<float>>(Num const& n) {
   return {float(n.v[0]), float(n.v[1]), float(n.v[2]), float(n.v[3])};
 }
 
@@ -159,8 +181,10 @@ std::vector<V> ArrayAs(AttributeValue const* a) {
     for (size_t i = 0; i < n; ++i) {
       Num num;
       if (!detail::ReadNum(a->info->mType, a->values, i, num)) break;
-      if constexpr (std::is_same<V, unsigned char>::value) out.push_back(static_cast<unsigned char>(num.v[0]));
-      else out.push_back(FromNum<V>(num));
+      if constexpr (std::is_same<V, unsigned char>::value)
+        out.push_back(static_cast<unsigned char>(num.v[0]));
+      else
+        out.push_back(FromNum<V>(num));
     }
     return out;
   }
@@ -272,7 +296,7 @@ size_t ApiItem::attrSize(AttributeId id) const {
 
 // --- single-value getters
 
-#define VORLUX_GETTERS(T, NAME)                                                           \
+#define VORLUX_GETTERS(T, NAME)                                                          \
   T ApiItem::NAME(AttributeId id) const { return GetNumOr<T>(AttrById(this, id)); }      \
   T ApiItem::NAME##Ix(uint32_t index) const { return GetNumOr<T>(AttrAt(this, index)); } \
   bool ApiItem::get(AttributeId id, T& out) const { return GetNum(AttrById(this, id), out); }
@@ -358,11 +382,11 @@ ApiArray<unsigned char> ApiItem::getByteArray(AttributeId id) const {
 
 // --- single-value setters
 
-#define VORLUX_NUM_SETTERS(T)                                                    \
-  bool ApiItem::set(AttributeId id, T value, bool evaluate) {                    \
-    return SetNum(this, MutableById(this, id), detail::MakeNum(value), evaluate); \
-  }                                                                              \
-  bool ApiItem::setIx(uint32_t index, T value, bool evaluate) {                  \
+#define VORLUX_NUM_SETTERS(T)                                                      \
+  bool ApiItem::set(AttributeId id, T value, bool evaluate) {                      \
+    return SetNum(this, MutableById(this, id), detail::MakeNum(value), evaluate);  \
+  }                                                                                \
+  bool ApiItem::setIx(uint32_t index, T value, bool evaluate) {                    \
     return SetNum(this, MutableAt(this, index), detail::MakeNum(value), evaluate); \
   }
 
@@ -399,13 +423,13 @@ bool ApiItem::setIx(uint32_t index, Matrix<float> const& value, bool evaluate) {
 
 // --- array setters: pointer forms copy once, vector forms move
 
-#define VORLUX_ARRAY_SETTERS(T, TYPE1, TYPE2)                                                      \
-  bool ApiItem::setArray(AttributeId id, T const* values, size_t count, bool evaluate) {          \
-    if (!values && count) return false;                                                            \
-    return AssignArray(this, id, values, count, evaluate, TYPE1, TYPE2);                           \
-  }                                                                                                \
-  bool ApiItem::setArray(AttributeId id, std::vector<T>&& values, bool evaluate) {                \
-    return SetVector(this, id, std::move(values), evaluate, TYPE1, TYPE2);                         \
+#define VORLUX_ARRAY_SETTERS(T, TYPE1, TYPE2)                                            \
+  bool ApiItem::setArray(AttributeId id, T const* values, size_t count, bool evaluate) { \
+    if (!values && count) return false;                                                  \
+    return AssignArray(this, id, values, count, evaluate, TYPE1, TYPE2);                 \
+  }                                                                                      \
+  bool ApiItem::setArray(AttributeId id, std::vector<T>&& values, bool evaluate) {       \
+    return SetVector(this, id, std::move(values), evaluate, TYPE1, TYPE2);               \
   }
 
 VORLUX_ARRAY_SETTERS(int32_t, AT_INT, AT_UNKNOWN)

@@ -161,9 +161,9 @@ void ApiChangeManager::stopObserving() { detail::Observations().clear(); }
 
 void ApiChangeManager::stopObserving(Observer const& observer) {
   auto& list = detail::Observations();
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](detail::Observation const& o) { return o.observer == &observer; }),
-             list.end());
+  list.erase(
+      std::remove_if(list.begin(), list.end(), [&](detail::Observation const& o) { return o.observer == &observer; }),
+      list.end());
 }
 
 // These two compare the caller's pointer with those of the observed items
@@ -172,9 +172,10 @@ void ApiChangeManager::stopObserving(Observer const& observer) {
 void ApiChangeManager::stopObserving(ApiItem* item, Observer const& observer) {
   if (!item) return;
   auto& list = detail::Observations();
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](detail::Observation const& o) { return o.item->api == item && o.observer == &observer; }),
-             list.end());
+  list.erase(
+      std::remove_if(list.begin(), list.end(),
+                     [&](detail::Observation const& o) { return o.item->api == item && o.observer == &observer; }),
+      list.end());
 }
 
 bool ApiChangeManager::isObserving(ApiItem const* item, Observer const& observer) {

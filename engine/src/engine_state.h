@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "item_impl.h"
 #include <vorlux/render_engine.h>
+#include "item_impl.h"
 
 namespace Vorlux {
 namespace detail {
@@ -23,8 +23,8 @@ constexpr size_t kCallLogLimit = 4096;
 constexpr size_t kTombstoneLimit = 1024;
 
 struct EngineState {
-  std::list<ItemImpl*> liveItems;          // every live item, creation order
-  std::deque<ItemImpl*> tombstones;        // destroyed, not yet freed; oldest first
+  std::list<ItemImpl*> liveItems;    // every live item, creation order
+  std::deque<ItemImpl*> tombstones;  // destroyed, not yet freed; oldest first
   size_t tombstoneLimit = kTombstoneLimit;
   std::unordered_map<uint64_t, ItemImpl*> bySerial;  // live items and tombstones
   uint64_t nextSerial = 1;

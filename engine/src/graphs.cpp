@@ -74,7 +74,8 @@ struct TreeCopier {
     ItemImpl* n = NewNodeShell(*src->def, graph);
     n->attrs = src->attrs;
     for (auto const& p : src->pins) {
-      if (p->ownedInfo) AddDynamicPin(n, *p->ownedInfo, p->ownedName, p->ownedLabel);
+      if (p->ownedInfo)
+        AddDynamicPin(n, *p->ownedInfo, p->ownedName, p->ownedLabel);
       else {
         auto pin = std::make_unique<Pin>();
         pin->info = p->info;
@@ -119,8 +120,10 @@ struct TreeCopier {
     for (size_t i = 0; i < src->pins.size() && i < dst->pins.size(); ++i) {
       Pin* sp = src->pins[i].get();
       if (!sp->input) continue;
-      if (sp->ownsInput) SetPinInput(dst->pins[i].get(), CopyInternal(sp->input), true);
-      else SetPinInput(dst->pins[i].get(), CopyFree(sp->input), false);
+      if (sp->ownsInput)
+        SetPinInput(dst->pins[i].get(), CopyInternal(sp->input), true);
+      else
+        SetPinInput(dst->pins[i].get(), CopyFree(sp->input), false);
     }
   }
 };
@@ -200,8 +203,10 @@ namespace {
 
 void Collect(ItemImpl const* graph, bool recurse, std::function<void(ItemImpl*)> const& visit) {
   for (ItemImpl* o : graph->owned) {
-    if (o->isNode()) visit(o);
-    else if (recurse) Collect(o, true, visit);
+    if (o->isNode())
+      visit(o);
+    else if (recurse)
+      Collect(o, true, visit);
   }
 }
 

@@ -12,10 +12,10 @@
 #include <variant>
 #include <vector>
 
-#include "node_table.h"
 #include <vorlux/change_manager.h>
 #include <vorlux/graph.h>
 #include <vorlux/item.h>
+#include "node_table.h"
 
 namespace Vorlux {
 namespace detail {
@@ -24,11 +24,10 @@ enum class ItemKind { Node, Graph, RootGraph };
 
 // Values of one attribute. A single value is a one-element vector. Bools and
 // bytes are both kept as unsigned char; the attribute type says which.
-using ValueStorage =
-    std::variant<std::vector<unsigned char>, std::vector<int32_t>, std::vector<Vec2<int32_t>>,
-                 std::vector<Vec3<int32_t>>, std::vector<Vec4<int32_t>>, std::vector<float>,
-                 std::vector<Vec2<float>>, std::vector<Vec3<float>>, std::vector<Vec4<float>>,
-                 std::vector<std::string>, std::vector<Matrix<float>>>;
+using ValueStorage = std::variant<std::vector<unsigned char>, std::vector<int32_t>, std::vector<Vec2<int32_t>>,
+                                  std::vector<Vec3<int32_t>>, std::vector<Vec4<int32_t>>, std::vector<float>,
+                                  std::vector<Vec2<float>>, std::vector<Vec3<float>>, std::vector<Vec4<float>>,
+                                  std::vector<std::string>, std::vector<Matrix<float>>>;
 
 // The storage alternative an attribute type uses.
 ValueStorage EmptyStorageFor(AttributeType type);
@@ -50,9 +49,9 @@ struct Pin {
   std::unique_ptr<ApiPinInfo> ownedInfo;
   std::string ownedName;
   std::string ownedLabel;
-  ItemImpl* owner = nullptr;    // the node this pin belongs to
-  ItemImpl* input = nullptr;    // linked free node or pin-owned node
-  bool ownsInput = false;       // input is the pin's internal node
+  ItemImpl* owner = nullptr;  // the node this pin belongs to
+  ItemImpl* input = nullptr;  // linked free node or pin-owned node
+  bool ownsInput = false;     // input is the pin's internal node
 };
 
 // A link (or internal ownership) recorded at the source: which node's pin
@@ -66,7 +65,7 @@ struct ItemImpl {
   ApiItem* api = nullptr;
   ItemKind kind = ItemKind::Node;
   bool destroyed = false;
-  uint64_t serial = 0;  // creation order, unique for the process
+  uint64_t serial = 0;                       // creation order, unique for the process
   std::list<ItemImpl*>::iterator liveEntry;  // in EngineState::liveItems while live
 
   std::string name;
@@ -81,7 +80,7 @@ struct ItemImpl {
   // Attributes in table order (index = attribute index).
   std::vector<AttributeValue> attrs;
   std::vector<AttributeId> dirtyAttrs;  // written without evaluation
-  bool needsEvaluate = false;          // dirtyAttrs not yet committed
+  bool needsEvaluate = false;           // dirtyAttrs not yet committed
 
   // Node state.
   NodeTypeDef const* def = nullptr;
@@ -108,7 +107,7 @@ struct ItemImpl {
   AttributeValue* findAttr(AttributeId id);
   AttributeValue const* findAttr(AttributeId id) const;
   int attrIndex(AttributeId id) const;  // -1 if none
-  Pin* findPin(PinId id) const;          // never matches kPinUnknown
+  Pin* findPin(PinId id) const;         // never matches kPinUnknown
   Pin* findPin(char const* name) const;
   Pin* pinAt(uint32_t index) const;
   uint32_t pinIndex(Pin const* pin) const;  // kInvalidIndex if not ours

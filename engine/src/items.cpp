@@ -88,9 +88,12 @@ ItemImpl* ItemImpl::root() const {
   ItemImpl const* item = this;
   for (int guard = 0; guard < 100000 && item; ++guard) {
     if (item->kind == ItemKind::RootGraph) return const_cast<ItemImpl*>(item);
-    if (item->ownerGraph) item = item->ownerGraph;
-    else if (item->ownerPin) item = item->ownerPin->owner;
-    else return nullptr;
+    if (item->ownerGraph)
+      item = item->ownerGraph;
+    else if (item->ownerPin)
+      item = item->ownerPin->owner;
+    else
+      return nullptr;
   }
   return nullptr;
 }
@@ -328,9 +331,7 @@ bool ApiItem::isRootGraph() const {
 }
 
 ApiNode* ApiItem::toNode() { return detail::LiveNode(this) ? static_cast<ApiNode*>(this) : nullptr; }
-ApiNode const* ApiItem::toNode() const {
-  return detail::LiveNode(this) ? static_cast<ApiNode const*>(this) : nullptr;
-}
+ApiNode const* ApiItem::toNode() const { return detail::LiveNode(this) ? static_cast<ApiNode const*>(this) : nullptr; }
 ApiNodeGraph* ApiItem::toGraph() { return detail::LiveGraph(this) ? static_cast<ApiNodeGraph*>(this) : nullptr; }
 ApiNodeGraph const* ApiItem::toGraph() const {
   return detail::LiveGraph(this) ? static_cast<ApiNodeGraph const*>(this) : nullptr;

@@ -106,7 +106,10 @@ void Escape(std::string& out, char const* text, bool attribute) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"':
-        if (attribute) out += "&quot;"; else out += '"';
+        if (attribute)
+          out += "&quot;";
+        else
+          out += '"';
         break;
       default: out += *p;
     }
@@ -238,8 +241,7 @@ bool Parse(char const* text, pugi::xml_document& out) {
   if (!text) return false;
   pugi::xml_document doc;
   pugi::xml_parse_result r = doc.load_string(text);
-  if (!r || !doc.document_element() || std::strcmp(doc.document_element().name(), "workspace") != 0)
-    return false;
+  if (!r || !doc.document_element() || std::strcmp(doc.document_element().name(), "workspace") != 0) return false;
   if (TooDeep(doc.document_element()) || !SizesAreValid(doc.document_element())) return false;
   out.reset(doc);
   return true;

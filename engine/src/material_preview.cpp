@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "item_impl.h"
 #include <vorlux/item.h>
+#include "item_impl.h"
 
 namespace Vorlux {
 namespace Preview {

@@ -207,8 +207,8 @@ float PinFloat(ItemImpl const* node, PinId id) {
   AttributeValue const* a = in ? in->findAttr(kValueAttribute) : nullptr;
   Num n;
   if (a && ReadNum(a->info->mType, a->values, 0, n)) return float(n.v[0]);
-  if (p) return p->info->mType == PT_INT ? float(p->info->mIntInfo.mDefaultValue.x)
-                                         : p->info->mFloatInfo.mDefaultValue.x;
+  if (p)
+    return p->info->mType == PT_INT ? float(p->info->mIntInfo.mDefaultValue.x) : p->info->mFloatInfo.mDefaultValue.x;
   return 0;
 }
 

@@ -46,8 +46,7 @@ ApiPinInfo FloatN(PinId id, char const* name, char const* label, uint32_t dim, V
   return p;
 }
 
-ApiPinInfo Float(PinId id, char const* name, char const* label, float def, float mn, float mx, float smn,
-                 float smx) {
+ApiPinInfo Float(PinId id, char const* name, char const* label, float def, float mn, float mx, float smn, float smx) {
   return FloatN(id, name, label, 1, {def, 0, 0, 0}, mn, mx, smn, smx);
 }
 
@@ -59,8 +58,8 @@ ApiPinInfo Float3(PinId id, char const* name, char const* label, Vec3<float> def
   return FloatN(id, name, label, 3, {def.x, def.y, def.z, 0}, mn, mx, mn, mx);
 }
 
-ApiPinInfo IntN(PinId id, char const* name, char const* label, uint32_t dim, Vec4<int32_t> def, int32_t mn,
-                int32_t mx, int32_t smn, int32_t smx) {
+ApiPinInfo IntN(PinId id, char const* name, char const* label, uint32_t dim, Vec4<int32_t> def, int32_t mn, int32_t mx,
+                int32_t smn, int32_t smx) {
   ApiPinInfo p = BasePin(id, PT_INT, name, label);
   p.mIntInfo.mDimCount = dim;
   p.mIntInfo.mDefaultValue = def;
@@ -106,8 +105,8 @@ ApiPinInfo Link(PinId id, PinType type, char const* name, char const* label, Nod
 ApiPinInfo Texture(PinId id, char const* name, char const* label, NodeType defaultNode, Vec3<float> def) {
   ApiPinInfo p = BasePin(id, PT_TEXTURE, name, label);
   p.mDefaultNodeType = defaultNode;
-  p.mFloatInfo = ApiFloatPinInfo{defaultNode == 31 ? 1u : 3u, {def.x, def.y, def.z, 0}, {0, 0, 0, 0},
-                                 {1, 1, 1, 1}, {0, 0, 0, 0}, {1, 1, 1, 1}};
+  p.mFloatInfo = ApiFloatPinInfo{
+      defaultNode == 31 ? 1u : 3u, {def.x, def.y, def.z, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0}, {1, 1, 1, 1}};
   return p;
 }
 
@@ -244,9 +243,7 @@ std::vector<ApiPinInfo> MaterialPins(std::vector<ApiPinInfo> own) {
   return pins;
 }
 
-std::vector<ApiAttributeInfo> ImageAttributes() {
-  return {AttrString(34, "filename"), AttrBool(124, "reload", false)};
-}
+std::vector<ApiAttributeInfo> ImageAttributes() { return {AttrString(34, "filename"), AttrBool(124, "reload", false)}; }
 
 std::vector<ApiPinInfo> ImagePins() {
   return {
@@ -258,8 +255,7 @@ std::vector<ApiPinInfo> ImagePins() {
 }
 
 std::vector<ApiAttributeInfo> TransformAttributes() {
-  return {AttrMatrix(171, "transform"), AttrFloat3(139, "scale", {1, 1, 1}),
-          AttrFloat3(172, "translation", {0, 0, 0})};
+  return {AttrMatrix(171, "transform"), AttrFloat3(139, "scale", {1, 1, 1}), AttrFloat3(172, "translation", {0, 0, 0})};
 }
 
 std::vector<NodeTypeDef> BuildTable() {
@@ -270,58 +266,45 @@ std::vector<NodeTypeDef> BuildTable() {
   std::vector<NodeTypeDef> t;
 
   // Geometry.
-  t.push_back(With(Node(1, "VORLUX_MESH", "Mesh", PT_GEOMETRY, {},
-                        {AttrString(34, "filename"),
-                         AttrBool(124, "reload", false),
-                         AttrArray(189, AT_INT, "verticesPerPoly"),
-                         AttrArray(190, AT_FLOAT3, "vertices"),
-                         AttrArray(120, AT_INT, "vertexIndices"),
-                         AttrArray(80, AT_FLOAT3, "normals"),
-                         AttrArray(115, AT_INT, "normalIndices"),
-                         AttrArray(184, AT_FLOAT3, "uvs"),
-                         AttrArray(119, AT_INT, "uvIndices"),
-                         AttrArray(114, AT_INT, "polygonMaterials"),
-                         AttrArray(63, AT_STRING, "materialNames"),
-                         AttrBool(40, "smoothNormals", true),
-                         AttrFloat(41, "smoothAngle", 30),
-                         AttrInt(161, "subdLevel", 0),
-                         AttrFloat(163, "subdSharpness", 0),
-                         AttrInt(153, "subdBoundaryInterpolation", 3),
-                         AttrInt(162, "subdScheme", 1),
-                         AttrInt(280, "idBase", 0)}),
-                   DynamicPins::None, Behaviour::Mesh));
+  t.push_back(
+      With(Node(1, "VORLUX_MESH", "Mesh", PT_GEOMETRY, {},
+                {AttrString(34, "filename"), AttrBool(124, "reload", false), AttrArray(189, AT_INT, "verticesPerPoly"),
+                 AttrArray(190, AT_FLOAT3, "vertices"), AttrArray(120, AT_INT, "vertexIndices"),
+                 AttrArray(80, AT_FLOAT3, "normals"), AttrArray(115, AT_INT, "normalIndices"),
+                 AttrArray(184, AT_FLOAT3, "uvs"), AttrArray(119, AT_INT, "uvIndices"),
+                 AttrArray(114, AT_INT, "polygonMaterials"), AttrArray(63, AT_STRING, "materialNames"),
+                 AttrBool(40, "smoothNormals", true), AttrFloat(41, "smoothAngle", 30), AttrInt(161, "subdLevel", 0),
+                 AttrFloat(163, "subdSharpness", 0), AttrInt(153, "subdBoundaryInterpolation", 3),
+                 AttrInt(162, "subdScheme", 1), AttrInt(280, "idBase", 0)}),
+           DynamicPins::None, Behaviour::Mesh));
   t.push_back(With(Node(2, "VORLUX_MATERIAL_MAP", "Material map", PT_GEOMETRY,
                         {Link(59, PT_GEOMETRY, "geometry", "Geometry")}, {AttrInt(280, "idBase", 0)}),
                    DynamicPins::MaterialSlots));
-  t.push_back(With(Node(3, "VORLUX_GEOMETRY_GROUP", "Geometry group", PT_GEOMETRY, {},
-                        {AttrInt(113, "inputCount", 1)}),
+  t.push_back(With(Node(3, "VORLUX_GEOMETRY_GROUP", "Geometry group", PT_GEOMETRY, {}, {AttrInt(113, "inputCount", 1)}),
                    DynamicPins::InputCountAttribute));
-  t.push_back(Node(5, "VORLUX_SCATTER", "Scatter", PT_GEOMETRY, {Link(59, PT_GEOMETRY, "geometry", "Geometry")},
-                   {AttrArray(170, AT_MATRIX, "transforms"), AttrArray(279, AT_INT, "instanceIds"),
-                    AttrInt(280, "idBase", 0)}));
+  t.push_back(Node(
+      5, "VORLUX_SCATTER", "Scatter", PT_GEOMETRY, {Link(59, PT_GEOMETRY, "geometry", "Geometry")},
+      {AttrArray(170, AT_MATRIX, "transforms"), AttrArray(279, AT_INT, "instanceIds"), AttrInt(280, "idBase", 0)}));
 
   // Triangles and quads over one vertex list; faces are counted triangles
   // first, then quads.
-  t.push_back(Node(42, "VORLUX_COMPACT_MESH", "Compact mesh", PT_GEOMETRY, {},
-                   {AttrArray(190, AT_FLOAT3, "vertices"),
-                    AttrArray(440, AT_INT3, "triangles"),
-                    AttrArray(441, AT_INT4, "quads"),
-                    AttrArray(442, AT_BOOL, "faceVisibility"),
-                    AttrArray(443, AT_FLOAT, "vertexWeights")}));
+  t.push_back(Node(
+      42, "VORLUX_COMPACT_MESH", "Compact mesh", PT_GEOMETRY, {},
+      {AttrArray(190, AT_FLOAT3, "vertices"), AttrArray(440, AT_INT3, "triangles"), AttrArray(441, AT_INT4, "quads"),
+       AttrArray(442, AT_BOOL, "faceVisibility"), AttrArray(443, AT_FLOAT, "vertexWeights")}));
 
   // Value nodes: what a value pin's internal node is.
-  t.push_back(Feeding(Node(9, "VORLUX_INT_VALUE", "Int value", PT_INT, {},
-                           {[] {
+  t.push_back(Feeding(Node(9, "VORLUX_INT_VALUE", "Int value", PT_INT, {}, {[] {
                              ApiAttributeInfo a = Attr(185, AT_INT3, "value");
                              return a;
                            }()}),
                       {PT_ENUM}));
   t.push_back(Node(11, "VORLUX_BOOL_VALUE", "Bool value", PT_BOOL, {}, {AttrBool(185, "value", false)}));
-  t.push_back(Feeding(Node(31, "VORLUX_FLOAT_VALUE", "Float value", PT_FLOAT, {},
-                           {AttrFloat3(185, "value", {0, 0, 0})}),
-                      {PT_TEXTURE}));
-  t.push_back(Node(33, "VORLUX_RGB_COLOR", "RGB color", PT_TEXTURE, {},
-                   {AttrFloat3(185, "value", {0.7f, 0.7f, 0.7f})}));
+  t.push_back(
+      Feeding(Node(31, "VORLUX_FLOAT_VALUE", "Float value", PT_FLOAT, {}, {AttrFloat3(185, "value", {0, 0, 0})}),
+              {PT_TEXTURE}));
+  t.push_back(
+      Node(33, "VORLUX_RGB_COLOR", "RGB color", PT_TEXTURE, {}, {AttrFloat3(185, "value", {0.7f, 0.7f, 0.7f})}));
   t.push_back(Node(84, "VORLUX_STRING_VALUE", "String value", PT_STRING, {}, {AttrString(185, "value")}));
   t.push_back(With(Node(67, "VORLUX_TRANSFORM_VALUE", "Transform value", PT_TRANSFORM, {}, TransformAttributes()),
                    DynamicPins::None, Behaviour::Transform));
@@ -345,12 +328,9 @@ std::vector<NodeTypeDef> BuildTable() {
   // is a mask of the channels present (1 R, 2 G, 4 B, 8 A); "region" (x, y,
   // width, height) is the valid part, all of it when its size is zero.
   t.push_back(Node(40, "VORLUX_IMAGE_BUFFER", "Image buffer", PT_TEXTURE, ImagePins(),
-                   {AttrInts(428, AT_INT2, "size", {0, 0, 0, 0}),
-                    AttrInt(429, "type", 0),
-                    AttrInts(430, AT_BYTE, "channels", {15, 0, 0, 0}),
-                    AttrArray(431, AT_BYTE, "pixels"),
-                    AttrArray(432, AT_FLOAT4, "hdrPixels"),
-                    AttrInts(433, AT_INT4, "region", {0, 0, 0, 0}),
+                   {AttrInts(428, AT_INT2, "size", {0, 0, 0, 0}), AttrInt(429, "type", 0),
+                    AttrInts(430, AT_BYTE, "channels", {15, 0, 0, 0}), AttrArray(431, AT_BYTE, "pixels"),
+                    AttrArray(432, AT_FLOAT4, "hdrPixels"), AttrInts(433, AT_INT4, "region", {0, 0, 0, 0}),
                     AttrFloats(434, AT_FLOAT4, "borderColor", {0, 0, 0, 0})}));
   // One image file per UV tile: "tileFiles[i]" covers tile "tileCoords[i]",
   // or the tiles follow "filePattern", where "%u" and "%v" stand for the
@@ -361,28 +341,26 @@ std::vector<NodeTypeDef> BuildTable() {
     std::vector<ApiPinInfo> pins = ImagePins();
     pins.push_back(Enum(428, "layer", "Layer", 0, {}));
     t.push_back(Node(41, "VORLUX_IMAGE_TILES", "Image tiles", PT_TEXTURE, pins,
-                     {AttrFileName(435, "filePattern"),
-                      AttrArray(436, AT_FILENAME, "tileFiles"),
-                      AttrArray(437, AT_INT2, "tileCoords"),
-                      AttrFloats(438, AT_FLOAT2, "tileSize", {1, 1, 0, 0}),
+                     {AttrFileName(435, "filePattern"), AttrArray(436, AT_FILENAME, "tileFiles"),
+                      AttrArray(437, AT_INT2, "tileCoords"), AttrFloats(438, AT_FLOAT2, "tileSize", {1, 1, 0, 0}),
                       AttrArray(439, AT_FLOAT2, "tileOffsets")}));
   }
   // The daylight sky seen along the lookup direction. Its sun pin takes a
   // sun-direction node, a kind this engine has none of (the daylight's sun
   // node is a float vector), so nothing is compatible with it.
-  t.push_back(Node(43, "VORLUX_SKY_TEXTURE", "Sky texture", PT_TEXTURE,
-                   {Link(429, PT_SUN_DIRECTION, "sun", "Sun"),
-                    Float(246, "turbidity", "Sky turbidity", 2.2f, 2, 15, 2, 6.5f),
-                    Float(138, "power", "Power", 1, 0, 1000, 0, 1)}));
+  t.push_back(
+      Node(43, "VORLUX_SKY_TEXTURE", "Sky texture", PT_TEXTURE,
+           {Link(429, PT_SUN_DIRECTION, "sun", "Sun"), Float(246, "turbidity", "Sky turbidity", 2.2f, 2, 15, 2, 6.5f),
+            Float(138, "power", "Power", 1, 0, 1000, 0, 1)}));
   t.push_back(Node(51, "VORLUX_COLOR_CORRECTION", "Color correction", PT_TEXTURE,
                    {Texture(240, "texture", "Texture", 33, {0.7f, 0.7f, 0.7f}),
                     Float(57, "colorGamma", "Gamma", 1, 0.1f, 8, 0.1f, 8)}));
-  t.push_back(Node(80, "VORLUX_TEXTURE_LAYER", "Texture layer", PT_TEXTURE,
-                   {Texture(240, "texture", "Texture", 0, {0, 0, 0}),
-                    Float(411, "strength", "Strength", 1, 0, 1, 0, 1)}));
-  t.push_back(Node(38, "VORLUX_DISPLACEMENT", "Displacement", PT_DISPLACEMENT,
-                   {Texture(240, "texture", "Texture", 0, {0, 0, 0}),
-                    Float(412, "amount", "Height", 0.001f, 0, 1000, 0, 0.1f)}));
+  t.push_back(
+      Node(80, "VORLUX_TEXTURE_LAYER", "Texture layer", PT_TEXTURE,
+           {Texture(240, "texture", "Texture", 0, {0, 0, 0}), Float(411, "strength", "Strength", 1, 0, 1, 0, 1)}));
+  t.push_back(Node(
+      38, "VORLUX_DISPLACEMENT", "Displacement", PT_DISPLACEMENT,
+      {Texture(240, "texture", "Texture", 0, {0, 0, 0}), Float(412, "amount", "Height", 0.001f, 0, 1000, 0, 0.1f)}));
 
   // Materials (the seven-character prefix "VORLUX_" is what callers strip).
   t.push_back(Node(16, "VORLUX_MAT_GLOSSY", "Glossy material", PT_MATERIAL,
@@ -429,61 +407,57 @@ std::vector<NodeTypeDef> BuildTable() {
                     Float(224, "stereoDist", "Eye distance", 0.065f, 0, 1, 0, 0.2f),
                     Float3(93, "leftFilter", "Left filter", {1, 0, 0.812f}, 0, 1),
                     Float3(200, "rightFilter", "Right filter", {0, 1, 0.188f}, 0, 1)}));
-  t.push_back(Node(62, "VORLUX_PANORAMIC_CAMERA", "Panoramic camera", PT_CAMERA,
-                   {Enum(20, "cameraMode", "Camera mode", 0, {{"Spherical", 0}, {"Cylindrical", 1}, {"Cube map", 2}}),
-                    Float(54, "fovx", "Horizontal field of view", 360, 1, 360, 1, 360),
-                    Float(55, "fovy", "Vertical field of view", 180, 1, 180, 1, 180),
-                    Float(116, "nearClipDepth", "Near clip depth", 0, 0, kBig, 0, 10),
-                    Float3(133, "pos", "Position", {0, 0.5f, 1}, -kBig, kBig),
-                    Float3(235, "target", "Target", {0, 0, 0}, -kBig, kBig),
-                    Float3(248, "up", "Up-vector", {0, 1, 0}, -1, 1),
-                    Enum(228, "stereoOutput", "Stereo output", 0, stereoOutputs),
-                    Float(224, "stereoDist", "Eye distance", 0.065f, 0, 1, 0, 0.2f),
-                    Float(225, "stereoDistFalloff", "Eye distance falloff", 1, 0.001f, 1, 0.001f, 1),
-                    Float(226, "blackoutLat", "Pano blackout latitude", 90, 1, 90, 1, 90),
-                    Float3(93, "leftFilter", "Left filter", {1, 0, 0.812f}, 0, 1),
-                    Float3(200, "rightFilter", "Right filter", {0, 1, 0.188f}, 0, 1)}));
+  t.push_back(
+      Node(62, "VORLUX_PANORAMIC_CAMERA", "Panoramic camera", PT_CAMERA,
+           {Enum(20, "cameraMode", "Camera mode", 0, {{"Spherical", 0}, {"Cylindrical", 1}, {"Cube map", 2}}),
+            Float(54, "fovx", "Horizontal field of view", 360, 1, 360, 1, 360),
+            Float(55, "fovy", "Vertical field of view", 180, 1, 180, 1, 180),
+            Float(116, "nearClipDepth", "Near clip depth", 0, 0, kBig, 0, 10),
+            Float3(133, "pos", "Position", {0, 0.5f, 1}, -kBig, kBig),
+            Float3(235, "target", "Target", {0, 0, 0}, -kBig, kBig), Float3(248, "up", "Up-vector", {0, 1, 0}, -1, 1),
+            Enum(228, "stereoOutput", "Stereo output", 0, stereoOutputs),
+            Float(224, "stereoDist", "Eye distance", 0.065f, 0, 1, 0, 0.2f),
+            Float(225, "stereoDistFalloff", "Eye distance falloff", 1, 0.001f, 1, 0.001f, 1),
+            Float(226, "blackoutLat", "Pano blackout latitude", 90, 1, 90, 1, 90),
+            Float3(93, "leftFilter", "Left filter", {1, 0, 0.812f}, 0, 1),
+            Float3(200, "rightFilter", "Right filter", {0, 1, 0.188f}, 0, 1)}));
 
   // Environments.
-  t.push_back(Node(14, "VORLUX_DAYLIGHT_ENVIRONMENT", "Daylight environment", PT_ENVIRONMENT,
-                   {WithNode(Float3(231, "sundir", "Sun direction", {0, 1, 0}, -1, 1), 47),
-                    Float(246, "turbidity", "Sky turbidity", 2.2f, 2, 15, 2, 6.5f),
-                    Float(138, "power", "Power", 1, 0, 1000, 0, 1),
-                    Float(120, "northoffset", "North offset", 0, -1, 1, -1, 1),
-                    Enum(114, "model", "Daylight model", 1, {{"Old", 0}, {"Preetham", 1}, {"Hosek-Wilkie", 2}}),
-                    Float3(217, "skyColor", "Sky color", {0.05f, 0.3f, 1}, 0, 1),
-                    Float3(232, "sunsetColor", "Sunset color", {0.6f, 0.12f, 0.02f}, 0, 1),
-                    Float(233, "sunSize", "Sun size", 1, 0.1f, 30, 0.1f, 30),
-                    Float3(331, "groundColor", "Ground color", {0.3f, 0.3f, 0.3f}, 0, 1),
-                    Texture(240, "texture", "Texture", 0, {1, 1, 1}),
-                    Bool(79, "importanceSampling", "Importance sampling", true)}));
+  t.push_back(Node(
+      14, "VORLUX_DAYLIGHT_ENVIRONMENT", "Daylight environment", PT_ENVIRONMENT,
+      {WithNode(Float3(231, "sundir", "Sun direction", {0, 1, 0}, -1, 1), 47),
+       Float(246, "turbidity", "Sky turbidity", 2.2f, 2, 15, 2, 6.5f), Float(138, "power", "Power", 1, 0, 1000, 0, 1),
+       Float(120, "northoffset", "North offset", 0, -1, 1, -1, 1),
+       Enum(114, "model", "Daylight model", 1, {{"Old", 0}, {"Preetham", 1}, {"Hosek-Wilkie", 2}}),
+       Float3(217, "skyColor", "Sky color", {0.05f, 0.3f, 1}, 0, 1),
+       Float3(232, "sunsetColor", "Sunset color", {0.6f, 0.12f, 0.02f}, 0, 1),
+       Float(233, "sunSize", "Sun size", 1, 0.1f, 30, 0.1f, 30),
+       Float3(331, "groundColor", "Ground color", {0.3f, 0.3f, 0.3f}, 0, 1),
+       Texture(240, "texture", "Texture", 0, {1, 1, 1}), Bool(79, "importanceSampling", "Importance sampling", true)}));
   // No light from anywhere: nothing to set.
   t.push_back(Node(44, "VORLUX_BLACK_ENVIRONMENT", "Black environment", PT_ENVIRONMENT, {}));
   t.push_back(Node(37, "VORLUX_TEXTURE_ENVIRONMENT", "Texture environment", PT_ENVIRONMENT,
-                   {Texture(240, "texture", "Texture", 33, {1, 1, 1}),
-                    Float(138, "power", "Power", 1, 0, 1000, 0, 1),
+                   {Texture(240, "texture", "Texture", 33, {1, 1, 1}), Float(138, "power", "Power", 1, 0, 1000, 0, 1),
                     Bool(79, "importanceSampling", "Importance sampling", true)}));
-  t.push_back(With(Node(47, "VORLUX_SUN_DIRECTION", "Sun direction", PT_FLOAT,
-                        {Float(91, "latitude", "Latitude", -37.8f, -90, 90, -90, 90),
-                         Float(99, "longitude", "Longitude", 144.9f, -180, 180, -180, 180),
-                         Int(115, "month", "Month", 3, 1, 12),
-                         Int(27, "day", "Day", 20, 1, 31),
-                         Float(75, "hour", "Local time", 10, 0, 24, 0, 24),
-                         Int(67, "gmtOffset", "Time zone (GMT offset)", 10, -12, 12)}),
-                   DynamicPins::None, Behaviour::SunDirection));
+  t.push_back(With(
+      Node(47, "VORLUX_SUN_DIRECTION", "Sun direction", PT_FLOAT,
+           {Float(91, "latitude", "Latitude", -37.8f, -90, 90, -90, 90),
+            Float(99, "longitude", "Longitude", 144.9f, -180, 180, -180, 180), Int(115, "month", "Month", 3, 1, 12),
+            Int(27, "day", "Day", 20, 1, 31), Float(75, "hour", "Local time", 10, 0, 24, 0, 24),
+            Int(67, "gmtOffset", "Time zone (GMT offset)", 10, -12, 12)}),
+      DynamicPins::None, Behaviour::SunDirection));
 
   // Imager, post-processing, film.
-  t.push_back(Node(15, "VORLUX_CAMERA_IMAGER", "Camera imager", PT_IMAGER,
-                   {Float(415, "exposure", "Exposure", 1, 0.001f, 4096, 0.001f, 10),
-                    Float(57, "gamma", "Gamma", 1, 0.1f, 32, 0.1f, 4),
-                    Float(416, "vignetting", "Vignetting", 0.3f, 0, 1, 0, 1),
-                    Float(417, "saturation", "Saturation", 1, 0, 4, 0, 2),
-                    Float3(418, "whiteBalance", "White point", {1, 1, 1}, 0, 1),
-                    Enum(419, "response", "Response curve", 0, {{"Linear", 0}, {"Agfacolor", 1}, {"Kodachrome", 2}}),
-                    Bool(420, "dithering", "Dithering", false)}));
+  t.push_back(
+      Node(15, "VORLUX_CAMERA_IMAGER", "Camera imager", PT_IMAGER,
+           {Float(415, "exposure", "Exposure", 1, 0.001f, 4096, 0.001f, 10),
+            Float(57, "gamma", "Gamma", 1, 0.1f, 32, 0.1f, 4), Float(416, "vignetting", "Vignetting", 0.3f, 0, 1, 0, 1),
+            Float(417, "saturation", "Saturation", 1, 0, 4, 0, 2),
+            Float3(418, "whiteBalance", "White point", {1, 1, 1}, 0, 1),
+            Enum(419, "response", "Response curve", 0, {{"Linear", 0}, {"Agfacolor", 1}, {"Kodachrome", 2}}),
+            Bool(420, "dithering", "Dithering", false)}));
   t.push_back(Node(61, "VORLUX_POST_PROCESSING", "Post processing", PT_POSTPROCESSING,
-                   {Bool(421, "enabled", "Enable", false),
-                    Float(422, "bloomPower", "Bloom power", 1, 0, 10000, 0, 10),
+                   {Bool(421, "enabled", "Enable", false), Float(422, "bloomPower", "Bloom power", 1, 0, 10000, 0, 10),
                     Float(423, "glarePower", "Glare power", 0.01f, 0, 10000, 0, 10),
                     Int(424, "glareRayCount", "Glare ray count", 3, 1, 8),
                     Float(425, "glareAngle", "Glare angle", 15, -90, 90, -90, 90)}));
@@ -501,17 +475,17 @@ std::vector<NodeTypeDef> BuildTable() {
                                Float(32, "directLightImportance", "Direct light importance", 0.1f, 0.01f, 1, 0.01f, 1),
                                Int(107, "maxRejects", "Maximal rejects", 500, 100, 10000),
                                Int(128, "parallelism", "Parallelism", 4, 1, 8)})));
-  t.push_back(Node(24, "VORLUX_DIRECT_LIGHTING_KERNEL", "Direct lighting kernel", PT_KERNEL,
-                   KernelPins({Int(221, "specularDepthDl", "Specular depth", 5, 1, 1024),
-                               Int(66, "glossyDepth", "Glossy depth", 2, 1, 1024),
-                               Int(29, "diffuseDepthDl", "Diffuse depth", 2, 1, 8),
-                               Float(7, "aoDistance", "AO distance", 3, 0.01f, 1024, 0.01f, 1024),
-                               Enum(61, "giMode", "GI mode", 3,
-                                    {{"None", 0}, {"Ambient", 1}, {"Sample environment", 2},
-                                     {"Ambient occlusion", 3}, {"Diffuse", 4}}),
-                               Float(25, "coherentRatio", "Coherent ratio", 0, 0, 1, 0, 1),
-                               Float(129, "pathTermPower", "Path termination power", 0.3f, 0, 1, 0, 1),
-                               Bool(223, "staticNoise", "Static noise", false)})));
+  t.push_back(Node(
+      24, "VORLUX_DIRECT_LIGHTING_KERNEL", "Direct lighting kernel", PT_KERNEL,
+      KernelPins(
+          {Int(221, "specularDepthDl", "Specular depth", 5, 1, 1024),
+           Int(66, "glossyDepth", "Glossy depth", 2, 1, 1024), Int(29, "diffuseDepthDl", "Diffuse depth", 2, 1, 8),
+           Float(7, "aoDistance", "AO distance", 3, 0.01f, 1024, 0.01f, 1024),
+           Enum(61, "giMode", "GI mode", 3,
+                {{"None", 0}, {"Ambient", 1}, {"Sample environment", 2}, {"Ambient occlusion", 3}, {"Diffuse", 4}}),
+           Float(25, "coherentRatio", "Coherent ratio", 0, 0, 1, 0, 1),
+           Float(129, "pathTermPower", "Path termination power", 0.3f, 0, 1, 0, 1),
+           Bool(223, "staticNoise", "Static noise", false)})));
   t.push_back(Node(25, "VORLUX_PATH_TRACING_KERNEL", "Path tracing kernel", PT_KERNEL,
                    KernelPins({Float(25, "coherentRatio", "Coherent ratio", 0, 0, 1, 0, 1),
                                Float(129, "pathTermPower", "Path termination power", 0.3f, 0, 1, 0, 1),
@@ -522,8 +496,12 @@ std::vector<NodeTypeDef> BuildTable() {
                                Float(60, "giClamp", "GI clamp", 1000000, 0.001f, 1000000, 0.001f, 1000000)})));
   t.push_back(Node(26, "VORLUX_INFO_CHANNEL_KERNEL", "Info channels kernel", PT_KERNEL,
                    KernelPins({Enum(81, "infoChannelType", "Info channel type", 0,
-                                    {{"Geometric normals", 0}, {"Shading normals", 1}, {"Position", 2},
-                                     {"Z-depth", 3}, {"Material id", 4}, {"Texture coordinates", 5}}),
+                                    {{"Geometric normals", 0},
+                                     {"Shading normals", 1},
+                                     {"Position", 2},
+                                     {"Z-depth", 3},
+                                     {"Material id", 4},
+                                     {"Texture coordinates", 5}}),
                                Float(7, "aoDistance", "AO distance", 3, 0.01f, 1024, 0.01f, 1024),
                                Bool(36, "distributedTracing", "Distributed ray tracing", false),
                                Float(257, "zDepthMax", "Maximum Z-depth", 5, 0.001f, kBig, 0.001f, 100),
@@ -534,21 +512,17 @@ std::vector<NodeTypeDef> BuildTable() {
                                Bool(72, "highlightBackfaces", "Wireframe backface highlighting", false)})));
 
   // Render target: every type-56 node has these pins in this order.
-  t.push_back(Node(56, "VORLUX_RENDER_TARGET", "Render target", PT_RENDERTARGET,
-                   {Link(19, PT_CAMERA, "camera", "Camera", 13),
-                    Link(43, PT_ENVIRONMENT, "environment", "Environment", 14),
-                    Link(303, PT_ENVIRONMENT, "visibleEnvironment", "Visible environment"),
-                    Link(111, PT_GEOMETRY, "mesh", "Mesh"),
-                    Link(311, PT_FILM_SETTINGS, "filmSettings", "Film settings", 100),
-                    Link(78, PT_IMAGER, "imager", "Imager", 15),
-                    Link(136, PT_POSTPROCESSING, "postproc", "Post processing", 61),
-                    Link(89, PT_KERNEL, "kernel", "Kernel", 24),
-                    IntN(198, "resolution", "Resolution", 2, {1024, 512, 0, 0}, 4, 65536, 4, 8192)}));
+  t.push_back(Node(
+      56, "VORLUX_RENDER_TARGET", "Render target", PT_RENDERTARGET,
+      {Link(19, PT_CAMERA, "camera", "Camera", 13), Link(43, PT_ENVIRONMENT, "environment", "Environment", 14),
+       Link(303, PT_ENVIRONMENT, "visibleEnvironment", "Visible environment"), Link(111, PT_GEOMETRY, "mesh", "Mesh"),
+       Link(311, PT_FILM_SETTINGS, "filmSettings", "Film settings", 100), Link(78, PT_IMAGER, "imager", "Imager", 15),
+       Link(136, PT_POSTPROCESSING, "postproc", "Post processing", 61), Link(89, PT_KERNEL, "kernel", "Kernel", 24),
+       IntN(198, "resolution", "Resolution", 2, {1024, 512, 0, 0}, 4, 65536, 4, 8192)}));
 
   // Project settings (one node, outside every graph).
   t.push_back(Node(kNodeTypeProjectSettings, "VORLUX_PROJECT_SETTINGS", "Project settings", PT_UNKNOWN, {},
-                   {AttrBool(35, "sandboxUsed", false), AttrFloat(426, "unitScale", 1),
-                    AttrString(427, "title", "")}));
+                   {AttrBool(35, "sandboxUsed", false), AttrFloat(426, "unitScale", 1), AttrString(427, "title", "")}));
 
   // Linkers: they stand for the node on their first pin.
   t.push_back(Feeding(Node(30007, "VORLUX_LINK", "Link", PT_MATERIAL, {Link(82, PT_MATERIAL, "input", "Input")}),

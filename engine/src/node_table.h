@@ -26,9 +26,9 @@ enum class DynamicPins {
 // What the node does when its attributes are committed.
 enum class Behaviour {
   None,
-  Mesh,           // attribute 34 names a geometry file: load it
-  Transform,      // 139 scale / 172 translation <-> 171 matrix
-  SunDirection,   // computes a direction from its time and place pins
+  Mesh,          // attribute 34 names a geometry file: load it
+  Transform,     // 139 scale / 172 translation <-> 171 matrix
+  SunDirection,  // computes a direction from its time and place pins
 };
 
 struct NodeTypeDef {

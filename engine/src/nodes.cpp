@@ -150,22 +150,42 @@ detail::Num ReadPinNum(ItemImpl const* d, Pin const* pin, PinId fallbackAttr) {
   return PinDefault(*pin->info);
 }
 
-template <typename T> T NumTo(detail::Num const& n);
-template <> bool NumTo<bool>(detail::Num const& n) { return n.v[0] != 0; }
-template <> int32_t NumTo<int32_t>(detail::Num const& n) { return int32_t(n.v[0]); }
-template <> float NumTo<float>(detail::Num const& n) { return float(n.v[0]); }
-template <> Vec2<int32_t> NumTo<Vec2<int32_t>>(detail::Num const& n) { return {int32_t(n.v[0]), int32_t(n.v[1])}; }
-template <> Vec3<int32_t> NumTo<Vec3<int32_t>>(detail::Num const& n) {
+template <typename T>
+T NumTo(detail::Num const& n);
+template <>
+bool NumTo<bool>(detail::Num const& n) {
+  return n.v[0] != 0;
+}
+template <>
+int32_t NumTo<int32_t>(detail::Num const& n) {
+  return int32_t(n.v[0]);
+}
+template <>
+float NumTo<float>(detail::Num const& n) {
+  return float(n.v[0]);
+}
+template <>
+Vec2<int32_t> NumTo<Vec2<int32_t>>(detail::Num const& n) {
+  return {int32_t(n.v[0]), int32_t(n.v[1])};
+}
+template <>
+Vec3<int32_t> NumTo<Vec3<int32_t>>(detail::Num const& n) {
   return {int32_t(n.v[0]), int32_t(n.v[1]), int32_t(n.v[2])};
 }
-template <> Vec4<int32_t> NumTo<Vec4<int32_t>>(detail::Num const& n) {
+template <>
+Vec4<int32_t> NumTo<Vec4<int32_t>>(detail::Num const& n) {
   return {int32_t(n.v[0]), int32_t(n.v[1]), int32_t(n.v[2]), int32_t(n.v[3])};
 }
-template <> Vec2<float> NumTo<Vec2<float>>(detail::Num const& n) { return {float(n.v[0]), float(n.v[1])}; }
-template <> Vec3<float> NumTo<Vec3<float>>(detail::Num const& n) {
+template <>
+Vec2<float> NumTo<Vec2<float>>(detail::Num const& n) {
+  return {float(n.v[0]), float(n.v[1])};
+}
+template <>
+Vec3<float> NumTo<Vec3<float>>(detail::Num const& n) {
   return {float(n.v[0]), float(n.v[1]), float(n.v[2])};
 }
-template <> Vec4<float> NumTo<Vec4<float>>(detail::Num const& n) {
+template <>
+Vec4<float> NumTo<Vec4<float>>(detail::Num const& n) {
   return {float(n.v[0]), float(n.v[1]), float(n.v[2]), float(n.v[3])};
 }
 
@@ -412,13 +432,13 @@ void ApiNode::configureEmptyPins() {
 
 // --- pin values
 
-#define VORLUX_PIN_NUM_SETTERS(T)                                                      \
-  bool ApiNode::setPinValue(PinId id, T value, bool evaluate) {                                  \
-    ItemImpl* d = LiveNode(this);                                                                \
-    return WritePinNum(d, d ? d->findPin(id) : nullptr, detail::MakeNum(value), evaluate); \
-  }                                                                                              \
-  bool ApiNode::setPinValueIx(uint32_t index, T value, bool evaluate) {                          \
-    ItemImpl* d = LiveNode(this);                                                                \
+#define VORLUX_PIN_NUM_SETTERS(T)                                                           \
+  bool ApiNode::setPinValue(PinId id, T value, bool evaluate) {                             \
+    ItemImpl* d = LiveNode(this);                                                           \
+    return WritePinNum(d, d ? d->findPin(id) : nullptr, detail::MakeNum(value), evaluate);  \
+  }                                                                                         \
+  bool ApiNode::setPinValueIx(uint32_t index, T value, bool evaluate) {                     \
+    ItemImpl* d = LiveNode(this);                                                           \
     return WritePinNum(d, d ? d->pinAt(index) : nullptr, detail::MakeNum(value), evaluate); \
   }
 
@@ -454,15 +474,15 @@ bool ApiNode::setPinValueIx(uint32_t index, char const* value, bool evaluate) {
   return WritePinText(d, d ? d->pinAt(index) : nullptr, value, evaluate);
 }
 
-#define VORLUX_PIN_NUM_GETTERS(T, NAME)                                          \
-  T ApiNode::NAME(PinId id) const {                                              \
-    ItemImpl* d = LiveNode(this);                                                \
-    return NumTo<T>(ReadPinNum(d, d ? d->findPin(id) : nullptr, id));            \
-  }                                                                              \
-  T ApiNode::NAME##Ix(uint32_t index) const {                                    \
-    ItemImpl* d = LiveNode(this);                                                \
-    Pin* p = d ? d->pinAt(index) : nullptr;                                      \
-    return p ? NumTo<T>(ReadPinNum(d, p, kAttrUnknown)) : T{};                   \
+#define VORLUX_PIN_NUM_GETTERS(T, NAME)                               \
+  T ApiNode::NAME(PinId id) const {                                   \
+    ItemImpl* d = LiveNode(this);                                     \
+    return NumTo<T>(ReadPinNum(d, d ? d->findPin(id) : nullptr, id)); \
+  }                                                                   \
+  T ApiNode::NAME##Ix(uint32_t index) const {                         \
+    ItemImpl* d = LiveNode(this);                                     \
+    Pin* p = d ? d->pinAt(index) : nullptr;                           \
+    return p ? NumTo<T>(ReadPinNum(d, p, kAttrUnknown)) : T{};        \
   }
 
 VORLUX_PIN_NUM_GETTERS(bool, getPinBool)

@@ -13,12 +13,12 @@ struct ObjMeshData {
   std::vector<int> vertices_per_polygon;  // 3 for every triangle
   std::vector<Vec3<float>> positions;
   std::vector<int> position_indices;
-  std::vector<Vec3<float>> normals;       // empty unless every corner has one
+  std::vector<Vec3<float>> normals;  // empty unless every corner has one
   std::vector<int> normal_indices;
-  std::vector<Vec3<float>> uvs;           // (u, v, 1); empty unless every corner has one
+  std::vector<Vec3<float>> uvs;  // (u, v, 1); empty unless every corner has one
   std::vector<int> uv_indices;
   std::vector<int> polygon_slots;
-  std::vector<std::string> slot_names;    // the file's material names; "default" for faces without one
+  std::vector<std::string> slot_names;  // the file's material names; "default" for faces without one
 };
 
 // Loads `path` (materials from the .mtl beside it, when there is one).

@@ -4,10 +4,10 @@
 // whether a picture is wanted (render_picture.cpp makes it on request).
 #include <algorithm>
 
+#include <vorlux/render_engine.h>
 #include "engine_state.h"
 #include "item_impl.h"
 #include "renderer_wish.h"
-#include <vorlux/render_engine.h>
 
 namespace Vorlux {
 

@@ -4,12 +4,12 @@
 
 #include <chrono>
 
+#include <vorlux/render_engine.h>
 #include "renderer_png.h"
 #include "renderer_rays.h"
 #include "renderer_scene.h"
 #include "renderer_trace.h"
 #include "renderer_wish.h"
-#include <vorlux/render_engine.h>
 
 namespace Vorlux {
 namespace {
@@ -38,8 +38,7 @@ bool ApiRenderPicture::render(ApiPicture& out, uint32_t maxSamples) {
     // What the render target holds.
     auto start = std::chrono::steady_clock::now();
     Render::SceneInput input;
-    if (!Render::ReadRenderTarget(ApiRenderEngine::getRenderTargetNode(), maxSamples, input, last_error))
-      return false;
+    if (!Render::ReadRenderTarget(ApiRenderEngine::getRenderTargetNode(), maxSamples, input, last_error)) return false;
     last_stats.extractSeconds = Since(start);
     last_stats.meshes = input.meshes.size();
     last_stats.triangles = input.triangles();

@@ -1,6 +1,6 @@
 // The synchronous material preview of the render engine.
-#include "material_preview.h"
 #include <vorlux/render_engine.h>
+#include "material_preview.h"
 
 namespace Vorlux {
 

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include <vorlux/item.h>
 #include "material_preview.h"
 #include "renderer_readers.h"
-#include <vorlux/item.h>
 
 namespace Vorlux {
 namespace Render {
@@ -17,8 +17,7 @@ namespace {
 constexpr NodeType kMesh = 1, kMaterialMap = 2, kGroup = 3, kScatter = 5, kCompactMesh = 42;
 constexpr PinId kInputGeometryPin = 59;
 constexpr AttributeId kTransforms = 170;
-constexpr AttributeId kVerticesPerPoly = 189, kVertices = 190, kVertexIndices = 120, kPolySlots = 114,
-                      kSlotNames = 63;
+constexpr AttributeId kVerticesPerPoly = 189, kVertices = 190, kVertexIndices = 120, kPolySlots = 114, kSlotNames = 63;
 constexpr AttributeId kNormals = 80, kNormalIndices = 115;
 constexpr AttributeId kCompactTriangles = 440, kCompactQuads = 441, kFaceVisibility = 442;
 constexpr int kMaxNesting = 64;
@@ -85,10 +84,10 @@ bool ReadMesh(ApiNode const* node, MeshGeometry& mesh) {
 
   // The common case, every polygon a triangle with good corners: the
   // mesh's own index list is the triangle list.
-  bool allTriangles = corners->size() % 3 == 0 &&
-                      (!perPoly || perPoly->empty() ||
-                       (perPoly->size() * 3 == corners->size() &&
-                        std::all_of(perPoly->begin(), perPoly->end(), [](int32_t k) { return k == 3; })));
+  bool allTriangles =
+      corners->size() % 3 == 0 && (!perPoly || perPoly->empty() ||
+                                   (perPoly->size() * 3 == corners->size() &&
+                                    std::all_of(perPoly->begin(), perPoly->end(), [](int32_t k) { return k == 3; })));
   if (allTriangles && std::all_of(corners->begin(), corners->end(), valid)) {
     mesh.indices = corners->data();
     mesh.triangleCount = corners->size() / 3;
@@ -158,9 +157,7 @@ class GeometryReader {
         for (uint32_t i = 0; i < node->pinCount(); ++i)
           if (node->pinTypeIx(i) == PT_GEOMETRY) Walk(node->inputNodeIx(i), world, map, depth + 1);
         return;
-      case kMaterialMap:
-        Walk(node->inputNode(kInputGeometryPin), world, node, depth + 1);
-        return;
+      case kMaterialMap: Walk(node->inputNode(kInputGeometryPin), world, node, depth + 1); return;
       case kScatter: {
         auto const* transforms = Array<Matrix<float>>(node, kTransforms);
         if (!transforms || transforms->empty()) return;
@@ -188,8 +185,7 @@ class GeometryReader {
         if (proto >= 0) Place(uint32_t(proto), world);
         return;
       }
-      default:
-        return;  // nothing this renderer can draw
+      default: return;  // nothing this renderer can draw
     }
   }
 

@@ -3,9 +3,9 @@
 // environment and the geometry, all read once, before any ray is traced.
 #include <algorithm>
 
+#include <vorlux/item.h>
 #include "renderer_readers.h"
 #include "renderer_scene.h"
-#include <vorlux/item.h>
 
 namespace Vorlux {
 namespace Render {
@@ -44,8 +44,8 @@ bool ReadRenderTarget(ApiNode const* rt, uint32_t maxSamples, SceneInput& out, s
   }
   // Film resolution: the film node's, else the render target's own.
   ApiNode const* film = rt->inputNode(kFilmPin);
-  Vec2<int32_t> res = film && film->hasPin(kResolutionPin) ? film->getPinInt2(kResolutionPin)
-                                                           : rt->getPinInt2(kResolutionPin);
+  Vec2<int32_t> res =
+      film && film->hasPin(kResolutionPin) ? film->getPinInt2(kResolutionPin) : rt->getPinInt2(kResolutionPin);
   if (res.x < 1 || res.y < 1 || uint32_t(res.x) > kMaxSide || uint32_t(res.y) > kMaxSide ||
       uint64_t(res.x) * uint64_t(res.y) > kMaxPixels) {
     error = "resolution " + std::to_string(res.x) + " x " + std::to_string(res.y) +
@@ -64,7 +64,8 @@ bool ReadRenderTarget(ApiNode const* rt, uint32_t maxSamples, SceneInput& out, s
 
   // Imager exposure.
   ApiNode const* imager = rt->inputNode(kImagerPin);
-  out.exposure = imager && imager->hasPin(kExposurePin) ? std::max(0.f, Finite(imager->getPinFloat(kExposurePin), 1)) : 1;
+  out.exposure =
+      imager && imager->hasPin(kExposurePin) ? std::max(0.f, Finite(imager->getPinFloat(kExposurePin), 1)) : 1;
 
   // Camera and environment; the visible environment, when set, is what
   // the camera sees where it hits nothing.

@@ -43,8 +43,7 @@ int WriteRows(FILE* file, unsigned char const* rgba, png_uint_32 width, png_uint
                PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 3);
   png_write_info(png, info);
-  for (png_uint_32 y = 0; y < height; ++y)
-    png_write_row(png, const_cast<png_bytep>(rgba + size_t(y) * width * 4));
+  for (png_uint_32 y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(rgba + size_t(y) * width * 4));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return 0;
@@ -57,8 +56,7 @@ bool WritePng(ApiPicture const& picture, char const* path, std::string& error) {
     error = "no file name for the picture";
     return false;
   }
-  if (picture.width == 0 || picture.height == 0 ||
-      picture.rgba.size() != size_t(picture.width) * picture.height * 4) {
+  if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != size_t(picture.width) * picture.height * 4) {
     error = "no picture to write";
     return false;
   }

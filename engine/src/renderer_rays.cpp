@@ -52,10 +52,10 @@ Vec3<float> Apply(Matrix<float> const& m, Vec3<float> p) {
 RTCGeometry TriangleGeometry(RTCDevice device, MeshGeometry const& mesh, Matrix<float> const* place) {
   RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
   if (!g) return nullptr;
-  auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
-                                                        3 * sizeof(float), mesh.vertexCount));
-  auto* idx = static_cast<uint32_t*>(rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
-                                                             3 * sizeof(uint32_t), mesh.triangleCount));
+  auto* v = static_cast<float*>(
+      rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), mesh.vertexCount));
+  auto* idx = static_cast<uint32_t*>(
+      rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(uint32_t), mesh.triangleCount));
   if (!v || !idx) {
     rtcReleaseGeometry(g);
     return nullptr;
@@ -87,8 +87,7 @@ Vec3<float> NormalToWorld(Matrix<float> const& m, Vec3<float> n) {
         c12 = a[0][1] * a[2][0] - a[0][0] * a[2][1];
   float c20 = a[0][1] * a[1][2] - a[0][2] * a[1][1], c21 = a[0][2] * a[1][0] - a[0][0] * a[1][2],
         c22 = a[0][0] * a[1][1] - a[0][1] * a[1][0];
-  return {c00 * n.x + c01 * n.y + c02 * n.z, c10 * n.x + c11 * n.y + c12 * n.z,
-          c20 * n.x + c21 * n.y + c22 * n.z};
+  return {c00 * n.x + c01 * n.y + c02 * n.z, c10 * n.x + c11 * n.y + c12 * n.z, c20 * n.x + c21 * n.y + c22 * n.z};
 }
 
 RayScene::~RayScene() { Release(); }

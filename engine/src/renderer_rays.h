@@ -17,9 +17,9 @@ namespace Render {
 
 struct RayHit {
   float t = 0;
-  float u = 0, v = 0;      // where on the triangle: corner 0 + u (1 - 0) + v (2 - 0)
-  uint32_t placement = 0;  // index into SceneInput::placements
-  uint32_t triangle = 0;   // of the placement's mesh
+  float u = 0, v = 0;           // where on the triangle: corner 0 + u (1 - 0) + v (2 - 0)
+  uint32_t placement = 0;       // index into SceneInput::placements
+  uint32_t triangle = 0;        // of the placement's mesh
   Vec3<float> normal{0, 0, 0};  // world space, not normalised
 };
 

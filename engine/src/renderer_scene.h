@@ -45,7 +45,7 @@ struct Prototype {
   uint32_t mesh = 0;
   std::vector<Rgb> slotColours;
   std::vector<float> slotOpacity;  // 0 (clear) .. 1 (opaque), per slot
-  Rgb unslotted;  // triangles without a slot, or a slot the map lacks (opaque)
+  Rgb unslotted;                   // triangles without a slot, or a slot the map lacks (opaque)
 };
 
 // One placement: a prototype put into the world by a 3x4 matrix.
@@ -57,11 +57,11 @@ struct Placement {
 struct Camera {
   enum Kind { Perspective, Orthographic, Panoramic } kind = Perspective;
   Vec3<float> position{0, 0.5f, 1}, target{0, 0, 0}, up{0, 1, 0};
-  float fovDegrees = 39.6f;      // horizontal
-  float orthoWidth = 17.6f;      // metres across the picture
-  Vec2<float> lensShift{0, 0};   // fractions of the picture's width
+  float fovDegrees = 39.6f;     // horizontal
+  float orthoWidth = 17.6f;     // metres across the picture
+  Vec2<float> lensShift{0, 0};  // fractions of the picture's width
   float nearClip = 0;
-  float apertureRadius = 0;      // metres; 0 = pinhole
+  float apertureRadius = 0;  // metres; 0 = pinhole
   bool autofocus = true;
   float focalDepth = 1.118f;
   float panoFovX = 360, panoFovY = 180;
@@ -83,9 +83,9 @@ struct SceneInput {
   std::vector<Prototype> prototypes;
   std::vector<Placement> placements;
   Camera camera;
-  Environment lighting;    // the environment pin
-  Rgb background;          // what the camera sees where it hits nothing
-  Rgb backgroundBelow;     // the same below the horizon
+  Environment lighting;  // the environment pin
+  Rgb background;        // what the camera sees where it hits nothing
+  Rgb backgroundBelow;   // the same below the horizon
   bool backgroundSplit = false;
   float exposure = 1;
   uint32_t width = 1024, height = 512;

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
 #include <cmath>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -162,8 +162,8 @@ Rgb Shade(SceneInput const& in, RayScene const& scene, Vec3<float> org, Vec3<flo
       int32_t const* c = mesh.normalIndices + 3 * size_t(hit.triangle);
       if (c[0] >= 0 && c[1] >= 0 && c[2] >= 0) {
         float w0 = 1 - hit.u - hit.v;
-        Vec3<float> local = Add(Add(Mul(mesh.normals[c[0]], w0), Mul(mesh.normals[c[1]], hit.u)),
-                                Mul(mesh.normals[c[2]], hit.v));
+        Vec3<float> local =
+            Add(Add(Mul(mesh.normals[c[0]], w0), Mul(mesh.normals[c[1]], hit.u)), Mul(mesh.normals[c[2]], hit.v));
         ns = Unit(NormalToWorld(placement.transform, local), n);
         if (Dot(ns, n) < 0) ns = Mul(ns, -1);
       }

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include <vorlux/render_picture.h>
 #include "renderer_rays.h"
 #include "renderer_scene.h"
-#include <vorlux/render_picture.h>
 
 namespace Vorlux {
 namespace Render {

@@ -1,9 +1,9 @@
 // What the camera and environment nodes of a render target say, in the
 // terms the tracer uses: a camera with its kind and lens, and an
 // environment's sky, ground and sun.
+#include <vorlux/item.h>
 #include "material_preview.h"
 #include "renderer_readers.h"
-#include <vorlux/item.h>
 
 namespace Vorlux {
 namespace Render {
@@ -12,8 +12,8 @@ namespace {
 constexpr NodeType kThinLens = 13, kPanoramic = 62;
 constexpr NodeType kDaylight = 14, kTextureEnvironment = 37;
 constexpr NodeType kColourCorrection = 51, kTextureLayer = 80;
-constexpr PinId kTexturePin = 240, kPowerPin = 138, kSunDirectionPin = 231, kNorthOffsetPin = 120,
-                kSkyColourPin = 217, kSunsetColourPin = 232, kGroundColourPin = 331, kStrengthPin = 411;
+constexpr PinId kTexturePin = 240, kPowerPin = 138, kSunDirectionPin = 231, kNorthOffsetPin = 120, kSkyColourPin = 217,
+                kSunsetColourPin = 232, kGroundColourPin = 331, kStrengthPin = 411;
 constexpr AttributeId kFilePath = 34, kValue = 185;
 
 Vec3<float> Normalized(Vec3<float> v, Vec3<float> fallback) {
@@ -34,7 +34,8 @@ Rgb TextureColour(ApiNode const* node, PinId pin, int depth = 0) {
     return Scale({rgb[0], rgb[1], rgb[2]}, power);
   }
   if (in->type() == kColourCorrection) return TextureColour(in, kTexturePin, depth + 1);
-  if (in->type() == kTextureLayer) return Scale(TextureColour(in, kTexturePin, depth + 1), in->getPinFloat(kStrengthPin));
+  if (in->type() == kTextureLayer)
+    return Scale(TextureColour(in, kTexturePin, depth + 1), in->getPinFloat(kStrengthPin));
   if (in->hasAttr(kValue)) return FromVec(in->getFloat3(kValue));
   return FromVec(node->getPinFloat3(pin));
 }
@@ -82,7 +83,6 @@ EnvironmentLook ReadEnvironment(ApiNode const* node) {
   }
   return e;  // black, or a kind without light
 }
-
 
 Camera ReadCamera(ApiNode const* node) {
   Camera c;

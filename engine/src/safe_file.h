@@ -14,11 +14,11 @@ namespace Vorlux {
 namespace SafeFile {
 
 // Sizes past which a file is refused, by what it holds.
-constexpr uint64_t kMaxSceneText = uint64_t(256) << 20;  // .vxs scene text
-constexpr uint64_t kMaxMeshFile = uint64_t(1) << 30;     // an OBJ of tens of millions of faces
+constexpr uint64_t kMaxSceneText = uint64_t(256) << 20;    // .vxs scene text
+constexpr uint64_t kMaxMeshFile = uint64_t(1) << 30;       // an OBJ of tens of millions of faces
 constexpr uint64_t kMaxMaterialFile = uint64_t(64) << 20;  // .mtl beside an OBJ
-constexpr uint64_t kMaxPackage = uint64_t(1) << 30;      // .vxpk archive on disk
-constexpr uint64_t kMaxPackedFile = uint64_t(1) << 30;   // a file packed into a package
+constexpr uint64_t kMaxPackage = uint64_t(1) << 30;        // .vxpk archive on disk
+constexpr uint64_t kMaxPackedFile = uint64_t(1) << 30;     // a file packed into a package
 
 // A descriptor open for reading on a regular file of at most `maxBytes`
 // (its size in `size`), or -1 with `error` set. The caller closes it.

@@ -51,22 +51,22 @@ struct Pin {
   PinId id = 0;
   std::string name;
   Kind kind = kEmpty;
-  uint32_t link = 0;                // document id of the linked free node
-  std::unique_ptr<Item> internal;   // the pin-owned node
+  uint32_t link = 0;                     // document id of the linked free node
+  std::unique_ptr<Item> internal;        // the pin-owned node
   ApiNode const* link_target = nullptr;  // while capturing only
 };
 
 // A node or a graph.
 struct Item {
   bool graph = false;
-  uint32_t id = 0;      // document id; free nodes only (0 for the rest)
-  int32_t type = 0;     // node type or graph type
+  uint32_t id = 0;   // document id; free nodes only (0 for the rest)
+  int32_t type = 0;  // node type or graph type
   std::string name;
   Vec2<float> position{0.0f, 0.0f};
-  uint32_t flags = 0;   // UI operation flags
+  uint32_t flags = 0;                   // UI operation flags
   Vec2<float> view_center{0.0f, 0.0f};  // graphs only
   std::vector<Attribute> attributes;
-  std::vector<Pin> pins;                // nodes only
+  std::vector<Pin> pins;                     // nodes only
   std::vector<std::unique_ptr<Item>> items;  // graphs only: owned items in order
 };
 

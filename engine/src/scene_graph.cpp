@@ -4,9 +4,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "scene_document.h"
 #include <vorlux/graph.h>
 #include <vorlux/item.h>
+#include "scene_document.h"
 
 namespace Vorlux {
 namespace Scene {
@@ -183,15 +183,17 @@ void ApplyAttributes(ApiItem* item, std::vector<Attribute>& attributes) {
     if (ix == kInvalidIndex) continue;
     ApiAttributeInfo const* info = item->attrInfoIx(ix);
     if (!info || info->mType != a.type) continue;
-    if (info->mIsArray) SetArrayValue(item, a);
-    else SetSingleValue(item, a);
+    if (info->mIsArray)
+      SetArrayValue(item, a);
+    else
+      SetSingleValue(item, a);
   }
 }
 
 struct Builder {
   std::unordered_map<uint32_t, ApiNode*> nodes;  // document id -> created node
   std::vector<std::pair<Item*, ApiNode*>> free_nodes;
-  std::vector<ApiNode*> created;                 // every node, creation order
+  std::vector<ApiNode*> created;  // every node, creation order
   size_t item_count = 0;
 
   void SetCommon(ApiItem* made, Item const& item) {

@@ -8,19 +8,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include <vorlux/graph.h>
+#include <vorlux/testing.h>
 #include "item_impl.h"
 #include "safe_file.h"
 #include "scene_document.h"
 #include "scene_io.h"
 #include "scene_package.h"
-#include <vorlux/graph.h>
-#include <vorlux/testing.h>
 
 namespace Vorlux {
 namespace {
@@ -278,7 +278,8 @@ bool ExportPackage(Scene::Document& doc, std::string const& path) {
       }
       // A numbered folder per file keeps equal base names apart.
       std::string name = std::string(Package::kFilesFolder) + std::to_string(packed.size()) + "/" + BaseName(file);
-      if (!Package::IsSafeEntryName(name)) name = std::string(Package::kFilesFolder) + std::to_string(packed.size()) + "/file";
+      if (!Package::IsSafeEntryName(name))
+        name = std::string(Package::kFilesFolder) + std::to_string(packed.size()) + "/file";
       found = packed.emplace(file, name).first;
       entries.push_back({name, std::move(data)});
     }

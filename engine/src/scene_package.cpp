@@ -167,8 +167,7 @@ bool Reader::Open(std::string const& path, std::string& error, Limits const& lim
       state_->names.push_back(name);
   }
   if (total > limits.ratioFloor && total / limits.maxRatio > file_size) {
-    error = "package expands " + std::to_string(file_size ? total / file_size : total) +
-            " times its size: " + path;
+    error = "package expands " + std::to_string(file_size ? total / file_size : total) + " times its size: " + path;
     return false;
   }
   return true;

@@ -26,8 +26,8 @@ bool WriteZip(std::string const& path, std::vector<Entry> const& entries, std::s
 // host busy with a huge number of entries. They are checked on the archive's
 // directory before anything is expanded.
 struct Limits {
-  uint64_t maxEntries = 10000;               // files and folders
-  uint64_t maxTotal = uint64_t(512) << 20;    // expanded bytes, all entries
+  uint64_t maxEntries = 10000;              // files and folders
+  uint64_t maxTotal = uint64_t(512) << 20;  // expanded bytes, all entries
   // The expanded total may exceed the archive's own size this many times,
   // once it is past `ratioFloor` (small, very regular scene texts compress
   // far better than this and are harmless).
@@ -62,8 +62,7 @@ class Reader {
 
 // Reads every regular entry of the zip at `path` within `limits`. False with
 // `error` when it is not a readable zip or is past the limits.
-bool ReadZip(std::string const& path, std::vector<Entry>& entries, std::string& error,
-             Limits const& limits = Limits());
+bool ReadZip(std::string const& path, std::vector<Entry>& entries, std::string& error, Limits const& limits = Limits());
 
 // True for an entry name that stays inside the archive's folder when
 // extracted: relative, no "..", no backslash, no empty parts.

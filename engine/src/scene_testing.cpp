@@ -1,6 +1,6 @@
 // Scene import diagnostics, for tests.
-#include "scene_io.h"
 #include <vorlux/testing.h>
+#include "scene_io.h"
 
 namespace Vorlux {
 namespace testing {

@@ -12,10 +12,18 @@ namespace Scene {
 
 int Attribute::Components(AttributeType type) {
   switch (type) {
-    case AT_BOOL: case AT_INT: case AT_FLOAT: case AT_FILENAME: case AT_STRING: case AT_BYTE: return 1;
-    case AT_INT2: case AT_FLOAT2: return 2;
-    case AT_INT3: case AT_FLOAT3: return 3;
-    case AT_INT4: case AT_FLOAT4: return 4;
+    case AT_BOOL:
+    case AT_INT:
+    case AT_FLOAT:
+    case AT_FILENAME:
+    case AT_STRING:
+    case AT_BYTE: return 1;
+    case AT_INT2:
+    case AT_FLOAT2: return 2;
+    case AT_INT3:
+    case AT_FLOAT3: return 3;
+    case AT_INT4:
+    case AT_FLOAT4: return 4;
     case AT_MATRIX: return 12;
     default: return 0;
   }
@@ -23,11 +31,18 @@ int Attribute::Components(AttributeType type) {
 
 size_t Attribute::Count() const {
   switch (type) {
-    case AT_BOOL: case AT_INT: case AT_INT2: case AT_INT3: case AT_INT4:
-      return ints.size() / static_cast<size_t>(Components(type));
-    case AT_FLOAT: case AT_FLOAT2: case AT_FLOAT3: case AT_FLOAT4: case AT_MATRIX:
-      return floats.size() / static_cast<size_t>(Components(type));
-    case AT_FILENAME: case AT_STRING: return strings.size();
+    case AT_BOOL:
+    case AT_INT:
+    case AT_INT2:
+    case AT_INT3:
+    case AT_INT4: return ints.size() / static_cast<size_t>(Components(type));
+    case AT_FLOAT:
+    case AT_FLOAT2:
+    case AT_FLOAT3:
+    case AT_FLOAT4:
+    case AT_MATRIX: return floats.size() / static_cast<size_t>(Components(type));
+    case AT_FILENAME:
+    case AT_STRING: return strings.size();
     case AT_BYTE: return bytes.size();
     default: return 0;
   }
@@ -51,7 +66,8 @@ void EscapeText(std::string& out, std::string const& s) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      case '\t': case '\n': out += ch; break;
+      case '\t':
+      case '\n': out += ch; break;
       default:
         if (c < 0x20 || c == 0x7f) {
           out += "&#";
@@ -136,11 +152,18 @@ void WriteAttribute(std::string& out, Attribute const& a, int depth) {
         out += a.ints[i] ? "true" : "false";
       }
       break;
-    case AT_INT: case AT_INT2: case AT_INT3: case AT_INT4:
+    case AT_INT:
+    case AT_INT2:
+    case AT_INT3:
+    case AT_INT4:
       out += '>';
       AppendList(out, a.ints);
       break;
-    case AT_FLOAT: case AT_FLOAT2: case AT_FLOAT3: case AT_FLOAT4: case AT_MATRIX:
+    case AT_FLOAT:
+    case AT_FLOAT2:
+    case AT_FLOAT3:
+    case AT_FLOAT4:
+    case AT_MATRIX:
       out += '>';
       AppendList(out, a.floats);
       break;
@@ -148,9 +171,7 @@ void WriteAttribute(std::string& out, Attribute const& a, int depth) {
       out += '>';
       SceneText::AppendHex(out, a.bytes.data(), a.bytes.size());
       break;
-    default:
-      out += "/>\n";
-      return;
+    default: out += "/>\n"; return;
   }
   out += "</attr>\n";
 }
@@ -272,21 +293,32 @@ struct Reader {
           char const* q = p;
           while (q < end && !std::strchr(" \t\n\r", *q)) ++q;
           std::string word(p, q);
-          if (word == "true" || word == "1") a.ints.push_back(1);
-          else if (word == "false" || word == "0") a.ints.push_back(0);
-          else return Fail("bad bool \"" + word + "\" in attribute " + std::to_string(a.id));
+          if (word == "true" || word == "1")
+            a.ints.push_back(1);
+          else if (word == "false" || word == "0")
+            a.ints.push_back(0);
+          else
+            return Fail("bad bool \"" + word + "\" in attribute " + std::to_string(a.id));
           p = q;
         }
         count = a.ints.size();
         break;
       }
-      case AT_INT: case AT_INT2: case AT_INT3: case AT_INT4:
+      case AT_INT:
+      case AT_INT2:
+      case AT_INT3:
+      case AT_INT4:
         if (!SceneText::ReadNumbers(text, end, a.ints)) return Fail("bad number in attribute " + std::to_string(a.id));
         if (a.ints.size() % components) return Fail("incomplete value in attribute " + std::to_string(a.id));
         count = a.ints.size() / components;
         break;
-      case AT_FLOAT: case AT_FLOAT2: case AT_FLOAT3: case AT_FLOAT4: case AT_MATRIX:
-        if (!SceneText::ReadNumbers(text, end, a.floats)) return Fail("bad number in attribute " + std::to_string(a.id));
+      case AT_FLOAT:
+      case AT_FLOAT2:
+      case AT_FLOAT3:
+      case AT_FLOAT4:
+      case AT_MATRIX:
+        if (!SceneText::ReadNumbers(text, end, a.floats))
+          return Fail("bad number in attribute " + std::to_string(a.id));
         if (a.floats.size() % components) return Fail("incomplete value in attribute " + std::to_string(a.id));
         count = a.floats.size() / components;
         break;
@@ -317,7 +349,8 @@ struct Reader {
     if (!Number(e, "x", item.position.x, false) || !Number(e, "y", item.position.y, false) ||
         !Number(e, "flags", item.flags, false))
       return false;
-    if (item.graph && (!Number(e, "viewX", item.view_center.x, false) || !Number(e, "viewY", item.view_center.y, false)))
+    if (item.graph &&
+        (!Number(e, "viewX", item.view_center.x, false) || !Number(e, "viewY", item.view_center.y, false)))
       return false;
     for (pugi::xml_node c : e.children()) {
       if (c.type() != pugi::node_element) continue;

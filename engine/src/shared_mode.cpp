@@ -2,8 +2,8 @@
 #include <vorlux/shared_mode.h>
 
 #include "engine_state.h"
-#include "renderer_wish.h"
 #include "item_impl.h"
+#include "renderer_wish.h"
 #include "scene_io.h"
 
 namespace Vorlux {

@@ -55,22 +55,41 @@ size_t StorageSize(ValueStorage const& values) {
 
 int NumericComponents(AttributeType type) {
   switch (type) {
-    case AT_BOOL: case AT_INT: case AT_FLOAT: case AT_BYTE: return 1;
-    case AT_INT2: case AT_FLOAT2: return 2;
-    case AT_INT3: case AT_FLOAT3: return 3;
-    case AT_INT4: case AT_FLOAT4: return 4;
+    case AT_BOOL:
+    case AT_INT:
+    case AT_FLOAT:
+    case AT_BYTE: return 1;
+    case AT_INT2:
+    case AT_FLOAT2: return 2;
+    case AT_INT3:
+    case AT_FLOAT3: return 3;
+    case AT_INT4:
+    case AT_FLOAT4: return 4;
     default: return 0;
   }
 }
 
 namespace {
 
-template <typename T> void ToNum(T const& a, Num& out) { out = MakeNum(double(a)); }
-template <typename T> void ToNum(Vec2<T> const& a, Num& out) { out = MakeNum(a); }
-template <typename T> void ToNum(Vec3<T> const& a, Num& out) { out = MakeNum(a); }
-template <typename T> void ToNum(Vec4<T> const& a, Num& out) { out = MakeNum(a); }
+template <typename T>
+void ToNum(T const& a, Num& out) {
+  out = MakeNum(double(a));
+}
+template <typename T>
+void ToNum(Vec2<T> const& a, Num& out) {
+  out = MakeNum(a);
+}
+template <typename T>
+void ToNum(Vec3<T> const& a, Num& out) {
+  out = MakeNum(a);
+}
+template <typename T>
+void ToNum(Vec4<T> const& a, Num& out) {
+  out = MakeNum(a);
+}
 
-template <typename T> T Conv(double v) {
+template <typename T>
+T Conv(double v) {
   if constexpr (std::is_integral<T>::value) {
     if (std::isnan(v)) return 0;
     if (v >= 2147483647.0) return T(2147483647);
@@ -81,12 +100,20 @@ template <typename T> T Conv(double v) {
   }
 }
 
-template <typename T> void FromNum(Num const& n, T& a) { a = Conv<T>(n.v[0]); }
-template <typename T> void FromNum(Num const& n, Vec2<T>& a) { a = {Conv<T>(n.v[0]), Conv<T>(n.v[1])}; }
-template <typename T> void FromNum(Num const& n, Vec3<T>& a) {
+template <typename T>
+void FromNum(Num const& n, T& a) {
+  a = Conv<T>(n.v[0]);
+}
+template <typename T>
+void FromNum(Num const& n, Vec2<T>& a) {
+  a = {Conv<T>(n.v[0]), Conv<T>(n.v[1])};
+}
+template <typename T>
+void FromNum(Num const& n, Vec3<T>& a) {
   a = {Conv<T>(n.v[0]), Conv<T>(n.v[1]), Conv<T>(n.v[2])};
 }
-template <typename T> void FromNum(Num const& n, Vec4<T>& a) {
+template <typename T>
+void FromNum(Num const& n, Vec4<T>& a) {
   a = {Conv<T>(n.v[0]), Conv<T>(n.v[1]), Conv<T>(n.v[2]), Conv<T>(n.v[3])};
 }
 

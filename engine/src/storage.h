@@ -14,9 +14,16 @@ struct Num {
 };
 
 inline Num MakeNum(double x) { return Num{{x, 0, 0, 0}, 1}; }
-template <typename T> Num MakeNum(Vec2<T> const& a) { return Num{{double(a.x), double(a.y), 0, 0}, 2}; }
-template <typename T> Num MakeNum(Vec3<T> const& a) { return Num{{double(a.x), double(a.y), double(a.z), 0}, 3}; }
-template <typename T> Num MakeNum(Vec4<T> const& a) {
+template <typename T>
+Num MakeNum(Vec2<T> const& a) {
+  return Num{{double(a.x), double(a.y), 0, 0}, 2};
+}
+template <typename T>
+Num MakeNum(Vec3<T> const& a) {
+  return Num{{double(a.x), double(a.y), double(a.z), 0}, 3};
+}
+template <typename T>
+Num MakeNum(Vec4<T> const& a) {
   return Num{{double(a.x), double(a.y), double(a.z), double(a.w)}, 4};
 }
 

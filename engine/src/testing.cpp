@@ -1,11 +1,11 @@
 // The test-support surface: inspection, user actions and failure switches.
 #include <vorlux/testing.h>
 
+#include <vorlux/graph.h>
 #include "engine_state.h"
 #include "item_impl.h"
 #include "renderer_wish.h"
 #include "window_reset.h"
-#include <vorlux/graph.h>
 
 namespace Vorlux {
 namespace testing {
@@ -46,9 +46,9 @@ bool wasItemId(uint64_t id) { return id != 0 && id < Engine().nextSerial; }
 
 // A UI edit is a write with evaluation: the value node changes and its
 // observers hear of it.
-#define VORLUX_USER_PIN(T)                                                   \
-  bool simulateUserSetPinValue(ApiNode* node, PinId pin, T value) {         \
-    return detail::LiveNode(node) && node->setPinValue(pin, value, true);   \
+#define VORLUX_USER_PIN(T)                                                \
+  bool simulateUserSetPinValue(ApiNode* node, PinId pin, T value) {       \
+    return detail::LiveNode(node) && node->setPinValue(pin, value, true); \
   }
 VORLUX_USER_PIN(bool)
 VORLUX_USER_PIN(int32_t)
@@ -59,9 +59,9 @@ VORLUX_USER_PIN(Vec3<float> const&)
 VORLUX_USER_PIN(Vec2<int32_t> const&)
 #undef VORLUX_USER_PIN
 
-#define VORLUX_USER_ATTR(T)                                                    \
-  bool simulateUserSetAttribute(ApiItem* item, AttributeId id, T value) {     \
-    return detail::Live(item) && item->set(id, value, true);                  \
+#define VORLUX_USER_ATTR(T)                                               \
+  bool simulateUserSetAttribute(ApiItem* item, AttributeId id, T value) { \
+    return detail::Live(item) && item->set(id, value, true);              \
   }
 VORLUX_USER_ATTR(bool)
 VORLUX_USER_ATTR(int32_t)
@@ -97,8 +97,10 @@ void failSharedStart(char const* errorText) {
 char const* sharedStartFailureText() { return Engine().failStart ? Engine().startFailureText.c_str() : nullptr; }
 
 void failNodeCreation(NodeType type, bool fail) {
-  if (fail) Engine().failingNodeTypes.insert(type);
-  else Engine().failingNodeTypes.erase(type);
+  if (fail)
+    Engine().failingNodeTypes.insert(type);
+  else
+    Engine().failingNodeTypes.erase(type);
 }
 
 bool nodeCreationFails(NodeType type) { return Engine().failingNodeTypes.count(type) != 0; }

@@ -31,7 +31,7 @@ using ApiNodeArray = ApiArray<ApiNode*>;
 
 // Number ranges of a float pin, per component (up to 4).
 struct ApiFloatPinInfo {
-  uint32_t mDimCount;        // number of components, 1..4
+  uint32_t mDimCount;  // number of components, 1..4
   Vec4<float> mDefaultValue;
   Vec4<float> mMinValue;
   Vec4<float> mMaxValue;
@@ -74,12 +74,12 @@ struct ApiStringPinInfo {
 // Everything the engine knows about one pin of a node. The texts stay valid
 // as long as the pin exists (dynamic pins own theirs; table pins are static).
 struct ApiPinInfo {
-  PinId mId;                 // kPinUnknown for dynamic pins
+  PinId mId;  // kPinUnknown for dynamic pins
   PinType mType;
-  char const* mName;         // unique per node; what pinId(name) finds
-  char const* mLabel;        // display label
+  char const* mName;   // unique per node; what pinId(name) finds
+  char const* mLabel;  // display label
   char const* mDescription;
-  NodeType mDefaultNodeType; // what configureEmptyPins puts there; 0 = none
+  NodeType mDefaultNodeType;  // what configureEmptyPins puts there; 0 = none
   ApiBoolPinInfo mBoolInfo;
   ApiFloatPinInfo mFloatInfo;
   ApiIntPinInfo mIntInfo;
@@ -103,7 +103,7 @@ struct ApiAttributeInfo {
   AttributeId mId;
   AttributeType mType;
   bool mIsArray;
-  char const* mName;         // unique per node; what attrId(name) finds
+  char const* mName;  // unique per node; what attrId(name) finds
   char const* mDescription;
   ApiAttributeDefault mDefault;
 };
@@ -114,8 +114,8 @@ struct ApiNodeInfo {
   char const* mTypeName;     // the ApiInfo name, e.g. "VORLUX_MESH"
   char const* mDefaultName;  // the name a new node of this type gets
   char const* mDescription;
-  PinType mOutType;          // what kind of pin it can be linked to
-  bool mIsLinker;            // type >= kFirstLinkerNodeType
+  PinType mOutType;  // what kind of pin it can be linked to
+  bool mIsLinker;    // type >= kFirstLinkerNodeType
 };
 
 // Common base of nodes and graphs.
@@ -331,8 +331,8 @@ class ApiNode : public ApiItem {
   uint32_t pinCount() const;
   bool hasPin(PinId id) const;
   bool hasPin(char const* name) const;
-  PinId pinId(char const* name) const;   // kPinUnknown if none
-  uint32_t pinIx(PinId id) const;        // kInvalidIndex if none
+  PinId pinId(char const* name) const;  // kPinUnknown if none
+  uint32_t pinIx(PinId id) const;       // kInvalidIndex if none
   uint32_t pinIx(char const* name) const;
   PinId pinIdIx(uint32_t index) const;
   char const* pinName(PinId id) const;
@@ -340,7 +340,7 @@ class ApiNode : public ApiItem {
   char const* pinLabelIx(uint32_t index) const;
   PinType pinType(PinId id) const;
   PinType pinTypeIx(uint32_t index) const;
-  ApiPinInfo const* pinInfo(PinId id) const;       // null if none
+  ApiPinInfo const* pinInfo(PinId id) const;  // null if none
   ApiPinInfo const* pinInfoIx(uint32_t index) const;
 
   // --- links

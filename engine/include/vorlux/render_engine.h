@@ -41,8 +41,8 @@ class ApiRenderEngine {
   // pixels of 8-bit RGBA, first row = top row) and returns when done.
   // samples, zoom and previewType tune the picture. False (buffer untouched)
   // for a null node or buffer, or a zero size.
-  static bool previewMaterial(ApiNode const* node, uint32_t width, uint32_t height, uint32_t samples,
-                              float zoom, int32_t previewType, unsigned char* rgba);
+  static bool previewMaterial(ApiNode const* node, uint32_t width, uint32_t height, uint32_t samples, float zoom,
+                              int32_t previewType, unsigned char* rgba);
 };
 
 }  // namespace Vorlux

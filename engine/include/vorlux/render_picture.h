@@ -23,10 +23,10 @@ struct ApiPicture {
 
 // What the last request traced.
 struct ApiPictureStats {
-  uint64_t meshes = 0;      // distinct meshes (built once each)
-  uint64_t triangles = 0;   // triangles of those meshes
-  uint64_t placements = 0;  // instances in the scene
-  uint64_t rays = 0;        // camera and shadow rays traced
+  uint64_t meshes = 0;        // distinct meshes (built once each)
+  uint64_t triangles = 0;     // triangles of those meshes
+  uint64_t placements = 0;    // instances in the scene
+  uint64_t rays = 0;          // camera and shadow rays traced
   double extractSeconds = 0;  // reading the render target's nodes
   double buildSeconds = 0;    // building the ray-query scene
   double renderSeconds = 0;   // tracing and shading

@@ -98,9 +98,7 @@ struct Vec3 {
 template <typename T>
 struct Vec4 {
   T x, y, z, w;
-  friend bool operator==(Vec4 const& a, Vec4 const& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-  }
+  friend bool operator==(Vec4 const& a, Vec4 const& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
   friend bool operator!=(Vec4 const& a, Vec4 const& b) { return !(a == b); }
 };
 

@@ -1,14 +1,14 @@
 // The whole engine API.
 #pragma once
 
-#include <vorlux/values.h>
-#include <vorlux/item.h>
+#include <vorlux/change_manager.h>
 #include <vorlux/graph.h>
+#include <vorlux/info.h>
+#include <vorlux/item.h>
 #include <vorlux/render_engine.h>
 #include <vorlux/render_picture.h>
-#include <vorlux/change_manager.h>
-#include <vorlux/info.h>
 #include <vorlux/shared_mode.h>
+#include <vorlux/values.h>
 #if __has_include("vorlux/window.h")
 #include <vorlux/window.h>
 #endif

@@ -48,7 +48,7 @@ constexpr Entry kFaces[] = {
 }  // namespace
 
 void Register(Owner owner) {
-  for (const Entry& entry : kFaces) {
+  for (Entry const& entry : kFaces) {
     if (entry.owner == owner) entry.init();
   }
 }

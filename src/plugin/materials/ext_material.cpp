@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "materials/su_material.h"
 #include "materials/material_mirrors.h"
+#include "materials/su_material.h"
 #include "utils/ruby_method.h"
 
 namespace Vorlux {
@@ -60,7 +60,7 @@ MaterialUpdate ReadUpdate(VALUE data) {
   // One content per name: a missing one reads as nil and fails its
   // conversion like any other entry, before anything changes (an invented
   // content would register a name with another file's bytes).
-  const long content_count = std::max(Ruby::Arg::Length(contents), Ruby::Arg::Length(names));
+  long const content_count = std::max(Ruby::Arg::Length(contents), Ruby::Arg::Length(names));
   for (long i = 0; i < content_count; ++i) {
     update.texture_contents.push_back(Ruby::Arg::Text(Ruby::Arg::At(contents, i)));
   }

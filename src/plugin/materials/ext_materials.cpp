@@ -46,18 +46,20 @@ MaterialDescription ReadDescription(VALUE data) {
 
 VALUE CreateNewMaterial(VALUE, VALUE type_value, VALUE data) {
   NodeUtils::DeliverPendingDeletions();
-  const int type = Ruby::Arg::Int(type_value);
+  int const type = Ruby::Arg::Int(type_value);
   return Ruby::Result::Int(MaterialRequests::Create(type, [data] { return ReadDescription(data); }));
 }
 
 VALUE GetActiveMaterialId(VALUE) { return Ruby::Result::Int(MaterialRequests::ActiveMaterialId()); }
 
-VALUE GetMaterialName(VALUE, VALUE id) { return Ruby::Result::Utf8(MaterialRequests::MaterialName(Ruby::Arg::Int(id))); }
+VALUE GetMaterialName(VALUE, VALUE id) {
+  return Ruby::Result::Utf8(MaterialRequests::MaterialName(Ruby::Arg::Int(id)));
+}
 
 VALUE GetMaterialPreview(VALUE, VALUE su_id_value, VALUE refresh_value) {
   NodeUtils::DeliverPendingDeletions();
-  const int su_id = Ruby::Arg::Int(su_id_value);
-  const bool refresh = Ruby::Arg::Flag(refresh_value);
+  int const su_id = Ruby::Arg::Int(su_id_value);
+  bool const refresh = Ruby::Arg::Flag(refresh_value);
   return Ruby::Result::Utf8(MaterialRequests::PreviewPath(su_id, refresh));
 }
 
@@ -85,7 +87,7 @@ VALUE GetTextureScale(VALUE, VALUE su_id) {
 // and nil.
 VALUE SerializeMaterial(VALUE, VALUE su_id_value) {
   NodeUtils::DeliverPendingDeletions();
-  const int su_id = Ruby::Arg::Int(su_id_value);
+  int const su_id = Ruby::Arg::Int(su_id_value);
   SerializedMaterial material;
   if (!MaterialRequests::Serialize(su_id, material)) return Qnil;
   // The Array is built under protection: an allocation failure must not

@@ -11,14 +11,14 @@
 #include <vorlux/item.h>
 #include <vorlux/render_engine.h>
 
-#include "nodegraph/deletion_sync.h"
 #include "materials/editor/scene_editor.h"
-#include "materials/mat_manager_ext.h"
 #include "materials/loaders/vxs_loader.h"
+#include "materials/mat_manager_ext.h"
 #include "materials/material_mirrors.h"
 #include "materials/png_image.h"
 #include "materials/texture_tracker.h"
 #include "materials/ui_mat.h"
+#include "nodegraph/deletion_sync.h"
 #include "nodegraph/node_json.h"
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_window.h"
@@ -29,7 +29,7 @@ namespace {
 
 // A node someone else deletes (the user, in the engine window) is let go
 // of before any later call can reach it.
-[[maybe_unused]] const bool deletion_forgetter_installed = [] {
+[[maybe_unused]] bool const deletion_forgetter_installed = [] {
   NodeUtils::SetNodeForgetter(NodeUtils::NodeHolder::Materials, &MaterialManager::ForgetNode);
   return true;
 }();
@@ -53,7 +53,7 @@ int free_category_slot = 0;
 // material registries when a sandbox link node goes or stands in for a
 // material, and asks the texture tracker about texture files. The registry
 // of scene materials hears first, then the mirrors of host materials.
-[[maybe_unused]] const bool window_hooks_installed = [] {
+[[maybe_unused]] bool const window_hooks_installed = [] {
   VorluxWindow::Hooks& hooks = VorluxWindow::GetHooks();
   hooks.material_node_gone.push_back([](ApiNode* node) { MaterialManager::DiscardVorluxMaterial(node); });
   hooks.material_node_gone.push_back([](ApiNode* node) { MaterialMirrors::DiscardVorluxMaterial(node); });
@@ -91,14 +91,14 @@ void MaterialManager::CleanMaterials() {
   // One node may serve several ids (after ReplaceVorluxMaterial): destroy
   // each once.
   std::set<ApiNode*> nodes;
-  for (const auto& entry : node_materials) {
+  for (auto const& entry : node_materials) {
     if (entry.second) nodes.insert(entry.second);
   }
   for (ApiNode* node : nodes) NodeUtils::SafeDestroy(node);
   // UI materials go with their materials, also those of ids outside the
   // ranges the companions hand out (a store may hold any positive id).
-  for (const auto& entry : str_materials) ui_materials.erase(entry.first);
-  for (const auto& entry : node_materials) ui_materials.erase(entry.first);
+  for (auto const& entry : str_materials) ui_materials.erase(entry.first);
+  for (auto const& entry : node_materials) ui_materials.erase(entry.first);
   node_materials.clear();
   str_materials.clear();
   su_vor_links.clear();
@@ -131,7 +131,7 @@ void MaterialManager::SetMaterial(int id, ApiNode* node) {
   }
 }
 
-void MaterialManager::SetMaterial(int id, const Json::Value& record) {
+void MaterialManager::SetMaterial(int id, Json::Value const& record) {
   if (record.isNull()) {
     str_materials.erase(id);
   } else {
@@ -166,19 +166,19 @@ void MaterialManager::RemoveUiMaterials(int64_t first, int64_t end) {
   ui_materials.erase(from, to);
 }
 
-void MaterialManager::CreateUiMaterial(int id, const std::string& name) {
+void MaterialManager::CreateUiMaterial(int id, std::string const& name) {
   ui_materials[id] = std::make_shared<UiMat>(name, id);
 }
 
-std::string MaterialManager::RecordName(const Json::Value& record) {
+std::string MaterialManager::RecordName(Json::Value const& record) {
   if (!record.isObject()) return "";
-  const Json::Value& name = record["name"];
+  Json::Value const& name = record["name"];
   return name.isString() ? name.asString() : "";
 }
 
-bool MaterialManager::HoldsNode(const ApiNode* node) {
+bool MaterialManager::HoldsNode(ApiNode const* node) {
   if (!node) return false;
-  for (const auto& entry : node_materials) {
+  for (auto const& entry : node_materials) {
     if (entry.second == node) return true;
   }
   return false;
@@ -227,7 +227,7 @@ void MaterialManager::DiscardVorluxMaterial(ApiNode* node) {
   }
 }
 
-void MaterialManager::ForgetNode(const ApiNode* node) {
+void MaterialManager::ForgetNode(ApiNode const* node) {
   if (!node) return;
   for (auto it = node_materials.begin(); it != node_materials.end();) {
     if (it->second == node) {
@@ -250,7 +250,7 @@ void MaterialManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node
   // its own ("Link to ..."); the material's display name is that of the
   // material it links to.
   ApiNode* shown = new_node->type() >= kFirstLinkerNodeType ? new_node->connectedNodeIx(0) : new_node;
-  const char* shown_name = shown ? shown->name() : nullptr;
+  char const* shown_name = shown ? shown->name() : nullptr;
   const std::string new_name = shown_name ? shown_name : "";
   for (auto& entry : node_materials) {
     if (entry.second != old_node) continue;
@@ -265,11 +265,11 @@ void MaterialManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node
   }
 }
 
-void MaterialManager::SetMaterialsFromStr(const std::string& text) {
+void MaterialManager::SetMaterialsFromStr(std::string const& text) {
   if (scene_editor) scene_editor->SetMaterialsFromStr(text);
 }
 
-bool MaterialManager::SavePngTexture(const std::string& path, int id) {
+bool MaterialManager::SavePngTexture(std::string const& path, int id) {
   constexpr int kSize = 256;
   ApiNode* node = nullptr;
   auto live = node_materials.find(id);
@@ -285,7 +285,7 @@ bool MaterialManager::SavePngTexture(const std::string& path, int id) {
   }
   std::vector<unsigned char> pixels(static_cast<size_t>(kSize) * kSize * 4, 0);
   // A refused preview must not become a blank image reported as a success.
-  const bool rendered = ApiRenderEngine::previewMaterial(node, kSize, kSize, 100, 1.0f, 1, pixels.data());
+  bool const rendered = ApiRenderEngine::previewMaterial(node, kSize, kSize, 100, 1.0f, 1, pixels.data());
   if (temporary) NodeUtils::SafeRecursiveDestroy(temporary);
   if (!rendered) {
     LOG(ERROR) << "The engine refused the preview of material " << id;

@@ -33,7 +33,7 @@ class MaterialManager {
   static ApiNode* GetMaterialNode(int id);
   // A null node or a null record removes the entry.
   static void SetMaterial(int id, ApiNode* node);
-  static void SetMaterial(int id, const Json::Value& record);
+  static void SetMaterial(int id, Json::Value const& record);
   // The id's record, or null.
   static Json::Value GetMaterialRecord(int id);
 
@@ -45,11 +45,11 @@ class MaterialManager {
   // Gives the id a new UI material showing `name` (no preview yet); an
   // earlier one of the id, with its preview, is dropped: it showed another
   // material. Called wherever a material is registered under an id.
-  static void CreateUiMaterial(int id, const std::string& name);
+  static void CreateUiMaterial(int id, std::string const& name);
   // The display name a node record carries ("" without one).
-  static std::string RecordName(const Json::Value& record);
+  static std::string RecordName(Json::Value const& record);
   // Whether any material id has `node` as its live node.
-  static bool HoldsNode(const ApiNode* node);
+  static bool HoldsNode(ApiNode const* node);
 
   static int GetNextCategory();
   static void SetNextCategory(int category);
@@ -72,20 +72,20 @@ class MaterialManager {
   // Someone else deleted `node` (the user, in the engine window): every id
   // using it forgets it; the records stay, so the next use rebuilds the
   // material from its record.
-  static void ForgetNode(const ApiNode* node);
+  static void ForgetNode(ApiNode const* node);
   // The editor window swaps `old_node` for `new_node`: every id using the
   // old node takes the new one, its record and (for its UI material) its name.
   static void ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node);
 
   // Replaces the scene materials with those of the store the front end
   // keeps in the model ({"materials": {"<id>": <node record>, ...}}).
-  static void SetMaterialsFromStr(const std::string& text);
+  static void SetMaterialsFromStr(std::string const& text);
 
   // Renders a 256 x 256 preview of material `id` (its live node, else a
   // node built from its record for this preview only) and writes it as a
   // PNG to `path`. False when the id has neither, the engine refuses the
   // preview or the file cannot be written.
-  static bool SavePngTexture(const std::string& path, int id);
+  static bool SavePngTexture(std::string const& path, int id);
 };
 
 }  // namespace Vorlux

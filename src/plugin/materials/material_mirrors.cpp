@@ -12,7 +12,7 @@ MaterialMirrors::RemapMeshesFn remap_meshes = nullptr;
 
 }  // namespace
 
-const MaterialMirrors::Map& MaterialMirrors::All() { return mirrors; }
+MaterialMirrors::Map const& MaterialMirrors::All() { return mirrors; }
 
 std::shared_ptr<SuMaterial> MaterialMirrors::Get(int id) {
   auto it = mirrors.find(id);
@@ -44,9 +44,9 @@ void MaterialMirrors::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node
   }
 }
 
-bool MaterialMirrors::HoldsVorluxMaterial(const ApiNode* node) {
+bool MaterialMirrors::HoldsVorluxMaterial(ApiNode const* node) {
   if (!node) return false;
-  for (const auto& entry : mirrors) {
+  for (auto const& entry : mirrors) {
     if (entry.second && entry.second->GetNode() == node) return true;
   }
   return false;
@@ -54,7 +54,7 @@ bool MaterialMirrors::HoldsVorluxMaterial(const ApiNode* node) {
 
 void MaterialMirrors::SetRemapMeshes(RemapMeshesFn remap) { remap_meshes = remap; }
 
-void MaterialMirrors::RemapMeshes(const SuMaterial& material) {
+void MaterialMirrors::RemapMeshes(SuMaterial const& material) {
   if (remap_meshes) remap_meshes(material);
 }
 

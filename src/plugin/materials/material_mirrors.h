@@ -14,7 +14,7 @@ class MaterialMirrors {
  public:
   using Map = std::map<int, std::shared_ptr<SuMaterial>>;
 
-  static const Map& All();
+  static Map const& All();
   // Null when `id` has no mirror.
   static std::shared_ptr<SuMaterial> Get(int id);
   static bool IsValid(int id);
@@ -27,14 +27,14 @@ class MaterialMirrors {
   // render with the new one.
   static void ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node);
   // Whether some mirror renders with `node`.
-  static bool HoldsVorluxMaterial(const ApiNode* node);
+  static bool HoldsVorluxMaterial(ApiNode const* node);
 
   // A mirror already on faces renders with another node: the meshes that use
   // it are mapped again. The model mirror, which holds the meshes, installs
   // the operation at start-up; until then there are no meshes to map.
-  using RemapMeshesFn = void (*)(const SuMaterial& material);
+  using RemapMeshesFn = void (*)(SuMaterial const& material);
   static void SetRemapMeshes(RemapMeshesFn remap);
-  static void RemapMeshes(const SuMaterial& material);
+  static void RemapMeshes(SuMaterial const& material);
 };
 
 }  // namespace Vorlux

@@ -13,8 +13,8 @@
 namespace Vorlux {
 namespace {
 
-constexpr const char* kSkpFile = "SKP file";
-constexpr const char* kLocalFolder = "Local folder";
+constexpr char const* kSkpFile = "SKP file";
+constexpr char const* kLocalFolder = "Local folder";
 
 NodeType default_material = Ids::Node::kGlossyMaterial;
 int texture_method = 0;  // 0: kSkpFile, 1: kLocalFolder
@@ -22,7 +22,7 @@ std::string texture_folder;
 
 // The engine's type name without its 7-character prefix, title-cased.
 std::string MaterialTypeName(NodeType type) {
-  const char* name = ApiInfo::getNodeTypeName(type);
+  char const* name = ApiInfo::getNodeTypeName(type);
   const std::string full = name ? name : "";
   return Strings::TitleCase(full.size() > 7 ? full.substr(7) : std::string());
 }
@@ -33,7 +33,7 @@ namespace MaterialOptions {
 
 int DefaultMaterial() { return default_material; }
 int TextureMethod() { return texture_method; }
-const std::string& TextureFolder() { return texture_folder; }
+std::string const& TextureFolder() { return texture_folder; }
 
 void Reset() {
   default_material = Ids::Node::kGlossyMaterial;
@@ -43,7 +43,7 @@ void Reset() {
 
 std::string DefaultMaterialName() { return MaterialTypeName(default_material); }
 
-bool SetDefaultMaterial(const std::string& name) {
+bool SetDefaultMaterial(std::string const& name) {
   for (NodeType type : NodeUtils::MaterialTypes()) {
     if (MaterialTypeName(type) == name) {
       default_material = type;
@@ -55,7 +55,7 @@ bool SetDefaultMaterial(const std::string& name) {
 
 std::string TextureMethodName() { return texture_method == 1 ? kLocalFolder : kSkpFile; }
 
-bool SetTextureMethod(const std::string& name) {
+bool SetTextureMethod(std::string const& name) {
   if (name == kSkpFile) {
     if (texture_method == 1) Strings::MakeFolder(Strings::GetWorkingTexturesPath(), true);
     texture_method = 0;
@@ -69,7 +69,7 @@ bool SetTextureMethod(const std::string& name) {
   return false;
 }
 
-bool SetTextureFolder(const std::string& path) {
+bool SetTextureFolder(std::string const& path) {
   if (path.empty()) return false;
   texture_folder = path;
   return true;

@@ -28,7 +28,7 @@
 
 namespace Vorlux {
 
-int MaterialRequests::Create(int type, const std::function<MaterialDescription()>& describe) {
+int MaterialRequests::Create(int type, std::function<MaterialDescription()> const& describe) {
   if (type < 0 || type > 4) return -1;
   const MaterialDescription description = describe();
   std::string texture;
@@ -63,13 +63,13 @@ std::string MaterialRequests::PreviewPath(int su_id, bool refresh) {
   // The preview shows the texture ten times per scale unit, whatever scale
   // the host gives it; the host's scale is put back afterwards.
   if (refresh) {
-    const Vec2<float> remembered = mirror->GetScale();
+    Vec2<float> const remembered = mirror->GetScale();
     mirror->TryToUpdateScale(PreviewScale(node));
     ui->BuildPreviewTexture(true);
     mirror->TryToUpdateScale(remembered);
   }
 
-  const std::string& path = ui->GetPreviewPath();
+  std::string const& path = ui->GetPreviewPath();
   if (!path.empty() && Strings::FileExists(path)) return path;
   return std::string();
 }
@@ -101,8 +101,8 @@ bool MaterialRequests::Serialize(int su_id, SerializedMaterial& out) {
     std::vector<std::string> names;
     std::string content;
   };
-  std::map<const std::string*, Group> by_content;
-  TextureTracker::ForEachNewTexture([&](const std::string& name, const std::string& content) {
+  std::map<std::string const*, Group> by_content;
+  TextureTracker::ForEachNewTexture([&](std::string const& name, std::string const& content) {
     Group& group = by_content[&content];
     if (group.names.empty()) group.content = content;
     group.names.push_back(name);
@@ -110,11 +110,11 @@ bool MaterialRequests::Serialize(int su_id, SerializedMaterial& out) {
   TextureTracker::Bookmark();
   // Groups in the order of their first names: the same material always
   // gives the same files in the same order.
-  std::map<std::string, const Group*> groups;
-  for (const auto& entry : by_content) groups[entry.second.names.front()] = &entry.second;
+  std::map<std::string, Group const*> groups;
+  for (auto const& entry : by_content) groups[entry.second.names.front()] = &entry.second;
 
   out.files.clear();
-  for (const auto& entry : groups) {
+  for (auto const& entry : groups) {
     out.files.emplace_back();
     out.files.back().names = entry.second->names;
     Strings::Base64Encode(entry.second->content, out.files.back().base64);
@@ -122,7 +122,7 @@ bool MaterialRequests::Serialize(int su_id, SerializedMaterial& out) {
   return true;
 }
 
-bool MaterialRequests::SetSceneMaterial(const std::string& id_text, const std::string& json_text) {
+bool MaterialRequests::SetSceneMaterial(std::string const& id_text, std::string const& json_text) {
   int id = 0;
   if (!SceneEditor::ReadId(id_text, id)) return false;
   // Scene materials only.
@@ -135,7 +135,7 @@ bool MaterialRequests::SetSceneMaterial(const std::string& id_text, const std::s
   if (!node) return false;
   MaterialManager::SetMaterial(id, node);
   MaterialManager::SetMaterial(id, record);
-  const char* shown = node->name();
+  char const* shown = node->name();
   MaterialManager::CreateUiMaterial(id, shown ? shown : "");
   if (SceneEditor* editor = MaterialManager::GetSceneEditor()) editor->UpdateFreeSlot(id);
   return true;
@@ -149,7 +149,7 @@ bool FindTextureScale(ApiNode* node, Vec3<float>& scale) {
     if (!input || !input->hasPin(Ids::Pin::kTransform)) continue;
     ApiNode* transform = input->connectedNode(Ids::Pin::kTransform);
     if (!transform) continue;
-    const Vec3<float> s = transform->getFloat3(Ids::Attr::kScale);
+    Vec3<float> const s = transform->getFloat3(Ids::Attr::kScale);
     if (s.x != 0.0f && s.y != 0.0f && !(s.x == 1.0f && s.y == 1.0f && s.z == 1.0f)) {
       scale = s;
       return true;
@@ -164,8 +164,7 @@ Vec2<float> PreviewScale(ApiNode* node) {
   return {10.0f / found.x, 10.0f / found.y};
 }
 
-void get_material_ptrs(int su_id, std::shared_ptr<SuMaterial>& mirror, std::shared_ptr<UiMat>& ui,
-                       ApiNode*& node) {
+void get_material_ptrs(int su_id, std::shared_ptr<SuMaterial>& mirror, std::shared_ptr<UiMat>& ui, ApiNode*& node) {
   mirror.reset();
   ui.reset();
   node = nullptr;

@@ -40,8 +40,8 @@ class MaterialRequests {
  public:
   // A new scene material of kind `type` (0-4); -1 for another kind (the
   // description is then not read) or without an editor.
-  static int Create(int type, const std::function<MaterialDescription()>& describe);
-  static int ActiveMaterialId();          // -1 without an editor
+  static int Create(int type, std::function<MaterialDescription()> const& describe);
+  static int ActiveMaterialId();            // -1 without an editor
   static std::string MaterialName(int id);  // "" without one
   // The preview file of the host material's linked scene material; `refresh`
   // renders it again first. "" when there is none on disk.
@@ -53,15 +53,14 @@ class MaterialRequests {
   // Stores the scene material record `json_text` under the id `id_text`
   // names; false for a malformed id, a slot below the scene materials, an
   // unparsable record or one the engine builds no node from.
-  static bool SetSceneMaterial(const std::string& id_text, const std::string& json_text);
+  static bool SetSceneMaterial(std::string const& id_text, std::string const& json_text);
 };
 
 // What the requests taking a host material id work on: the host material's
 // mirror, and for a mirror linked to a material id that id's UI material
 // and live node. Each output is cleared first and stays empty when there is
 // nothing to find.
-void get_material_ptrs(int su_id, std::shared_ptr<SuMaterial>& mirror, std::shared_ptr<UiMat>& ui,
-                       ApiNode*& node);
+void get_material_ptrs(int su_id, std::shared_ptr<SuMaterial>& mirror, std::shared_ptr<UiMat>& ui, ApiNode*& node);
 
 // The texture scale a material shows: the scale of the first texture
 // transform on one of the node's direct inputs (pin 243 of the node there)

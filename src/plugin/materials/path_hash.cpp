@@ -13,13 +13,13 @@ constexpr uint64_t k3 = 0xc949d7c7509e6557ULL;
 constexpr uint64_t kMul = 0x9ddfea08eb382d69ULL;
 
 // Little-endian loads, whatever the machine's byte order.
-uint64_t Load64(const unsigned char* p) {
+uint64_t Load64(unsigned char const* p) {
   uint64_t v = 0;
   for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
   return v;
 }
 
-uint64_t Load32(const unsigned char* p) {
+uint64_t Load32(unsigned char const* p) {
   return static_cast<uint64_t>(p[0]) | (static_cast<uint64_t>(p[1]) << 8) | (static_cast<uint64_t>(p[2]) << 16) |
          (static_cast<uint64_t>(p[3]) << 24);
 }
@@ -36,7 +36,7 @@ uint64_t Hash16(uint64_t u, uint64_t v) {
   return b * kMul;
 }
 
-uint64_t Hash0To16(const unsigned char* s, size_t len) {
+uint64_t Hash0To16(unsigned char const* s, size_t len) {
   if (len > 8) {
     const uint64_t a = Load64(s);
     const uint64_t b = Load64(s + len - 8);
@@ -59,7 +59,7 @@ uint64_t Hash0To16(const unsigned char* s, size_t len) {
   return k2;
 }
 
-uint64_t Hash17To32(const unsigned char* s, size_t len) {
+uint64_t Hash17To32(unsigned char const* s, size_t len) {
   const uint64_t a = Load64(s) * k1;
   const uint64_t b = Load64(s + 8);
   const uint64_t c = Load64(s + len - 8) * k2;
@@ -67,7 +67,7 @@ uint64_t Hash17To32(const unsigned char* s, size_t len) {
   return Hash16(Rotr(a - b, 43) + Rotr(c, 30) + d, a + Rotr(b ^ k3, 20) - c + len);
 }
 
-uint64_t Hash33To64(const unsigned char* s, size_t len) {
+uint64_t Hash33To64(unsigned char const* s, size_t len) {
   uint64_t z = Load64(s + 24);
   uint64_t a = Load64(s) + (len + Load64(s + len - 16)) * k0;
   uint64_t b = Rotr(a + z, 52);
@@ -90,8 +90,7 @@ uint64_t Hash33To64(const unsigned char* s, size_t len) {
   return ShiftMix(r * k0 + vs) * k2;
 }
 
-std::pair<uint64_t, uint64_t> WeakHash32Seeds(uint64_t w, uint64_t x, uint64_t y, uint64_t z, uint64_t a,
-                                              uint64_t b) {
+std::pair<uint64_t, uint64_t> WeakHash32Seeds(uint64_t w, uint64_t x, uint64_t y, uint64_t z, uint64_t a, uint64_t b) {
   a += w;
   b = Rotr(b + a + z, 21);
   const uint64_t c = a;
@@ -101,11 +100,11 @@ std::pair<uint64_t, uint64_t> WeakHash32Seeds(uint64_t w, uint64_t x, uint64_t y
   return {a + z, b + c};
 }
 
-std::pair<uint64_t, uint64_t> WeakHash32Seeds(const unsigned char* p, uint64_t a, uint64_t b) {
+std::pair<uint64_t, uint64_t> WeakHash32Seeds(unsigned char const* p, uint64_t a, uint64_t b) {
   return WeakHash32Seeds(Load64(p), Load64(p + 8), Load64(p + 16), Load64(p + 24), a, b);
 }
 
-uint64_t HashLong(const unsigned char* s, size_t len) {
+uint64_t HashLong(unsigned char const* s, size_t len) {
   // Seeds from the last 64 bytes.
   uint64_t x = Load64(s + len - 40);
   uint64_t y = Load64(s + len - 16) + Load64(s + len - 56);
@@ -116,7 +115,7 @@ uint64_t HashLong(const unsigned char* s, size_t len) {
 
   // Every whole 64-byte block but the tail, which the seeds covered.
   size_t blocks = ((len - 1) & ~static_cast<size_t>(63)) / 64;
-  const unsigned char* p = s;
+  unsigned char const* p = s;
   for (; blocks > 0; --blocks, p += 64) {
     x = Rotr(x + y + v.first + Load64(p + 8), 37) * k1;
     y = Rotr(y + v.second + Load64(p + 48), 42) * k1;
@@ -133,8 +132,8 @@ uint64_t HashLong(const unsigned char* s, size_t len) {
 
 }  // namespace
 
-uint64_t PathHash(const char* bytes, size_t length) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+uint64_t PathHash(char const* bytes, size_t length) {
+  auto const* s = reinterpret_cast<unsigned char const*>(bytes);
   if (length <= 16) return Hash0To16(s, length);
   if (length <= 32) return Hash17To32(s, length);
   if (length <= 64) return Hash33To64(s, length);

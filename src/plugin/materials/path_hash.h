@@ -8,7 +8,7 @@
 
 namespace Vorlux {
 
-uint64_t PathHash(const char* bytes, size_t length);
-inline uint64_t PathHash(const std::string& bytes) { return PathHash(bytes.data(), bytes.size()); }
+uint64_t PathHash(char const* bytes, size_t length);
+inline uint64_t PathHash(std::string const& bytes) { return PathHash(bytes.data(), bytes.size()); }
 
 }  // namespace Vorlux

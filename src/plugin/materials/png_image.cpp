@@ -12,7 +12,7 @@ namespace {
 
 // libpng reports errors by longjmp back into this function, so it holds no
 // object with a destructor: only plain pointers that the error path frees.
-bool WritePng(const unsigned char* pixels, int width, int height, FILE* file) {
+bool WritePng(unsigned char const* pixels, int width, int height, FILE* file) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -30,9 +30,8 @@ bool WritePng(const unsigned char* pixels, int width, int height, FILE* file) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const size_t row_bytes = static_cast<size_t>(width) * 4;
   // Zeroed so that the error path frees only what was allocated.
   rows = static_cast<png_bytepp>(png_calloc(png, sizeof(png_bytep) * static_cast<size_t>(height)));
@@ -51,7 +50,7 @@ bool WritePng(const unsigned char* pixels, int width, int height, FILE* file) {
 
 }  // namespace
 
-bool PngImage::save(unsigned char* pixels, int width, int height, const std::string& path) {
+bool PngImage::save(unsigned char* pixels, int width, int height, std::string const& path) {
   if (!pixels || width <= 0 || height <= 0) return false;
   if (path.empty() || path.find('\0') != std::string::npos) return false;
   const std::string partial = path + ".part";

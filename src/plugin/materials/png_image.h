@@ -11,7 +11,7 @@ class PngImage {
   // is written beside `path` and moved there on success, so a failure leaves
   // any earlier file at `path` as it was. False on any failure (no pixels,
   // a size libpng refuses, a folder that cannot be written, a libpng error).
-  static bool save(unsigned char* pixels, int width, int height, const std::string& path);
+  static bool save(unsigned char* pixels, int width, int height, std::string const& path);
 };
 
 }  // namespace Vorlux

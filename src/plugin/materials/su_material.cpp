@@ -27,13 +27,11 @@
 namespace Vorlux {
 namespace {
 
-PinId ColorPinOf(const ApiNode* node) {
+PinId ColorPinOf(ApiNode const* node) {
   return node->type() == Ids::Node::kSpecularMaterial ? Ids::Pin::kReflection : Ids::Pin::kDiffuse;
 }
 
-bool IsLinked(int su_id) {
-  return MaterialManager::GetSuToVorluxLink(su_id) >= SceneEditor::GetSceneStartSlot();
-}
+bool IsLinked(int su_id) { return MaterialManager::GetSuToVorluxLink(su_id) >= SceneEditor::GetSceneStartSlot(); }
 
 // A scale the transforms can be divided by again later.
 bool IsUsableScale(Vec2<float> scale) {
@@ -69,26 +67,27 @@ bool SuMaterial::TryToUpdateScale(Vec2<float> scale) {
   // can be divided back out of.
   if (!IsUsableScale(scale) || !IsUsableScale(scale_)) return false;
 
-  const float sx = scale_.x, sy = scale_.y, nx = scale.x, ny = scale.y;
+  float const sx = scale_.x, sy = scale_.y, nx = scale.x, ny = scale.y;
   bool changed = false;
-  for (const auto& entry : transforms) {
+  for (auto const& entry : transforms) {
     ApiNode* t = entry.first;
     if (!t) continue;
     const NodeType type = t->type();
-    if (type == Ids::Node::k2dTransform || type == Ids::Node::k3dTransform || type == Ids::Node::kUvTransform || type == Ids::Node::kTransformValue) {
-      const Vec3<float> a = t->getFloat3(Ids::Attr::kScale);
-      const Vec3<float> b = t->getFloat3(Ids::Attr::kTranslation);
-      const float ux = a.x / sx, uy = a.y / sy;
-      const float new_x = nx * ux, new_y = ny * uy;
+    if (type == Ids::Node::k2dTransform || type == Ids::Node::k3dTransform || type == Ids::Node::kUvTransform ||
+        type == Ids::Node::kTransformValue) {
+      Vec3<float> const a = t->getFloat3(Ids::Attr::kScale);
+      Vec3<float> const b = t->getFloat3(Ids::Attr::kTranslation);
+      float const ux = a.x / sx, uy = a.y / sy;
+      float const new_x = nx * ux, new_y = ny * uy;
       t->set(Ids::Attr::kScale, Vec3<float>{new_x, new_y, a.z}, true);
-      const double tx = double(b.x) - double(ux) * double(sx) * 0.5 + double(new_x) * 0.5;
-      const double ty = double(b.y) - double(uy) * double(sy) * 0.5 + double(new_y) * 0.5;
+      double const tx = double(b.x) - double(ux) * double(sx) * 0.5 + double(new_x) * 0.5;
+      double const ty = double(b.y) - double(uy) * double(sy) * 0.5 + double(new_y) * 0.5;
       t->set(Ids::Attr::kTranslation, Vec3<float>{static_cast<float>(tx), static_cast<float>(ty), b.z}, true);
       changed = true;
     } else if (type == Ids::Node::kScaleTransform) {
       ApiNode* value = t->connectedNodeIx(0);
       if (!value) continue;
-      const Vec3<float> v = value->getFloat3Ix(0);
+      Vec3<float> const v = value->getFloat3Ix(0);
       value->setIx(0, Vec3<float>{(v.x / sx) * nx, (v.y / sy) * ny, v.z}, true);
       changed = true;
     }
@@ -117,14 +116,14 @@ bool SuMaterial::RevertOldVorluxMaterial() {
 
 void SuMaterial::PrepareNewVorluxMaterial() {
   if (!node_) return;
-  const Vec2<float> remembered = scale_;
+  Vec2<float> const remembered = scale_;
   TryToUpdateScale({1.0f, 1.0f});
   StoreRecord(engine_id_, node_);
   TryToUpdateScale(remembered);
 }
 
 bool SuMaterial::AssignVorluxMaterial(int vor_id, Vec2<float> scale, Vec3<float> colour) {
-  const bool id_changed = engine_id_ != vor_id;
+  bool const id_changed = engine_id_ != vor_id;
   if (id_changed) {
     RevertOldVorluxMaterial();
     engine_id_ = vor_id;
@@ -143,13 +142,13 @@ bool SuMaterial::AssignVorluxMaterial(int vor_id, Vec2<float> scale, Vec3<float>
   MaterialManager::LinkSuWithVorlux(su_id_, vor_id);
   if (std::shared_ptr<UiMat> ui = MaterialManager::GetUiMaterial(vor_id)) ui->BuildPreviewTexture(false);
   // Library ids are not linked: colour and scale then stay the library's.
-  const bool colour_changed = TryToUpdateColor(colour);
-  const bool scale_changed = TryToUpdateScale(scale);
+  bool const colour_changed = TryToUpdateColor(colour);
+  bool const scale_changed = TryToUpdateScale(scale);
   if (id_changed || colour_changed || scale_changed) PrepareNewVorluxMaterial();
   return true;
 }
 
-void SuMaterial::AssignSuMaterial(const std::string& name, const std::string& texture, Vec3<float> colour,
+void SuMaterial::AssignSuMaterial(std::string const& name, std::string const& texture, Vec3<float> colour,
                                   Vec2<float> scale) {
   // 1. The own node; a linked scene material is never rebuilt as one.
   if (!own_node_) {
@@ -210,8 +209,8 @@ void SuMaterial::AssignSuMaterial(const std::string& name, const std::string& te
 
   // 7. The UV placement.
   if (texture_mode == 1 || texture_mode == 2) {
-    const float sx = scale.x, sy = scale.y;
-    const Matrix<float> uv{{{sx, 0, 0, 0.5f * sx - 0.5f}, {0, sy, 0, 0.5f * sy - 0.5f}, {0, 0, 1, 0}}};
+    float const sx = scale.x, sy = scale.y;
+    Matrix<float> const uv{{{sx, 0, 0, 0.5f * sx - 0.5f}, {0, sy, 0, 0.5f * sy - 0.5f}, {0, 0, 1, 0}}};
     if (image) image->setPinValue(Ids::Pin::kTransform, uv, true);
     if (alpha && alpha->type() == Ids::Node::kAlphaImage) alpha->setPinValue(Ids::Pin::kTransform, uv, true);
   }
@@ -250,12 +249,12 @@ void SuMaterial::DiscardVorluxNode(ApiNode* node) {
   }
 }
 
-bool SuMaterial::Apply(const MaterialUpdate& update) {
-  const int id = update.id;
-  const std::string& name = update.name;
-  const std::vector<std::string>& names = update.texture_names;
-  const std::vector<std::string>& contents = update.texture_contents;
-  const Vec3<float> colour = ConvertColor(update.r, update.g, update.b);
+bool SuMaterial::Apply(MaterialUpdate const& update) {
+  int const id = update.id;
+  std::string const& name = update.name;
+  std::vector<std::string> const& names = update.texture_names;
+  std::vector<std::string> const& contents = update.texture_contents;
+  Vec3<float> const colour = ConvertColor(update.r, update.g, update.b);
   std::string texture_path = Strings::MakeCanonical(update.texture_path);
 
   // The textures the material carries along.
@@ -273,12 +272,12 @@ bool SuMaterial::Apply(const MaterialUpdate& update) {
   texture_path = TextureTracker::UpdateFile(texture_path, first_name);
 
   if (id == -1) return false;
-  const bool existed = MaterialMirrors::IsValid(id);
+  bool const existed = MaterialMirrors::IsValid(id);
   std::shared_ptr<SuMaterial> mirror = existed ? MaterialMirrors::Get(id) : std::make_shared<SuMaterial>(id);
   ApiNode* previous_node = mirror->node_;
 
   // A scene material, when it can be built.
-  const Vec2<float> scale{update.scale_x, update.scale_y};
+  Vec2<float> const scale{update.scale_x, update.scale_y};
   bool linked = false;
   if (update.vor_id != -1) {
     linked = mirror->AssignVorluxMaterial(update.vor_id, scale, colour);

@@ -25,8 +25,8 @@ struct MaterialUpdate {
   float scale_x = 1.0f, scale_y = 1.0f;
   float opacity = 1.0f;
   int texture_mode = 0;
-  int vor_id = -1;            // scene material to link to; -1: its own
-  std::string graph;          // the graph the user edited, or empty
+  int vor_id = -1;    // scene material to link to; -1: its own
+  std::string graph;  // the graph the user edited, or empty
   std::vector<std::string> texture_names;
   std::vector<std::string> texture_contents;  // at least one per name
 };
@@ -36,8 +36,8 @@ class SuMaterial {
   explicit SuMaterial(int su_id) : su_id_(su_id) {}
   // Puts the linked material back at texture scale (1, 1) and drops the link.
   ~SuMaterial();
-  SuMaterial(const SuMaterial&) = delete;
-  SuMaterial& operator=(const SuMaterial&) = delete;
+  SuMaterial(SuMaterial const&) = delete;
+  SuMaterial& operator=(SuMaterial const&) = delete;
 
   // The host material id this mirror was created with.
   int GetSuId() const { return su_id_; }
@@ -45,8 +45,8 @@ class SuMaterial {
   ApiNode* GetNode() const { return node_; }
   void SetNode(ApiNode* node) { node_ = node; }
 
-  const std::string& GetName() const { return name_; }
-  const std::string& GetTexture() const { return texture_; }
+  std::string const& GetName() const { return name_; }
+  std::string const& GetTexture() const { return texture_; }
   int GetEngineId() const { return engine_id_; }
   Vec2<float> GetScale() const { return scale_; }
   Vec3<float> GetColor() const { return color_; }
@@ -69,8 +69,7 @@ class SuMaterial {
   // Links to scene material `vor_id`; false when it has no node.
   bool AssignVorluxMaterial(int vor_id, Vec2<float> scale, Vec3<float> colour);
   // Builds or updates the own material node.
-  void AssignSuMaterial(const std::string& name, const std::string& texture, Vec3<float> colour,
-                        Vec2<float> scale);
+  void AssignSuMaterial(std::string const& name, std::string const& texture, Vec3<float> colour, Vec2<float> scale);
 
   // The editor window swapped or destroyed an engine node.
   void ReplaceVorluxNode(ApiNode* old_node, ApiNode* new_node);
@@ -79,17 +78,16 @@ class SuMaterial {
   // Creates or updates the mirror of host material `update.id` with its
   // node, registers the textures it carries and remaps the faces that
   // already render with it. False (after the textures) for id -1.
-  static bool Apply(const MaterialUpdate& update);
+  static bool Apply(MaterialUpdate const& update);
 
   // The front end's texture mode, opacity and name, as "update" sets them.
   int texture_mode = 0;
   float opacity = 1.0f;
 
-  void SetName(const std::string& name) { name_ = name; }
-  void SetTexture(const std::string& texture) { texture_ = texture; }
+  void SetName(std::string const& name) { name_ = name; }
+  void SetTexture(std::string const& texture) { texture_ = texture; }
 
  private:
-
   ApiNode* node_ = nullptr;
   // The own node, kept while a scene material is linked so that falling back
   // reuses it (its texture state is what the fields below describe).
@@ -109,7 +107,7 @@ class SuMaterial {
 namespace MaterialOptions {
 int DefaultMaterial();
 int TextureMethod();
-const std::string& TextureFolder();
+std::string const& TextureFolder();
 // Reads the texture folder from the environment (bundle load).
 void Reset();
 
@@ -117,14 +115,14 @@ void Reset();
 // without its 7-character prefix, title-cased).
 std::string DefaultMaterialName();
 // False when no material type has that name.
-bool SetDefaultMaterial(const std::string& name);
+bool SetDefaultMaterial(std::string const& name);
 // "SKP file" or "Local folder".
 std::string TextureMethodName();
 // Switching makes the folder the new method keeps textures in; false for
 // any other name.
-bool SetTextureMethod(const std::string& name);
+bool SetTextureMethod(std::string const& name);
 // False for an empty path.
-bool SetTextureFolder(const std::string& path);
+bool SetTextureFolder(std::string const& path);
 }  // namespace MaterialOptions
 
 }  // namespace Vorlux

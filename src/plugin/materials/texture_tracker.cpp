@@ -26,31 +26,31 @@ std::set<std::string> new_names;
 // Working copies written by this process, removed when it exits.
 class TempFiles {
  public:
-  void Add(const std::string& path) { paths_.push_back(path); }
+  void Add(std::string const& path) { paths_.push_back(path); }
   ~TempFiles() {
-    for (const std::string& path : paths_) std::remove(path.c_str());
+    for (std::string const& path : paths_) std::remove(path.c_str());
   }
 
  private:
   std::vector<std::string> paths_;
 };
 
-std::string BareName(const std::string& key) { return Strings::SplitPath(key).second; }
+std::string BareName(std::string const& key) { return Strings::SplitPath(key).second; }
 
-bool NamesAFile(const std::string& text) { return text.find_first_of("./\\") != std::string::npos; }
+bool NamesAFile(std::string const& text) { return text.find_first_of("./\\") != std::string::npos; }
 
 // A bare name a working copy can be written under: "", "." and ".." would
 // name the working folder or its parent.
-bool UsableFileName(const std::string& file) { return !file.empty() && file != "." && file != ".."; }
+bool UsableFileName(std::string const& file) { return !file.empty() && file != "." && file != ".."; }
 
-void InsertOne(const std::string& key, const Content& content) {
+void InsertOne(std::string const& key, Content const& content) {
   texfile_map[key] = content;
   filename_map.erase(key);  // its old working copy is stale
   new_names.insert(key);
 }
 
 // Under the lock.
-void DoInsert(const std::string& key, const std::string& bytes) {
+void DoInsert(std::string const& key, std::string const& bytes) {
   if (key.empty() || bytes.empty()) return;
   const Content content = std::make_shared<const std::string>(bytes);
   InsertOne(key, content);
@@ -60,7 +60,7 @@ void DoInsert(const std::string& key, const std::string& bytes) {
 
 }  // namespace
 
-bool TextureTracker::AddTexture(const std::string& path) {
+bool TextureTracker::AddTexture(std::string const& path) {
   if (path.empty()) return false;
   std::string bytes;
   if (!Strings::LoadFileContent(path, bytes) || bytes.empty()) return false;
@@ -69,7 +69,7 @@ bool TextureTracker::AddTexture(const std::string& path) {
   return true;
 }
 
-bool TextureTracker::AddTexture(const std::string& name, const std::string& content) {
+bool TextureTracker::AddTexture(std::string const& name, std::string const& content) {
   if (name.empty() || content.empty()) return false;
   std::lock_guard<std::mutex> lock(mutex);
   DoInsert(name, content);
@@ -82,7 +82,7 @@ void TextureTracker::Bookmark() {
 }
 
 void TextureTracker::ForEachNewTexture(
-    const std::function<void(const std::string& name, const std::string& content)>& visit) {
+    std::function<void(const std::string& name, const std::string& content)> const& visit) {
   if (!visit) return;
   // The visitor runs on a snapshot, outside the lock: a visitor that calls
   // back into the tracker must not deadlock the host's main thread. The
@@ -91,15 +91,15 @@ void TextureTracker::ForEachNewTexture(
   {
     std::lock_guard<std::mutex> lock(mutex);
     snapshot.reserve(new_names.size());
-    for (const std::string& key : new_names) {
+    for (std::string const& key : new_names) {
       auto it = texfile_map.find(key);
       if (it != texfile_map.end()) snapshot.emplace_back(key, it->second);
     }
   }
-  for (const auto& entry : snapshot) visit(entry.first, *entry.second);
+  for (auto const& entry : snapshot) visit(entry.first, *entry.second);
 }
 
-std::string TextureTracker::UpdateFile(const std::string& path, const std::string& name) {
+std::string TextureTracker::UpdateFile(std::string const& path, std::string const& name) {
   // Candidates: the texts that can name a file.
   if (path.empty() && name.empty()) return "";
   std::vector<std::string> candidates;
@@ -110,7 +110,7 @@ std::string TextureTracker::UpdateFile(const std::string& path, const std::strin
   std::lock_guard<std::mutex> lock(mutex);
 
   // A working copy already written.
-  for (const std::string& candidate : candidates) {
+  for (std::string const& candidate : candidates) {
     const std::string file = BareName(candidate);
     if (!UsableFileName(file)) continue;
     auto it = filename_map.find(file);
@@ -120,7 +120,7 @@ std::string TextureTracker::UpdateFile(const std::string& path, const std::strin
   // Tracked content under a candidate's file name.
   std::string found;
   Content content;
-  for (const std::string& candidate : candidates) {
+  for (std::string const& candidate : candidates) {
     const std::string file = BareName(candidate);
     if (!UsableFileName(file)) continue;
     auto it = texfile_map.find(file);
@@ -140,7 +140,7 @@ std::string TextureTracker::UpdateFile(const std::string& path, const std::strin
   Strings::SaveFileContent(copy, *content);
 
   // Remember it under every name it was asked for.
-  for (const std::string& candidate : candidates) {
+  for (std::string const& candidate : candidates) {
     if (candidate != copy) filename_map[candidate] = copy;
     const std::string file = BareName(candidate);
     if (UsableFileName(file) && file != copy) filename_map[file] = copy;

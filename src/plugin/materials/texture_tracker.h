@@ -12,23 +12,22 @@ class TextureTracker {
  public:
   // Reads the file and registers it under `path` and its bare file name.
   // False, registering nothing, for an empty path or an unreadable or empty file.
-  static bool AddTexture(const std::string& path);
+  static bool AddTexture(std::string const& path);
   // Registers a copy of `content` under `name` (and its bare file name).
   // False when either is empty.
-  static bool AddTexture(const std::string& name, const std::string& content);
+  static bool AddTexture(std::string const& name, std::string const& content);
 
   // Starts a new registration pass: forgets which keys are new.
   static void Bookmark();
   // Calls `visit` for every key registered since the last bookmark, in byte
   // order. Keys of one file share one content object, so the address of
   // `content` tells which keys hold the same file.
-  static void ForEachNewTexture(
-      const std::function<void(const std::string& name, const std::string& content)>& visit);
+  static void ForEachNewTexture(std::function<void(const std::string& name, const std::string& content)> const& visit);
 
   // Where a texture known as `path` or `name` is on this machine: a working
   // copy written from the tracked content, or `path` unchanged when neither
   // is known.
-  static std::string UpdateFile(const std::string& path, const std::string& name);
+  static std::string UpdateFile(std::string const& path, std::string const& name);
 };
 
 }  // namespace Vorlux

@@ -18,9 +18,8 @@ bool UiMat::BuildPreviewTexture(bool force) {
   // folder.
   std::string file_name = name_;
   std::replace(file_name.begin(), file_name.end(), '/', '_');
-  const long long seconds = static_cast<long long>(std::time(nullptr));
-  const std::string path =
-      Strings::GetPreviewTexturesPath() + file_name + "_" + std::to_string(seconds) + ".png";
+  long long const seconds = static_cast<long long>(std::time(nullptr));
+  const std::string path = Strings::GetPreviewTexturesPath() + file_name + "_" + std::to_string(seconds) + ".png";
   if (!MaterialManager::SavePngTexture(path, material_id_)) return false;
   preview_path_ = path;
   return true;

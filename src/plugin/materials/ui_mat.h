@@ -11,9 +11,9 @@ class UiMat {
  public:
   UiMat(std::string name, int material_id) : name_(std::move(name)), material_id_(material_id) {}
 
-  const std::string& GetName() const { return name_; }
-  void SetName(const std::string& name) { name_ = name; }
-  const std::string& GetPreviewPath() const { return preview_path_; }
+  std::string const& GetName() const { return name_; }
+  void SetName(std::string const& name) { name_ = name; }
+  std::string const& GetPreviewPath() const { return preview_path_; }
   int GetMaterialId() const { return material_id_; }
 
   // Renders the material into a new PNG in the previews folder, named

@@ -55,9 +55,7 @@ void StopTrackingDeletions() {
   ApiChangeManager::stopObserving(observer);
 }
 
-void SetNodeForgetter(NodeHolder holder, NodeForgetter forget) {
-  forgetters[static_cast<size_t>(holder)] = forget;
-}
+void SetNodeForgetter(NodeHolder holder, NodeForgetter forget) { forgetters[static_cast<size_t>(holder)] = forget; }
 
 void DeliverPendingDeletions() {
   if (ApiChangeManager::pendingEventCount() != 0) ApiChangeManager::update();
@@ -68,7 +66,7 @@ void ForgetDeletedItem(ApiItem* item) {
   // The kind stays readable on a deleted item; only nodes are held by the
   // managers, graphs only by the window (its sandbox).
   if (item->isNode()) {
-    const ApiNode* node = static_cast<ApiNode*>(item);
+    ApiNode const* node = static_cast<ApiNode*>(item);
     for (NodeForgetter forget : forgetters)
       if (forget) forget(node);
   }

@@ -34,7 +34,7 @@ void DeliverPendingDeletions();
 // material mirrors, the render scene. Each installs its operation from its
 // own source file; a slot without one is skipped.
 enum class NodeHolder { Materials, Proxies, Model, Scene, Count };
-using NodeForgetter = void (*)(const ApiNode* node);
+using NodeForgetter = void (*)(ApiNode const* node);
 void SetNodeForgetter(NodeHolder holder, NodeForgetter forget);
 
 // Tells every holder that `item` is gone: the installed holders above, then
@@ -48,8 +48,8 @@ class QuietDeletions {
  public:
   QuietDeletions();
   ~QuietDeletions();
-  QuietDeletions(const QuietDeletions&) = delete;
-  QuietDeletions& operator=(const QuietDeletions&) = delete;
+  QuietDeletions(QuietDeletions const&) = delete;
+  QuietDeletions& operator=(QuietDeletions const&) = delete;
 };
 
 }  // namespace NodeUtils

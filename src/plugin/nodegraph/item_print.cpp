@@ -30,9 +30,13 @@ void Element(std::ostream& out, float value) { out << value; }
 void Element(std::ostream& out, std::string const& value) { out << value; }
 void Element(std::ostream& out, Matrix<float> const& value) { out << value; }
 template <typename T>
-void Element(std::ostream& out, Vec2<T> const& v) { out << '[' << v.x << ',' << v.y << ']'; }
+void Element(std::ostream& out, Vec2<T> const& v) {
+  out << '[' << v.x << ',' << v.y << ']';
+}
 template <typename T>
-void Element(std::ostream& out, Vec3<T> const& v) { out << '[' << v.x << ',' << v.y << ',' << v.z << ']'; }
+void Element(std::ostream& out, Vec3<T> const& v) {
+  out << '[' << v.x << ',' << v.y << ',' << v.z << ']';
+}
 template <typename T>
 void Element(std::ostream& out, Vec4<T> const& v) {
   out << '[' << v.x << ',' << v.y << ',' << v.z << ',' << v.w << ']';
@@ -66,8 +70,7 @@ std::ostream& operator<<(std::ostream& out, ApiNode const* node) {
   Pointer(out, node);
   if (!node) return out << " [null ApiNode*]";
   return out << ' ' << ApiInfo::getNodeTypeName(node->type()) << ' ' << Strings::Uquote(node->name()) << " in "
-             << NodeUtils::VisibleInputs(node) << '/' << node->pinCount() << " out "
-             << NodeUtils::CountOutputs(node);
+             << NodeUtils::VisibleInputs(node) << '/' << node->pinCount() << " out " << NodeUtils::CountOutputs(node);
 }
 
 std::ostream& operator<<(std::ostream& out, ApiNodeGraph const* graph) {
@@ -119,10 +122,8 @@ std::ostream& operator<<(std::ostream& out, Event const& event) {
         out << ')';
       }
       return out;
-    case Event::LINKER_ORDER_CHANGED:
-      return out << " (owner " << static_cast<ApiItem const*>(event.mOwner) << ')';
-    default:
-      return out;
+    case Event::LINKER_ORDER_CHANGED: return out << " (owner " << static_cast<ApiItem const*>(event.mOwner) << ')';
+    default: return out;
   }
 }
 

@@ -7,14 +7,14 @@
 
 #include <vorlux/info.h>
 
-#include "utils/engine_ids.h"
 #include "utils/document_reader.h"
+#include "utils/engine_ids.h"
 
 namespace Vorlux {
 
 namespace {
 
-const char* Text(const char* text) { return text ? text : ""; }
+char const* Text(char const* text) { return text ? text : ""; }
 
 Json::Value Components(Vec4<int32_t> const& v, int count) {
   Json::Value out(Json::objectValue);
@@ -39,12 +39,11 @@ Json::Value Components(Vec4<float> const& v, int count) {
 // cannot be read component-wise and makes the record bad.
 class VectorValue {
  public:
-  VectorValue(Json::Value const& record, std::string const& name)
-      : value_(Member(record, name)), reader_(value_) {
+  VectorValue(Json::Value const& record, std::string const& name) : value_(Member(record, name)), reader_(value_) {
     if (!value_.isNull() && !value_.isObject()) error_ = "\"" + name + "\" is not an object with components";
   }
-  int Int(const char* key) { return reader_.Int(key, 0); }
-  float Float(const char* key) { return reader_.Float(key, 0.0f); }
+  int Int(char const* key) { return reader_.Int(key, 0); }
+  float Float(char const* key) { return reader_.Float(key, 0.0f); }
   bool ok() const { return error_.empty() && reader_.ok(); }
   std::string error(std::string const& name) const {
     return error_.empty() ? "\"" + name + "\"." + reader_.error() : error_;
@@ -54,7 +53,7 @@ class VectorValue {
   static Json::Value const& Member(Json::Value const& record, std::string const& name) {
     static const Json::Value null_value;
     if (!record.isObject()) return null_value;
-    const Json::Value* found = record.find(name.data(), name.data() + name.size());
+    Json::Value const* found = record.find(name.data(), name.data() + name.size());
     return found ? *found : null_value;
   }
 
@@ -64,8 +63,7 @@ class VectorValue {
 };
 
 void LogSkipped(std::string const& name, ApiNode* node, std::string const& problem) {
-  LOG(ERROR) << "Skipped attribute record \"" << name << "\" of node \"" << Text(node->name())
-             << "\": " << problem;
+  LOG(ERROR) << "Skipped attribute record \"" << name << "\" of node \"" << Text(node->name()) << "\": " << problem;
 }
 
 }  // namespace
@@ -108,7 +106,7 @@ Json::Value GetAttribute(ApiNode* node, unsigned int index) {
     }
     case AT_FLOAT4: record[name] = Components(node->getFloat4(id), 4); break;
     case AT_STRING: {
-      const char* text = nullptr;
+      char const* text = nullptr;
       node->get(id, text);
       record[name] = Text(text);
       break;
@@ -136,7 +134,7 @@ void SetAttribute(Json::Value const& record, ApiNode* node) {
   if (name == "type") type = AT_INT;
 
   const AttributeId id = node->attrId(name.c_str());
-  const char* key = name.c_str();
+  char const* key = name.c_str();
   // Each value is read in full before anything is written, so a bad record
   // leaves the node as it was.
   switch (type) {
@@ -221,10 +219,10 @@ Json::Value Component(Vec4<T> const& v, uint32_t c) {
 // as far as the component count goes (at most three).
 template <typename Info>
 void WriteRanges(Json::Value& record, Info const& info) {
-  static const char* const kAxes[] = {"x", "y", "z"};
+  static char const* const kAxes[] = {"x", "y", "z"};
   for (uint32_t c = 0; c < 3; ++c) {
     if (c > 0 && info.mDimCount <= c) break;
-    const char* axis = kAxes[c];
+    char const* axis = kAxes[c];
     record["min"][axis] = Component(info.mMinValue, c);
     record["max"][axis] = Component(info.mMaxValue, c);
     record["sld_min"][axis] = Component(info.mSliderMinValue, c);

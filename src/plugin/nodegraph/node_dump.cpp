@@ -18,7 +18,7 @@ namespace {
 
 std::string Indent(size_t level) { return std::string(4 * level, ' '); }
 
-const char* Text(const char* text) { return text ? text : ""; }
+char const* Text(char const* text) { return text ? text : ""; }
 
 // --- attributes
 
@@ -28,12 +28,12 @@ const char* Text(const char* text) { return text ? text : ""; }
 // empty or holding exactly one default element.
 bool HoldsDefault(ApiNode const* node, uint32_t index, ApiAttributeInfo const& info) {
   const size_t size = node->attrSizeIx(index);
-  const bool list = info.mIsArray || info.mType == AT_BYTE;
+  bool const list = info.mIsArray || info.mType == AT_BYTE;
   if (list && size == 0) return true;
   if (list && size != 1) return false;
   const AttributeId id = node->attrIdIx(index);
-  const Vec4<int32_t>& ints = info.mDefault.mInt;
-  const Vec4<float>& floats = info.mDefault.mFloat;
+  Vec4<int32_t> const& ints = info.mDefault.mInt;
+  Vec4<float> const& floats = info.mDefault.mFloat;
   switch (info.mType) {
     case AT_BOOL: return node->getBoolIx(index) == (ints.x != 0);
     case AT_INT: return node->getIntIx(index) == ints.x;
@@ -88,15 +88,21 @@ void AttributeValue(std::ostream& out, ApiNode const* node, uint32_t index, ApiA
   }
   switch (info.mType) {
     case AT_BOOL: out << (node->getBoolIx(index) ? "true" : "false"); return;
-    case AT_INT: case AT_INT2: case AT_INT3: case AT_INT4: {
-      const Vec4<int32_t> v = node->getInt4Ix(index);
+    case AT_INT:
+    case AT_INT2:
+    case AT_INT3:
+    case AT_INT4: {
+      Vec4<int32_t> const v = node->getInt4Ix(index);
       const int32_t values[4] = {v.x, v.y, v.z, v.w};
       Components(out, values, info.mType - AT_INT + 1);
       return;
     }
-    case AT_FLOAT: case AT_FLOAT2: case AT_FLOAT3: case AT_FLOAT4: {
-      const Vec4<float> v = node->getFloat4Ix(index);
-      const float values[4] = {v.x, v.y, v.z, v.w};
+    case AT_FLOAT:
+    case AT_FLOAT2:
+    case AT_FLOAT3:
+    case AT_FLOAT4: {
+      Vec4<float> const v = node->getFloat4Ix(index);
+      float const values[4] = {v.x, v.y, v.z, v.w};
       Components(out, values, info.mType - AT_FLOAT + 1);
       return;
     }

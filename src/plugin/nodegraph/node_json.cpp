@@ -8,8 +8,8 @@
 
 #include "nodegraph/node_attributes.h"
 #include "nodegraph/node_utils.h"
-#include "utils/engine_ids.h"
 #include "utils/document_reader.h"
+#include "utils/engine_ids.h"
 
 namespace Vorlux {
 namespace NodeUtils {
@@ -18,12 +18,12 @@ namespace {
 
 constexpr NodeType kNoType = -1;  // a record without "type"; in an update: make the pin empty
 
-const char* Text(const char* text) { return text ? text : ""; }
+char const* Text(char const* text) { return text ? text : ""; }
 
-Json::Value const& Member(Json::Value const& value, const char* key) {
+Json::Value const& Member(Json::Value const& value, char const* key) {
   static const Json::Value null_value;
   if (!value.isObject()) return null_value;
-  const Json::Value* found = value.find(key, key + std::char_traits<char>::length(key));
+  Json::Value const* found = value.find(key, key + std::char_traits<char>::length(key));
   return found ? *found : null_value;
 }
 
@@ -47,7 +47,7 @@ struct RecordHead {
     problem = reader.error();
     Json::Value const& name_value = Member(record, "name");
     if (name_value.isString()) name = name_value.asString();
-    for (const char* list : {"params", "nodes"}) {
+    for (char const* list : {"params", "nodes"}) {
       Json::Value const& member = Member(record, list);
       if (problem.empty() && !member.isNull() && !member.isArray()) {
         problem = std::string("\"") + list + "\" is not an array";
@@ -61,7 +61,8 @@ struct RecordHead {
 // often carry no name of their own.
 void LogSkippedRecord(RecordHead const& head, ApiNode* owner, PinId pin) {
   std::string place;
-  if (owner) place = std::string(" on pin \"") + Text(owner->pinName(pin)) + "\" of node \"" + Text(owner->name()) + "\"";
+  if (owner)
+    place = std::string(" on pin \"") + Text(owner->pinName(pin)) + "\" of node \"" + Text(owner->name()) + "\"";
   LOG(ERROR) << "Skipped node record \"" << head.name << "\"" << place << ": " << head.problem;
 }
 
@@ -127,7 +128,8 @@ std::string RecordProblem(Json::Value const& record) {
 bool IsImage(ApiNode* node) {
   if (!node) return false;
   const NodeType type = node->type();
-  if (type != Ids::Node::kImageTexture && type != Ids::Node::kAlphaImage && type != Ids::Node::kFloatImage) return false;
+  if (type != Ids::Node::kImageTexture && type != Ids::Node::kAlphaImage && type != Ids::Node::kFloatImage)
+    return false;
   return node->connectedNode(Ids::Pin::kTransform) != nullptr;
 }
 
@@ -212,7 +214,7 @@ int UpdateNode(Json::Value record, ApiNode* node, PinId pin, ApiNode* parent, bo
     if (!head.name.empty()) node->setName(head.name.c_str());
     ApplyParams(Member(record, "params"), node);
     int result = 0;
-    const bool owned = node->pinOwned() || inside_pin_owned;
+    bool const owned = node->pinOwned() || inside_pin_owned;
     for (Json::Value const& entry : Member(record, "nodes")) {
       if (entry.isNull()) continue;
       const std::string pin_name = PinEntryName(entry, node);
@@ -225,7 +227,7 @@ int UpdateNode(Json::Value record, ApiNode* node, PinId pin, ApiNode* parent, bo
 
   // Replacing needs the pin that holds the node: the top node stays.
   if (pin == 0 || !parent) return -1;
-  const bool owned = !node || node->pinOwned() || inside_pin_owned;
+  bool const owned = !node || node->pinOwned() || inside_pin_owned;
 
   if (head.type == kNoType) {
     // The record asks for an empty pin. A free node that the tree merely
@@ -254,7 +256,7 @@ int UpdateNode(Json::Value record, ApiNode* node, PinId pin, ApiNode* parent, bo
 
 bool TryToCorrectNewNodeScale(ApiNode* new_node, ApiNode* material) {
   if (!new_node || !material) return false;
-  const bool texture_like = new_node->type() == Ids::Node::kTextureLayer;
+  bool const texture_like = new_node->type() == Ids::Node::kTextureLayer;
   if (!(IsImage(new_node) || texture_like) || !IsMaterialType(material->type())) return false;
 
   ApiNode* reference = ReferenceTexture(material, new_node);

@@ -14,13 +14,14 @@ namespace {
 bool IsTextAttribute(AttributeType type) { return type == AT_FILENAME || type == AT_STRING; }
 
 bool IsTransformType(NodeType type) {
-  return type == Ids::Node::k2dTransform || type == Ids::Node::kScaleTransform || type == Ids::Node::k3dTransform || type == Ids::Node::kUvTransform || type == Ids::Node::kTransformValue;
+  return type == Ids::Node::k2dTransform || type == Ids::Node::kScaleTransform || type == Ids::Node::k3dTransform ||
+         type == Ids::Node::kUvTransform || type == Ids::Node::kTransformValue;
 }
 
 // The index of the node's first text attribute called `name`, or kInvalidIndex.
 uint32_t TextAttributeIndex(ApiNode const* node, std::string const& name, uint32_t from) {
   for (uint32_t index = from; index < node->attrCount(); ++index) {
-    const char* attribute = node->attrNameIx(index);
+    char const* attribute = node->attrNameIx(index);
     if (IsTextAttribute(node->attrTypeIx(index)) && attribute && name == attribute) return index;
   }
   return kInvalidIndex;
@@ -36,7 +37,7 @@ std::string FindStringParam(ApiNode* node, std::string const& name) {
   if (!node) return std::string();
   for (uint32_t index = TextAttributeIndex(node, name, 0); index != kInvalidIndex;
        index = TextAttributeIndex(node, name, index + 1)) {
-    const char* text = node->getStringIx(index);
+    char const* text = node->getStringIx(index);
     if (text && *text) return text;
   }
   for (uint32_t pin = 0; pin < node->pinCount(); ++pin) {
@@ -59,7 +60,7 @@ void FindAllPinNodes(ApiNode* node, std::string const& pin_name, std::vector<Api
   for (uint32_t pin = 0; pin < node->pinCount(); ++pin) {
     ApiNode* input = node->connectedNodeIx(pin);
     if (!input) continue;
-    const char* name = node->pinNameIx(pin);
+    char const* name = node->pinNameIx(pin);
     if (name && pin_name == name) out.push_back(input);
     FindAllPinNodes(input, pin_name, out);
   }

@@ -10,23 +10,23 @@ namespace Vorlux {
 namespace NodeUtils {
 
 namespace {
-const std::vector<NodeType>& MaterialTypeList() {
+std::vector<NodeType> const& MaterialTypeList() {
   static const std::vector<NodeType> types{17, 16, 120, 19, 20, 18, 121};
   return types;
 }
 
-const std::regex& SandboxPattern() {
+std::regex const& SandboxPattern() {
   static const std::regex pattern("^vorlux sandbox", std::regex::ECMAScript | std::regex::icase);
   return pattern;
 }
 
-const char* Text(const char* text) { return text ? text : ""; }
+char const* Text(char const* text) { return text ? text : ""; }
 }  // namespace
 
 std::vector<NodeType> MaterialTypes() { return MaterialTypeList(); }
 
 bool IsMaterialType(NodeType type) {
-  const std::vector<NodeType>& types = MaterialTypeList();
+  std::vector<NodeType> const& types = MaterialTypeList();
   return std::find(types.begin(), types.end(), type) != types.end();
 }
 
@@ -49,10 +49,10 @@ bool CompareItems(ApiItem const* a, ApiItem const* b) {
   auto type = [](ApiItem const* item) {
     return item->isGraph() ? static_cast<ApiNodeGraph const*>(item)->type() : static_cast<ApiNode const*>(item)->type();
   };
-  const int type_a = type(a);
-  const int type_b = type(b);
+  int const type_a = type(a);
+  int const type_b = type(b);
   if (type_a != type_b) return type_a < type_b;
-  const int names = std::strcmp(Text(a->name()), Text(b->name()));
+  int const names = std::strcmp(Text(a->name()), Text(b->name()));
   if (names != 0) return names < 0;
   return std::less<ApiItem const*>()(a, b);
 }

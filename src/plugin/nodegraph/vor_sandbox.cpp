@@ -143,7 +143,7 @@ void Discard(ApiNode* node) {
 
 }  // namespace
 
-void ForAllInputNodes(ApiNode* node, const std::function<bool(ApiNode*, int)>& visit, int depth) {
+void ForAllInputNodes(ApiNode* node, std::function<bool(ApiNode*, int)> const& visit, int depth) {
   if (!node || depth > kDepthLimit) return;
   if (depth > 0) {
     if (!visit || !visit(node, depth)) return;
@@ -159,7 +159,7 @@ void ForAllInputNodes(ApiNode* node, const std::function<bool(ApiNode*, int)>& v
   }
 }
 
-void ForAllWithAttribute(ApiNode* node, AttributeId id, const std::function<void(ApiNode*)>& action) {
+void ForAllWithAttribute(ApiNode* node, AttributeId id, std::function<void(ApiNode*)> const& action) {
   if (!node || !action) return;
   if (node->hasAttr(id)) action(node);
   ForAllInputNodes(
@@ -214,7 +214,7 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
   // their trees. Users are counted once each: a material that uses it
   // through two pins is still only a material.
   size_t material_users = 0;
-  for (const auto& entry : destinations) {
+  for (auto const& entry : destinations) {
     const NodeType type = entry.first->type();
     if (NodeUtils::IsMaterialType(type) || type == Ids::Node::kLink) ++material_users;
   }
@@ -230,7 +230,7 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
   } else {
     const SandboxItems owned;
     for (size_t i = 0; i < materials.size(); ++i) {
-      const MaterialInfo& info = materials[i];
+      MaterialInfo const& info = materials[i];
       if (!owned.Holds(info.material) || !owned.Holds(info.link)) continue;
       if (name == info.material->name()) {
         index = i;
@@ -238,11 +238,11 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
       }
     }
   }
-  const bool is_new = index == materials.size();
+  bool const is_new = index == materials.size();
 
   const Extent measured = batch ? batch->extent : Extent(sandbox.get());
-  const Vec2<float> e = measured.Corner();
-  const Vec2<float> s = measured.Size();
+  Vec2<float> const e = measured.Corner();
+  Vec2<float> const s = measured.Size();
 
   // A new copy, spread out in a graph of its own first so that its size
   // is known before it joins the sandbox.
@@ -276,7 +276,7 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
     if (is_new) {
       link->setPosition(Vec2<float>{p.x + kHalf * q.x, p.y + q.y + kLinkOffset});
     } else {
-      const Vec2<float> at = record.material->position();
+      Vec2<float> const at = record.material->position();
       link->setPosition(Vec2<float>{at.x, at.y + kLinkOffset});
     }
     q.y += kLinkOffset;
@@ -307,7 +307,7 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
   if (is_new) {
     materials.push_back(std::move(fresh));
     // To the right of what the sandbox held, lower edges aligned.
-    const Vec2<float> d{e.x + s.x + kGap - p.x, e.y + s.y - (p.y + q.y)};
+    Vec2<float> const d{e.x + s.x + kGap - p.x, e.y + s.y - (p.y + q.y)};
     AdjustNodePosition(link, d);
     if (batch) {
       // The new tree is everything the link reaches in the sandbox, however
@@ -329,11 +329,11 @@ ApiNode* VorluxWindow::MoveToSandbox(ApiNode* material, int id, bool force) {
     CheckEditor();
     if (main_window && sandbox_editor && !suspend_recenter) {
       if (materials.size() >= 2) {
-        const Vec2<float> w = GetExtent(static_cast<ApiGuiComponent*>(sandbox_editor)).second;
-        const Vec2<float> m{p.x + q.x + d.x, p.y + q.y + d.y};
-        const Vec2<float> l{p.x + d.x, p.y + kHalf * q.y + d.y};
-        sandbox->recenter(Vec2<float>{kHalf * (e.x + m.x) - l.x + kHalf * w.x,
-                                      kHalf * (e.y + m.y) - l.y + kHalf * w.y});
+        Vec2<float> const w = GetExtent(static_cast<ApiGuiComponent*>(sandbox_editor)).second;
+        Vec2<float> const m{p.x + q.x + d.x, p.y + q.y + d.y};
+        Vec2<float> const l{p.x + d.x, p.y + kHalf * q.y + d.y};
+        sandbox->recenter(
+            Vec2<float>{kHalf * (e.x + m.x) - l.x + kHalf * w.x, kHalf * (e.y + m.y) - l.y + kHalf * w.y});
       } else {
         Recenter();
       }
@@ -377,7 +377,7 @@ void VorluxWindow::UpdateSandbox(ApiNode* material, int id) {
 
 bool VorluxWindow::AlreadyHaveId(int id) {
   if (id < 1) return false;
-  for (const MaterialInfo& info : materials) {
+  for (MaterialInfo const& info : materials) {
     // A record broken in the editor (its deleted half forgotten) no longer
     // holds the material: a rebuilt one goes to the sandbox again.
     if (info.id == id && info.material && info.link) return true;
@@ -395,8 +395,8 @@ void VorluxWindow::GarbageCollectMaterials() {
   std::vector<MaterialInfo> kept;
   kept.reserve(materials.size());
   for (MaterialInfo& info : materials) {
-    const bool has_material = owned.Holds(info.material);
-    const bool has_link = owned.Holds(info.link);
+    bool const has_material = owned.Holds(info.material);
+    bool const has_link = owned.Holds(info.link);
     if (has_material && has_link) {
       kept.push_back(std::move(info));
       continue;
@@ -455,7 +455,7 @@ std::string VorluxWindow::SerializeMaterial(ApiNode* node) {
   return text ? std::string(text) : std::string();
 }
 
-ApiNode* VorluxWindow::DeserializeMaterial(const std::string& text, ApiNodeGraph* graph) {
+ApiNode* VorluxWindow::DeserializeMaterial(std::string const& text, ApiNodeGraph* graph) {
   if (text.empty() || !graph) return nullptr;
   // Texture paths of another machine's working folder point at ours.
   const std::string data = Strings::UpdateVxsXml(text);
@@ -479,16 +479,17 @@ ApiNode* VorluxWindow::DeserializeMaterial(const std::string& text, ApiNodeGraph
   return taken ? CopyTree(graph, taken) : nullptr;
 }
 
-void VorluxWindow::TextureUsed(const std::string& path) {
+void VorluxWindow::TextureUsed(std::string const& path) {
   if (GetHooks().texture_used) GetHooks().texture_used(path);
 }
 
-std::string VorluxWindow::TextureFile(const std::string& path, const std::string& name) {
+std::string VorluxWindow::TextureFile(std::string const& path, std::string const& name) {
   return GetHooks().texture_file ? GetHooks().texture_file(path, name) : path;
 }
 
 void VorluxWindow::RecordTextures(ApiNode* node) {
-  ForAllWithAttribute(node, Ids::Attr::kFileName, [](ApiNode* image) { TextureUsed(image->getString(Ids::Attr::kFileName)); });
+  ForAllWithAttribute(node, Ids::Attr::kFileName,
+                      [](ApiNode* image) { TextureUsed(image->getString(Ids::Attr::kFileName)); });
 }
 
 void VorluxWindow::ReplaceTextures(ApiNode* node) {

@@ -14,11 +14,11 @@ namespace Vorlux {
 // depth 1 for the node's own inputs. A visitor answering false stops the
 // walk below that node. A node reachable by several paths is met once per
 // path; the inputs of one node are met in pin order, each once.
-void ForAllInputNodes(ApiNode* node, const std::function<bool(ApiNode*, int)>& visit, int depth = 0);
+void ForAllInputNodes(ApiNode* node, std::function<bool(ApiNode*, int)> const& visit, int depth = 0);
 
 // Applies the action to the node and to every node below it that has the
 // attribute (once per path that reaches it).
-void ForAllWithAttribute(ApiNode* node, AttributeId id, const std::function<void(ApiNode*)>& action);
+void ForAllWithAttribute(ApiNode* node, AttributeId id, std::function<void(ApiNode*)> const& action);
 
 // The material nodes the graph owns directly (not those of nested graphs),
 // in the graph's own order: the order the nodes were made in, which an

@@ -137,11 +137,11 @@ void VorluxWindow::SetRendering(bool running) {
 bool VorluxWindow::IsRendering() { return GetHooks().is_rendering && GetHooks().is_rendering(); }
 
 void VorluxWindow::MaterialNodeGone(ApiNode* node) {
-  for (const auto& hook : GetHooks().material_node_gone) hook(node);
+  for (auto const& hook : GetHooks().material_node_gone) hook(node);
 }
 
 void VorluxWindow::MaterialNodeReplaced(ApiNode* old_node, ApiNode* new_node) {
-  for (const auto& hook : GetHooks().material_node_replaced) hook(old_node, new_node);
+  for (auto const& hook : GetHooks().material_node_replaced) hook(old_node, new_node);
 }
 
 void VorluxWindow::ShowWindow(int) {
@@ -214,7 +214,7 @@ std::string VorluxWindow::GetLayout() {
   return main_window->projectWorkspace()->serializeLayout();
 }
 
-void VorluxWindow::SetLayout(const std::string& xml) {
+void VorluxWindow::SetLayout(std::string const& xml) {
   current_layout_xml = xml;
   UseCurrentLayout();
 }

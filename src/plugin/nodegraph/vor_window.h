@@ -29,10 +29,10 @@ class VorluxWindow {
     std::function<bool()> is_rendering;
     std::vector<std::function<void(ApiNode* node)>> material_node_gone;
     std::vector<std::function<void(ApiNode* old_node, ApiNode* new_node)>> material_node_replaced;
-    std::function<void(const std::string& path)> texture_used;
+    std::function<void(std::string const& path)> texture_used;
     // The file to show for a texture path and image name (the path itself
     // when nothing better is known).
-    std::function<std::string(const std::string& path, const std::string& name)> texture_file;
+    std::function<std::string(std::string const& path, std::string const& name)> texture_file;
   };
   static Hooks& GetHooks();
   // The hooks called; each does nothing (IsRendering answers false, and
@@ -42,8 +42,8 @@ class VorluxWindow {
   static bool IsRendering();
   static void MaterialNodeGone(ApiNode* node);
   static void MaterialNodeReplaced(ApiNode* old_node, ApiNode* new_node);
-  static void TextureUsed(const std::string& path);
-  static std::string TextureFile(const std::string& path, const std::string& name);
+  static void TextureUsed(std::string const& path);
+  static std::string TextureFile(std::string const& path, std::string const& name);
 
   // Which graph holds a node.
   enum Owner : int { None = 0, Root = 1, Sandbox = 2, Unknown = 3 };
@@ -73,7 +73,7 @@ class VorluxWindow {
   // The window's layout XML; empty without a window.
   static std::string GetLayout();
   // Stores the layout and, with a window, loads it (empty: the built-in one).
-  static void SetLayout(const std::string& xml);
+  static void SetLayout(std::string const& xml);
   static void SaveCurrentLayout();
   static void UseCurrentLayout();
 
@@ -113,7 +113,7 @@ class VorluxWindow {
   static std::string SerializeMaterial(ApiNode* node);
   // The one usable material of the scene text, copied into the graph; null
   // when the text holds none (or several, none of them unused).
-  static ApiNode* DeserializeMaterial(const std::string& text, ApiNodeGraph* graph);
+  static ApiNode* DeserializeMaterial(std::string const& text, ApiNodeGraph* graph);
   // Registers the texture files of the material's image nodes with the tracker.
   static void RecordTextures(ApiNode* node);
   // Points the material's image nodes at the tracked working copies.

@@ -14,9 +14,9 @@
 #include "nodegraph/node_utils.h"
 #include "sketchup/mesh_material_map.h"
 #include "sketchup/proxy_manager.h"
-#include "utils/spaces.h"
 #include "sketchup/su_manager.h"
 #include "utils/engine_ids.h"
+#include "utils/spaces.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
@@ -25,7 +25,7 @@ namespace {
 // Mesh attributes.
 
 // A failed read of the smoothing flag counts as smoothing on.
-bool Smoothing(const ApiNode* mesh) {
+bool Smoothing(ApiNode const* mesh) {
   bool on = true;
   if (!mesh || !mesh->get(Ids::Attr::kSmoothNormals, on)) return true;
   return on;
@@ -34,16 +34,16 @@ bool Smoothing(const ApiNode* mesh) {
 // A settings member read with jsoncpp's conversions; a member that cannot
 // be converted to the wanted kind (text for a number, say) keeps the default
 // instead of throwing out of the stream evaluation.
-bool MemberBool(const Json::Value& doc, const char* key, bool def) {
-  const Json::Value& v = doc[key];
+bool MemberBool(Json::Value const& doc, char const* key, bool def) {
+  Json::Value const& v = doc[key];
   return !v.isNull() && v.isConvertibleTo(Json::booleanValue) ? v.asBool() : def;
 }
-int MemberInt(const Json::Value& doc, const char* key, int def) {
-  const Json::Value& v = doc[key];
+int MemberInt(Json::Value const& doc, char const* key, int def) {
+  Json::Value const& v = doc[key];
   return !v.isNull() && v.isConvertibleTo(Json::intValue) ? v.asInt() : def;
 }
-float MemberFloat(const Json::Value& doc, const char* key, float def) {
-  const Json::Value& v = doc[key];
+float MemberFloat(Json::Value const& doc, char const* key, float def) {
+  Json::Value const& v = doc[key];
   return !v.isNull() && v.isConvertibleTo(Json::realValue) ? static_cast<float>(v.asDouble()) : def;
 }
 
@@ -111,7 +111,7 @@ void Definition::SetVertices(GeometryStream& stream) {
 
 void Definition::SetVertexIndices(GeometryStream& stream) {
   // SetMaterials still needs the triangle count: copy, do not move.
-  const std::vector<int32_t>& indices = stream.vertex_indices;
+  std::vector<int32_t> const& indices = stream.vertex_indices;
   mesh->setArray(Ids::Attr::kVertexIndices, indices.data(), indices.size(), false);
 }
 
@@ -119,10 +119,10 @@ void Definition::SetNormals(GeometryStream& stream) {
   if (!Smoothing(mesh)) return;
   std::vector<Vec3<float>>& normals = stream.normals;
   for (Vec3<float>& n : normals) {
-    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    float const length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     // A zero normal stays zero rather than turning into NaNs.
     if (length == 0.0f) continue;
-    const float inv = 1.0f / length;
+    float const inv = 1.0f / length;
     n = {n.x * inv, n.y * inv, n.z * inv};
   }
   mesh->setArray(Ids::Attr::kNormals, Exact(normals), false);
@@ -148,7 +148,7 @@ void Definition::SetUwvIndices(GeometryStream& stream) {
   indices.clear();
 }
 
-int Definition::SlotOf(const MaterialPtr& material, int& next_slot) {
+int Definition::SlotOf(MaterialPtr const& material, int& next_slot) {
   auto it = material_slots.find(material);
   if (it != material_slots.end()) return it->second;
   material_slots.emplace(material, next_slot);
@@ -167,11 +167,11 @@ std::vector<int32_t> Definition::PolySlots(int& next_slot, bool resolve_from_str
   int32_t last_id = 0;
   MaterialPtr material;
   int slot = 0;
-  for (const Face& face : faces) {
+  for (Face const& face : faces) {
     const int32_t key = resolve_from_stream ? face.material_id : face.face_id;
     if (!have_last || key != last_id) {
-      material = resolve_from_stream ? SketchupManager::GetMaterial(face.material_id)
-                                     : face_materials.Get(face.face_id);
+      material =
+          resolve_from_stream ? SketchupManager::GetMaterial(face.material_id) : face_materials.Get(face.face_id);
       slot = SlotOf(material, next_slot);
       have_last = true;
       last_id = key;
@@ -187,7 +187,7 @@ std::vector<int32_t> Definition::PolySlots(int& next_slot, bool resolve_from_str
     if (face_materials.empty()) {
       face_materials.Assign(resolved);
     } else {
-      for (const auto& face : resolved) face_materials.Set(face.first, face.second);
+      for (auto const& face : resolved) face_materials.Set(face.first, face.second);
     }
   }
   return poly;
@@ -217,7 +217,7 @@ bool Definition::TryToRebuildFaceMaterials() {
   if (!materials_dirty || !mesh) return false;
   // Existing slots keep their numbers; new materials get slots after them.
   int next_slot = 0;
-  for (const auto& entry : material_slots) next_slot = std::max(next_slot, entry.second + 1);
+  for (auto const& entry : material_slots) next_slot = std::max(next_slot, entry.second + 1);
   mesh->setArray(Ids::Attr::kPolygonMaterials, PolySlots(next_slot, false), false);
   SetMaterialsNames();
   mesh->evaluate();
@@ -225,14 +225,15 @@ bool Definition::TryToRebuildFaceMaterials() {
   return true;
 }
 
-bool Definition::SetGeometrySettings(const Json::Value& settings) {
+bool Definition::SetGeometrySettings(Json::Value const& settings) {
   // A document that is not an object carries no settings (as a null one).
   if (!settings.isObject() || !mesh || proxy) return false;
   mesh->set(Ids::Attr::kSmoothNormals, MemberBool(settings, "smoothing", true), false);
   mesh->set(Ids::Attr::kSmoothAngle, MemberFloat(settings, "angle", 89.0f), false);
   mesh->set(Ids::Attr::kSubdLevel, static_cast<int32_t>(MemberInt(settings, "level", 0)), false);
   mesh->set(Ids::Attr::kSubdSharpness, MemberFloat(settings, "sharpness", 0.0f), false);
-  mesh->set(Ids::Attr::kSubdBoundaryInterpolation, static_cast<int32_t>(MemberInt(settings, "interpolation", 2)), false);
+  mesh->set(Ids::Attr::kSubdBoundaryInterpolation, static_cast<int32_t>(MemberInt(settings, "interpolation", 2)),
+            false);
   mesh->set(Ids::Attr::kSubdScheme, static_cast<int32_t>(MemberInt(settings, "scheme", 0)), false);
   VorluxManager::UpdateAndRestart();
   return true;
@@ -252,7 +253,7 @@ ApiNode* Definition::GetMesh() const {
   return mesh;
 }
 
-void Definition::SetMaterial(const MaterialPtr& material, int face_id) {
+void Definition::SetMaterial(MaterialPtr const& material, int face_id) {
   if (face_materials.Get(face_id) != material) materials_dirty = true;
   face_materials.Set(face_id, material);
 }
@@ -272,7 +273,7 @@ void Definition::UpdateMaterials() {
 
 void Definition::RebuildMeshMaterialMaps() { MapAllMaterials(); }
 
-void Definition::AddInstance(const Float4x4& transform, int material_id) {
+void Definition::AddInstance(Float4x4 const& transform, int material_id) {
   if (!mesh && !proxy) return;
   std::shared_ptr<MeshMaterialMap>& record = material_maps[material_id];
   if (!record) record = std::make_shared<MeshMaterialMap>(*this);
@@ -286,7 +287,7 @@ void Definition::ClearMatrices() {
     if (entry.second) entry.second->ClearMatrices();
 }
 
-void Definition::SetProxy(const char* path) {
+void Definition::SetProxy(char const* path) {
   proxy = ProxyManager::CreateProxy(path ? path : "");
   if (proxy && proxy->node) ClearGeometry();
 }

@@ -31,8 +31,8 @@ class Definition : public Entity {
   // Clears the proxy, destroys the mesh and the placement records' nodes.
   ~Definition() override;
 
-  Definition(const Definition&) = delete;
-  Definition& operator=(const Definition&) = delete;
+  Definition(Definition const&) = delete;
+  Definition& operator=(Definition const&) = delete;
 
   // False for a non-definition or a definition with a proxy; otherwise makes
   // the mesh node when missing and returns true.
@@ -42,14 +42,14 @@ class Definition : public Entity {
   bool EvaluateFromStream(GeometryStream& stream);
   // Writes smoothing and subdivision attributes, then restarts the render.
   // False for a null document, no mesh, or a proxy.
-  bool SetGeometrySettings(const Json::Value& settings);
+  bool SetGeometrySettings(Json::Value const& settings);
   // Destroys the mesh and forgets faces, face materials, slots and records.
   void ClearGeometry();
   // The proxy's node when a proxy with a node is set, else the mesh.
   ApiNode* GetMesh() const;
   bool HasGeometry() const { return GetMesh() != nullptr; }
 
-  void SetMaterial(const MaterialPtr& material, int face_id);
+  void SetMaterial(MaterialPtr const& material, int face_id);
   MaterialPtr GetMaterial(int face_id) const;
   // Rewrites the slot attributes when a face material changed.
   bool TryToRebuildFaceMaterials();
@@ -58,10 +58,10 @@ class Definition : public Entity {
 
   // One more placement of this definition under `material_id`, when it has
   // geometry. `transform` is host axes, metres.
-  void AddInstance(const Float4x4& transform, int material_id);
+  void AddInstance(Float4x4 const& transform, int material_id);
   void ClearMatrices();
 
-  void SetProxy(const char* path);
+  void SetProxy(char const* path);
   void UpdateProxy();
   void ClearProxy();
 
@@ -98,27 +98,27 @@ class Definition : public Entity {
   // Rewrites the mesh's slots for every face material.
   static bool RemapAllMaterials(int id);
   // False for an empty path or the path the proxy already has.
-  static bool SetProxyFile(int id, const std::string& path);
+  static bool SetProxyFile(int id, std::string const& path);
   static bool ClearProxyOf(int id);
   static bool UpdateProxyOf(int id);
 
-  ApiNode* mesh = nullptr;                // engine mesh node (type 1), or null
-  bool edit_mode = false;                 // vertices get the edit transform
-  std::shared_ptr<Proxy> proxy;           // geometry that replaces the mesh
-  FaceMaterials face_materials;           // face id -> material (null: none)
+  ApiNode* mesh = nullptr;                    // engine mesh node (type 1), or null
+  bool edit_mode = false;                     // vertices get the edit transform
+  std::shared_ptr<Proxy> proxy;               // geometry that replaces the mesh
+  FaceMaterials face_materials;               // face id -> material (null: none)
   std::map<MaterialPtr, int> material_slots;  // material (null too) -> slot
-  std::vector<Face> faces;                // faces of the last evaluated stream
-  int num_entities = 0;                   // stored for the front end only
-  size_t num_polys = 0;                   // triangles of the last stream
-  bool materials_dirty = false;           // a face material changed since 114 was written
+  std::vector<Face> faces;                    // faces of the last evaluated stream
+  int num_entities = 0;                       // stored for the front end only
+  size_t num_polys = 0;                       // triangles of the last stream
+  bool materials_dirty = false;               // a face material changed since 114 was written
   // placement material id (-1: none) -> the record of this definition under it
   std::map<int, std::shared_ptr<MeshMaterialMap>> material_maps;
-  std::vector<int> child_ids;             // instances placed directly inside
-  std::vector<int> aux_ids;               // only its length matters (update)
+  std::vector<int> child_ids;  // instances placed directly inside
+  std::vector<int> aux_ids;    // only its length matters (update)
 
  private:
   // The slot of `material`, appending a new slot `next_slot` when missing.
-  int SlotOf(const MaterialPtr& material, int& next_slot);
+  int SlotOf(MaterialPtr const& material, int& next_slot);
   // Per-triangle slot numbers for the recorded faces (attribute 114).
   std::vector<int32_t> PolySlots(int& next_slot, bool resolve_from_stream);
   void MapAllMaterials();

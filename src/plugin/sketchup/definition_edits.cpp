@@ -21,7 +21,7 @@ std::shared_ptr<Definition> EditableDefinition(int id) {
   return definition && !definition->proxy ? definition : nullptr;
 }
 
-int HostIdOf(const std::shared_ptr<SuMaterial>& material) { return material ? material->GetSuId() : -1; }
+int HostIdOf(std::shared_ptr<SuMaterial> const& material) { return material ? material->GetSuId() : -1; }
 
 }  // namespace
 
@@ -38,8 +38,7 @@ bool Definition::Add(int id, std::vector<int> aux_ids, std::vector<int> child_id
 bool Definition::Update(int id, std::vector<int> aux_ids, std::vector<int> child_ids) {
   std::shared_ptr<Definition> definition = SketchupManager::GetDefinition(id);
   if (!definition) return false;
-  const bool changed =
-      definition->child_ids.size() != child_ids.size() || definition->aux_ids.size() != aux_ids.size();
+  bool const changed = definition->child_ids.size() != child_ids.size() || definition->aux_ids.size() != aux_ids.size();
   definition->child_ids = std::move(child_ids);
   definition->aux_ids = std::move(aux_ids);
   SketchupManager::MarkModelChanged();
@@ -93,7 +92,7 @@ bool Definition::RemapAllMaterials(int id) {
   return true;
 }
 
-bool Definition::SetProxyFile(int id, const std::string& path) {
+bool Definition::SetProxyFile(int id, std::string const& path) {
   std::shared_ptr<Definition> definition = SketchupManager::GetDefinition(id);
   if (!definition || path.empty()) return false;
   if (definition->proxy && definition->proxy->path == path) return false;

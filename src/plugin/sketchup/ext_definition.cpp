@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "sketchup/definition.h"
 #include "nodegraph/deletion_sync.h"
+#include "sketchup/definition.h"
 #include "utils/ruby_method.h"
 
 namespace Vorlux {
@@ -18,7 +18,7 @@ namespace {
 
 std::vector<int> ReadIds(VALUE value) {
   VALUE array = Ruby::Arg::Array(value);
-  const long count = Ruby::Arg::Length(array);
+  long const count = Ruby::Arg::Length(array);
   std::vector<int> ids;
   ids.reserve(static_cast<size_t>(count));
   for (long i = 0; i < count; ++i) ids.push_back(Ruby::Arg::Int(Ruby::Arg::At(array, i)));
@@ -26,7 +26,7 @@ std::vector<int> ReadIds(VALUE value) {
 }
 
 VALUE AddExt(VALUE, VALUE id, VALUE aux_ids, VALUE child_ids) {
-  const int def_id = Ruby::Arg::Int(id);
+  int const def_id = Ruby::Arg::Int(id);
   Ruby::Arg::Array(aux_ids);
   Ruby::Arg::Array(child_ids);
   std::vector<int> aux = ReadIds(aux_ids);
@@ -35,7 +35,7 @@ VALUE AddExt(VALUE, VALUE id, VALUE aux_ids, VALUE child_ids) {
 }
 
 VALUE UpdateExt(VALUE, VALUE id, VALUE aux_ids, VALUE child_ids) {
-  const int def_id = Ruby::Arg::Int(id);
+  int const def_id = Ruby::Arg::Int(id);
   Ruby::Arg::Array(aux_ids);
   Ruby::Arg::Array(child_ids);
   std::vector<int> children = ReadIds(child_ids);
@@ -46,29 +46,29 @@ VALUE UpdateExt(VALUE, VALUE id, VALUE aux_ids, VALUE child_ids) {
 VALUE GetNumEntitiesExt(VALUE, VALUE id) { return Ruby::Result::Int(Definition::NumEntitiesOf(Ruby::Arg::Int(id))); }
 
 VALUE SetNumEntitiesExt(VALUE, VALUE id, VALUE count) {
-  const int def_id = Ruby::Arg::Int(id);
-  const int value = Ruby::Arg::Int(count);
+  int const def_id = Ruby::Arg::Int(id);
+  int const value = Ruby::Arg::Int(count);
   return Ruby::Result::Bool(Definition::SetNumEntities(def_id, value));
 }
 
 VALUE SetEditModeExt(VALUE, VALUE id, VALUE flag) {
-  const int def_id = Ruby::Arg::Int(id);
+  int const def_id = Ruby::Arg::Int(id);
   return Ruby::Result::Bool(Definition::SetEditMode(def_id, Ruby::Arg::Flag(flag)));
 }
 
 VALUE GetMaterialIdExt(VALUE, VALUE id, VALUE entity_id, VALUE is_face) {
-  const int def_id = Ruby::Arg::Int(id);
-  const int entity = Ruby::Arg::Int(entity_id);
-  const bool face = Ruby::Arg::Flag(is_face);
+  int const def_id = Ruby::Arg::Int(id);
+  int const entity = Ruby::Arg::Int(entity_id);
+  bool const face = Ruby::Arg::Flag(is_face);
   return Ruby::Result::Int(Definition::MaterialIdOf(def_id, entity, face));
 }
 
 VALUE SetMaterialExt(VALUE, VALUE id, VALUE face_id, VALUE material_id, VALUE apply_now) {
   NodeUtils::DeliverPendingDeletions();
-  const int def_id = Ruby::Arg::Int(id);
-  const int face = Ruby::Arg::Int(face_id);
-  const int mat_id = Ruby::Arg::Int(material_id);
-  const bool now = Ruby::Arg::Flag(apply_now);
+  int const def_id = Ruby::Arg::Int(id);
+  int const face = Ruby::Arg::Int(face_id);
+  int const mat_id = Ruby::Arg::Int(material_id);
+  bool const now = Ruby::Arg::Flag(apply_now);
   return Ruby::Result::Bool(Definition::SetFaceMaterial(def_id, face, mat_id, now));
 }
 
@@ -79,7 +79,7 @@ VALUE UpdateAllMaterialsExt(VALUE, VALUE id) {
 
 VALUE SetProxyExt(VALUE, VALUE id, VALUE path) {
   NodeUtils::DeliverPendingDeletions();
-  const int def_id = Ruby::Arg::Int(id);
+  int const def_id = Ruby::Arg::Int(id);
   const std::string file = Ruby::Arg::Text(path);
   return Ruby::Result::Bool(Definition::SetProxyFile(def_id, file));
 }

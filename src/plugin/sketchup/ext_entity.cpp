@@ -8,9 +8,7 @@
 namespace Vorlux {
 namespace {
 
-VALUE PresentExt(VALUE, VALUE id) {
-  return Ruby::Result::Bool(SketchupManager::IsEntityValid(Ruby::Arg::Int(id)));
-}
+VALUE PresentExt(VALUE, VALUE id) { return Ruby::Result::Bool(SketchupManager::IsEntityValid(Ruby::Arg::Int(id))); }
 
 VALUE DeleteExt(VALUE, VALUE id) { return Ruby::Result::Bool(Entity::Delete(Ruby::Arg::Int(id))); }
 

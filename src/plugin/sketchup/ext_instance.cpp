@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sketchup/instance.h"
-#include "utils/spaces.h"
 #include "utils/ruby_method.h"
+#include "utils/spaces.h"
 
 namespace Vorlux {
 namespace {
@@ -28,7 +28,7 @@ Float4x4 ReadTransform(VALUE array) {
 std::vector<Float4x4> ReadPlacements(VALUE value) {
   std::vector<Float4x4> placements;
   if (!RB_TYPE_P(value, T_ARRAY)) return placements;
-  const long count = Ruby::Arg::Length(value);
+  long const count = Ruby::Arg::Length(value);
   placements.reserve(static_cast<size_t>(count));
   for (long i = 0; i < count; ++i) {
     VALUE element = Ruby::Arg::At(value, i);
@@ -47,8 +47,7 @@ InstanceRecord ReadRecord(VALUE id, VALUE definition_id, VALUE material_id, VALU
   return record;
 }
 
-VALUE AddExt(VALUE, VALUE id, VALUE definition_id, VALUE material_id, VALUE transform, VALUE placements,
-             VALUE edit) {
+VALUE AddExt(VALUE, VALUE id, VALUE definition_id, VALUE material_id, VALUE transform, VALUE placements, VALUE edit) {
   const InstanceRecord record = ReadRecord(id, definition_id, material_id, transform);
   std::vector<Float4x4> extra = ReadPlacements(placements);
   Instance::Add(record, std::move(extra), Ruby::Arg::Flag(edit));
@@ -60,17 +59,17 @@ VALUE AddExt(VALUE, VALUE id, VALUE definition_id, VALUE material_id, VALUE tran
 VALUE UpdateExt(VALUE, VALUE id, VALUE definition_id, VALUE material_id, VALUE transform, VALUE placements,
                 VALUE visible) {
   const InstanceRecord record = ReadRecord(id, definition_id, material_id, transform);
-  const bool flag = Ruby::Arg::Flag(visible);
+  bool const flag = Ruby::Arg::Flag(visible);
   return Ruby::Result::Bool(Instance::Update(record, flag, [placements] { return ReadPlacements(placements); }));
 }
 
 VALUE SetEditModeExt(VALUE, VALUE id, VALUE flag) {
-  const int entity_id = Ruby::Arg::Int(id);
+  int const entity_id = Ruby::Arg::Int(id);
   return Ruby::Result::Bool(Instance::SetEditMode(entity_id, Ruby::Arg::Flag(flag)));
 }
 
 VALUE SetVisibilityExt(VALUE, VALUE id, VALUE flag) {
-  const int entity_id = Ruby::Arg::Int(id);
+  int const entity_id = Ruby::Arg::Int(id);
   return Ruby::Result::Bool(Instance::SetVisibility(entity_id, Ruby::Arg::Flag(flag)));
 }
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "nodegraph/deletion_sync.h"
-#include "utils/spaces.h"
 #include "sketchup/stream_builder.h"
 #include "sketchup/su_manager.h"
 #include "utils/ruby_method.h"
+#include "utils/spaces.h"
 
 namespace Vorlux {
 namespace {
@@ -26,34 +26,34 @@ using Ruby::Arg::Text;
 using Ruby::Arg::UInt;
 
 VALUE SetGeometryStream(VALUE, VALUE id, VALUE name) {
-  const int entity_id = Int(id);
+  int const entity_id = Int(id);
   const std::string mesh_name = Text(name);
   SketchupManager::SetGeometryStream(entity_id, mesh_name);
   return Qtrue;
 }
 
 VALUE WarmupStream(VALUE, VALUE vertex_count, VALUE index_count) {
-  const unsigned int n = UInt(vertex_count);
-  const unsigned int m = UInt(index_count);
+  unsigned int const n = UInt(vertex_count);
+  unsigned int const m = UInt(index_count);
   SketchupManager::Stream().Reserve(n, m);
   return Qtrue;
 }
 
 VALUE AddVertex(VALUE, VALUE x, VALUE y, VALUE z) {
-  const double hx = Double(x), hy = Double(y), hz = Double(z);
+  double const hx = Double(x), hy = Double(y), hz = Double(z);
   SketchupManager::Stream().AddVertex(Spaces::PointToEngine(hx, hy, hz));
   return Qtrue;
 }
 
 VALUE AddNormal(VALUE, VALUE x, VALUE y, VALUE z, VALUE surface) {
-  const double hx = Double(x), hy = Double(y), hz = Double(z);
-  const int surface_id = Int(surface);
+  double const hx = Double(x), hy = Double(y), hz = Double(z);
+  int const surface_id = Int(surface);
   SketchupManager::Stream().AddNormal(Spaces::NormalToEngine(hx, hy, hz), surface_id);
   return Qtrue;
 }
 
 VALUE AddUvw(VALUE, VALUE u, VALUE v, VALUE q) {
-  const double hu = Double(u), hv = Double(v), hq = Double(q);
+  double const hu = Double(u), hv = Double(v), hq = Double(q);
   SketchupManager::Stream().AddUvw(Spaces::UvwToEngine(hu, hv, hq));
   return Qtrue;
 }
@@ -94,13 +94,11 @@ VALUE EvaluateStream(VALUE, VALUE settings) {
 // Element i of an Array, re-read for every element: converting an odd
 // element runs Ruby code, which may change the Array; a missing element
 // reads nil, which no conversion accepts.
-inline VALUE Element(VALUE array, long i) {
-  return i < RARRAY_LEN(array) ? RARRAY_AREF(array, i) : Qnil;
-}
+inline VALUE Element(VALUE array, long i) { return i < RARRAY_LEN(array) ? RARRAY_AREF(array, i) : Qnil; }
 
 // The number of groups of `width` elements in a flat Array.
-long Groups(VALUE array, long width, const char* method, const char* what) {
-  const long n = Ruby::Arg::Length(array);
+long Groups(VALUE array, long width, char const* method, char const* what) {
+  long const n = Ruby::Arg::Length(array);
   if (n % width != 0) {
     throw std::invalid_argument(std::string(method) + ": " + std::to_string(n) + " " + what +
                                 " numbers are not a whole number of groups of " + std::to_string(width));
@@ -116,7 +114,7 @@ VALUE AddVertices(VALUE, VALUE positions, VALUE normals, VALUE surfaces) {
   const VALUE p = Ruby::Arg::Array(positions);
   const VALUE n = Ruby::Arg::Array(normals);
   const VALUE s = Ruby::Arg::Array(surfaces);
-  const long count = Groups(p, 3, "add_vertices", "position");
+  long const count = Groups(p, 3, "add_vertices", "position");
   if (Groups(n, 3, "add_vertices", "normal") != count || Ruby::Arg::Length(s) != count) {
     throw std::invalid_argument("add_vertices: " + std::to_string(count) + " positions, " +
                                 std::to_string(Ruby::Arg::Length(n) / 3) + " normals and " +
@@ -127,13 +125,11 @@ VALUE AddVertices(VALUE, VALUE positions, VALUE normals, VALUE surfaces) {
   std::vector<Vec3<float>> directions(static_cast<size_t>(count));
   std::vector<int32_t> ids(static_cast<size_t>(count));
   for (long i = 0; i < count; ++i) {
-    const double x = Double(Element(p, 3 * i)), y = Double(Element(p, 3 * i + 1)),
-                 z = Double(Element(p, 3 * i + 2));
+    double const x = Double(Element(p, 3 * i)), y = Double(Element(p, 3 * i + 1)), z = Double(Element(p, 3 * i + 2));
     points[static_cast<size_t>(i)] = Spaces::PointToEngine(x, y, z);
   }
   for (long i = 0; i < count; ++i) {
-    const double x = Double(Element(n, 3 * i)), y = Double(Element(n, 3 * i + 1)),
-                 z = Double(Element(n, 3 * i + 2));
+    double const x = Double(Element(n, 3 * i)), y = Double(Element(n, 3 * i + 1)), z = Double(Element(n, 3 * i + 2));
     directions[static_cast<size_t>(i)] = Spaces::NormalToEngine(x, y, z);
   }
   for (long i = 0; i < count; ++i) ids[static_cast<size_t>(i)] = Int(Element(s, i));
@@ -145,11 +141,10 @@ VALUE AddVertices(VALUE, VALUE positions, VALUE normals, VALUE surfaces) {
 // add_uvws(uvws): per texture coordinate u, v, q, as add_uvw takes them.
 VALUE AddUvws(VALUE, VALUE uvws) {
   const VALUE a = Ruby::Arg::Array(uvws);
-  const long count = Groups(a, 3, "add_uvws", "texture coordinate");
+  long const count = Groups(a, 3, "add_uvws", "texture coordinate");
   std::vector<Vec3<float>> coords(static_cast<size_t>(count));
   for (long i = 0; i < count; ++i) {
-    const double u = Double(Element(a, 3 * i)), v = Double(Element(a, 3 * i + 1)),
-                 q = Double(Element(a, 3 * i + 2));
+    double const u = Double(Element(a, 3 * i)), v = Double(Element(a, 3 * i + 1)), q = Double(Element(a, 3 * i + 2));
     coords[static_cast<size_t>(i)] = Spaces::UvwToEngine(u, v, q);
   }
   SketchupManager::Stream().AddUvws(coords.data(), coords.size());
@@ -188,7 +183,7 @@ VALUE AddUvwIndices(VALUE, VALUE uvws) {
 // add_faces(faces): per face its id, material id, first and end triangle.
 VALUE AddFaces(VALUE, VALUE faces) {
   const VALUE a = Ruby::Arg::Array(faces);
-  const long count = Groups(a, 4, "add_faces", "face");
+  long const count = Groups(a, 4, "add_faces", "face");
   std::vector<Face> out(static_cast<size_t>(count));
   for (long i = 0; i < count; ++i) {
     Face& f = out[static_cast<size_t>(i)];

@@ -4,18 +4,18 @@
 
 namespace Vorlux {
 
-const FaceMaterials::Entry* FaceMaterials::Find(int32_t face_id) const {
+FaceMaterials::Entry const* FaceMaterials::Find(int32_t face_id) const {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), face_id,
-                             [](const Entry& e, int32_t id) { return e.face_id < id; });
+                             [](Entry const& e, int32_t id) { return e.face_id < id; });
   return it != entries_.end() && it->face_id == face_id ? &*it : nullptr;
 }
 
 FaceMaterials::MaterialPtr FaceMaterials::Get(int32_t face_id) const {
-  const Entry* e = Find(face_id);
+  Entry const* e = Find(face_id);
   return e && e->material != 0 ? materials_[e->material] : nullptr;
 }
 
-uint32_t FaceMaterials::IndexOf(const MaterialPtr& material) {
+uint32_t FaceMaterials::IndexOf(MaterialPtr const& material) {
   if (!material) return 0;
   if (materials_.empty()) {
     materials_.emplace_back();
@@ -48,11 +48,11 @@ void FaceMaterials::Release(uint32_t index) {
   materials_[index].reset();
 }
 
-void FaceMaterials::Set(int32_t face_id, const MaterialPtr& material) {
+void FaceMaterials::Set(int32_t face_id, MaterialPtr const& material) {
   const uint32_t index = IndexOf(material);
   if (index != 0) ++uses_[index];
   auto it = std::lower_bound(entries_.begin(), entries_.end(), face_id,
-                             [](const Entry& e, int32_t id) { return e.face_id < id; });
+                             [](Entry const& e, int32_t id) { return e.face_id < id; });
   if (it != entries_.end() && it->face_id == face_id) {
     const uint32_t previous = it->material;
     it->material = index;
@@ -62,14 +62,14 @@ void FaceMaterials::Set(int32_t face_id, const MaterialPtr& material) {
   entries_.insert(it, Entry{face_id, index});
 }
 
-void FaceMaterials::Assign(const std::vector<std::pair<int32_t, MaterialPtr>>& faces) {
+void FaceMaterials::Assign(std::vector<std::pair<int32_t, MaterialPtr>> const& faces) {
   clear();
   // Entries in stream order, then sorted by face id keeping stream order
   // among equal ids, so that the last of them is the later write.
   std::vector<Entry> all;
   all.reserve(faces.size());
-  for (const auto& face : faces) all.push_back(Entry{face.first, IndexOf(face.second)});
-  std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.face_id < b.face_id; });
+  for (auto const& face : faces) all.push_back(Entry{face.first, IndexOf(face.second)});
+  std::stable_sort(all.begin(), all.end(), [](Entry const& a, Entry const& b) { return a.face_id < b.face_id; });
   // One entry per face: the last of each run.
   entries_.reserve(all.size());
   for (size_t i = 0; i < all.size(); ++i) {

@@ -30,10 +30,10 @@ class FaceMaterials {
   // The face's material; null when it has none or no entry.
   MaterialPtr Get(int32_t face_id) const;
   // Gives the face `material`, creating its entry when missing.
-  void Set(int32_t face_id, const MaterialPtr& material);
+  void Set(int32_t face_id, MaterialPtr const& material);
   // Replaces everything by the faces of one stream, in stream order: a face
   // named twice keeps the later material, as successive map writes would.
-  void Assign(const std::vector<std::pair<int32_t, MaterialPtr>>& faces);
+  void Assign(std::vector<std::pair<int32_t, MaterialPtr>> const& faces);
   void clear();
 
  private:
@@ -42,15 +42,15 @@ class FaceMaterials {
     uint32_t material;  // index into materials_; 0 is no material
   };
 
-  const Entry* Find(int32_t face_id) const;
+  Entry const* Find(int32_t face_id) const;
   // The table index of `material`, added when new. Null is 0.
-  uint32_t IndexOf(const MaterialPtr& material);
+  uint32_t IndexOf(MaterialPtr const& material);
   void Release(uint32_t index);
 
-  std::vector<Entry> entries_;             // sorted by face id, one per face
-  std::vector<MaterialPtr> materials_;     // by index; [0] stays null
-  std::vector<size_t> uses_;               // faces per index, so unused ones let go
-  std::unordered_map<const SuMaterial*, uint32_t> index_;  // material -> index
+  std::vector<Entry> entries_;                             // sorted by face id, one per face
+  std::vector<MaterialPtr> materials_;                     // by index; [0] stays null
+  std::vector<size_t> uses_;                               // faces per index, so unused ones let go
+  std::unordered_map<SuMaterial const*, uint32_t> index_;  // material -> index
 };
 
 }  // namespace Vorlux

@@ -17,9 +17,9 @@ class FlatIndexMap {
   size_t size() const { return size_; }
 
   // The value stored for `key`, or null.
-  const int32_t* Find(const Key& key) const {
+  int32_t const* Find(Key const& key) const {
     for (size_t i = Slot(key);; i = (i + 1) & mask_) {
-      const Entry& e = entries_[i];
+      Entry const& e = entries_[i];
       if (e.value < 0) return nullptr;
       if (e.key == key) return &e.value;
     }
@@ -27,7 +27,7 @@ class FlatIndexMap {
 
   // The value slot for `key`; inserts `value` when the key is new.
   // `inserted` tells which happened.
-  int32_t& FindOrInsert(const Key& key, int32_t value, bool* inserted) {
+  int32_t& FindOrInsert(Key const& key, int32_t value, bool* inserted) {
     if ((size_ + 1) * 2 > entries_.size()) Rehash(entries_.size() * 2);
     size_t i = Slot(key);
     for (;; i = (i + 1) & mask_) {
@@ -67,7 +67,7 @@ class FlatIndexMap {
     int32_t value = -1;  // negative: empty
   };
 
-  size_t Slot(const Key& key) const { return static_cast<size_t>(Hash()(key) >> shift_); }
+  size_t Slot(Key const& key) const { return static_cast<size_t>(Hash()(key) >> shift_); }
 
   void Rehash(size_t capacity) {
     std::vector<Entry> old;
@@ -77,7 +77,7 @@ class FlatIndexMap {
     shift_ = 64;
     for (size_t c = capacity; c > 1; c >>= 1) --shift_;
     size_ = 0;
-    for (const Entry& e : old) {
+    for (Entry const& e : old) {
       if (e.value < 0) continue;
       size_t i = Slot(e.key);
       while (entries_[i].value >= 0) i = (i + 1) & mask_;

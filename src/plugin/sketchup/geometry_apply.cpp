@@ -20,9 +20,9 @@
 #include "sketchup/instance.h"
 #include "sketchup/mesh_material_map.h"
 #include "sketchup/proxy_manager.h"
-#include "utils/spaces.h"
 #include "sketchup/su_manager.h"
 #include "utils/engine_ids.h"
+#include "utils/spaces.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
@@ -56,23 +56,23 @@ constexpr uint32_t kNoSlot = UINT32_MAX;
 // One definition the walk placed.
 struct Placed {
   Definition* definition = nullptr;
-  std::vector<Entity*> children;   // registered entities of child_ids, in order
-  std::vector<uint32_t> slots;     // slots whose walk placed it, no duplicates;
-                                   // may keep slots that no longer do (a harmless re-walk)
+  std::vector<Entity*> children;  // registered entities of child_ids, in order
+  std::vector<uint32_t> slots;    // slots whose walk placed it, no duplicates;
+                                  // may keep slots that no longer do (a harmless re-walk)
 };
 
 // What one top-level slot's last walk touched, as ranges of the flat lists.
 struct Slot {
-  Entity* entity = nullptr;        // the registered entity named by the slot
+  Entity* entity = nullptr;                     // the registered entity named by the slot
   uint32_t placed_begin = 0, placed_end = 0;    // Cache::placed_lists
   uint32_t records_begin = 0, records_end = 0;  // Cache::record_lists
 };
 
 // A registered definition as the last full walk read it.
 struct DefinitionPrint {
-  const Definition* definition;
-  const ApiNode* mesh;
-  const Proxy* proxy;
+  Definition const* definition;
+  ApiNode const* mesh;
+  Proxy const* proxy;
   std::vector<int> child_ids;
 };
 
@@ -83,23 +83,23 @@ struct NestingRefusal {
 
 struct Cache {
   bool valid = false;
-  uint32_t epoch = 0;                      // Instance::apply belongs to this walk
+  uint32_t epoch = 0;  // Instance::apply belongs to this walk
   uint64_t registry_generation = 0;
   uint64_t destroyed_records = 0;
-  const Definition* root = nullptr;
-  std::vector<int> top_ids;                // the root's child list
-  std::vector<DefinitionPrint> prints;     // the definition registry, in id order
-  std::unordered_map<const Definition*, Placed> placed;
+  Definition const* root = nullptr;
+  std::vector<int> top_ids;             // the root's child list
+  std::vector<DefinitionPrint> prints;  // the definition registry, in id order
+  std::unordered_map<Definition const*, Placed> placed;
   std::vector<Slot> slots;
   std::vector<Placed*> placed_lists;
   std::vector<MeshMaterialMap*> record_lists;
-  size_t lists_after_walk = 0;             // their length after the full walk
+  size_t lists_after_walk = 0;  // their length after the full walk
   // Second and later top-level slots, and parents, of the rare instances
   // listed more than once.
-  std::unordered_map<const Instance*, std::vector<uint32_t>> more_slots;
-  std::unordered_map<const Instance*, std::vector<const Definition*>> more_parents;
+  std::unordered_map<Instance const*, std::vector<uint32_t>> more_slots;
+  std::unordered_map<Instance const*, std::vector<Definition const*>> more_parents;
   std::map<uint32_t, NestingRefusal> refusals;  // by slot
-  size_t reached = 0;                      // distinct instances the full walk reached
+  size_t reached = 0;                           // distinct instances the full walk reached
 
   void Reset() {
     valid = false;
@@ -119,16 +119,16 @@ struct Cache {
 Cache cache;
 
 std::vector<std::weak_ptr<Entity>> changed_instances;  // since the last application
-bool model_changed = true;                              // a full walk is due
+bool model_changed = true;                             // a full walk is due
 
 // One walk from one top-level slot.
 struct Walk {
   uint32_t slot = 0;
-  uint64_t mark = 0;                       // MeshMaterialMap::walk_mark of this walk
-  bool full = true;                        // matrices go straight into the records
-  std::vector<const Definition*> path;     // definitions being expanded, outermost first
-  std::vector<Placed*> placed;             // definitions placed, no duplicates
-  std::vector<MeshMaterialMap*> records;   // records given matrices, no duplicates
+  uint64_t mark = 0;                      // MeshMaterialMap::walk_mark of this walk
+  bool full = true;                       // matrices go straight into the records
+  std::vector<Definition const*> path;    // definitions being expanded, outermost first
+  std::vector<Placed*> placed;            // definitions placed, no duplicates
+  std::vector<MeshMaterialMap*> records;  // records given matrices, no duplicates
   // A re-walk's matrices per record, in the order of `records` (the first
   // records.size() entries; the buffers are kept for the next slot).
   std::vector<std::vector<Matrix<float>>> matrices;
@@ -150,11 +150,11 @@ uint64_t walk_marks = 0;
 struct Wiring {
   bool valid = false;
   ApiNode* group = nullptr;
-  unsigned n = 0;                                       // placement inputs
-  uint64_t created = 0, destroyed = 0;                  // record counts then
-  std::vector<uint64_t> owner_digests;                  // definitions with geometry, in id order
-  std::vector<std::pair<int, ApiNode*>> material_nodes; // as looked up
-  std::vector<ApiNode*> inputs;                         // input k at k - 1
+  unsigned n = 0;                                        // placement inputs
+  uint64_t created = 0, destroyed = 0;                   // record counts then
+  std::vector<uint64_t> owner_digests;                   // definitions with geometry, in id order
+  std::vector<std::pair<int, ApiNode*>> material_nodes;  // as looked up
+  std::vector<ApiNode*> inputs;                          // input k at k - 1
 };
 Wiring wiring;
 std::vector<MeshMaterialMap*> touched_records;  // by the last re-walk
@@ -170,12 +170,12 @@ Instance::ApplyState& StateOf(Instance& instance) {
   return instance.apply;
 }
 
-void NoteParent(Instance& child, const Definition* parent) {
+void NoteParent(Instance& child, Definition const* parent) {
   Instance::ApplyState& state = StateOf(child);
   if (!state.parent) {
     state.parent = parent;
   } else if (state.parent != parent) {
-    std::vector<const Definition*>& more = cache.more_parents[&child];
+    std::vector<Definition const*>& more = cache.more_parents[&child];
     if (std::find(more.begin(), more.end(), parent) == more.end()) more.push_back(parent);
   }
 }
@@ -214,8 +214,8 @@ Placed* PlacedOf(Instance& instance) {
 
 // True when placing `definition` once more would recurse into itself (or
 // nest beyond any real model).
-bool RefuseNesting(Walk& walk, const Definition& definition) {
-  const bool cycle = std::find(walk.path.begin(), walk.path.end(), &definition) != walk.path.end();
+bool RefuseNesting(Walk& walk, Definition const& definition) {
+  bool const cycle = std::find(walk.path.begin(), walk.path.end(), &definition) != walk.path.end();
   if (!cycle && walk.path.size() < kMaxNesting) return false;
   if (!walk.refused) {
     walk.refused = true;
@@ -226,7 +226,7 @@ bool RefuseNesting(Walk& walk, const Definition& definition) {
 
 // One placement of `definition` under `material_id` (Definition::AddInstance
 // without the material lookup, which is made once per record after the walk).
-void AddPlacement(Walk& walk, Definition& definition, const Float4x4& world, int material_id) {
+void AddPlacement(Walk& walk, Definition& definition, Float4x4 const& world, int material_id) {
   if (!definition.mesh && !definition.proxy) return;
   if (&definition != walk.last_definition || material_id != walk.last_material || !walk.last_record) {
     std::shared_ptr<MeshMaterialMap>& record = definition.material_maps[material_id];
@@ -242,8 +242,8 @@ void AddPlacement(Walk& walk, Definition& definition, const Float4x4& world, int
         walk.matrices[walk.records.size() - 1].clear();
       }
     }
-    walk.last_index = static_cast<size_t>(
-        std::find(walk.records.begin(), walk.records.end(), record.get()) - walk.records.begin());
+    walk.last_index =
+        static_cast<size_t>(std::find(walk.records.begin(), walk.records.end(), record.get()) - walk.records.begin());
   }
   if (walk.full) {
     walk.last_record->AddPlacement(world, walk.slot);
@@ -252,7 +252,7 @@ void AddPlacement(Walk& walk, Definition& definition, const Float4x4& world, int
   }
 }
 
-void Visit(Walk& walk, Entity& entity, const Float4x4& parent, int material_id) {
+void Visit(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) {
   // Only instances count; a hidden one without placements is reached
   // but places nothing.
   if (!entity.IsInstance()) return;
@@ -275,7 +275,7 @@ void Visit(Walk& walk, Entity& entity, const Float4x4& parent, int material_id) 
 
   // The local transforms.
   instance.UpdateTransform();
-  const Float4x4* locals = &instance.transform;
+  Float4x4 const* locals = &instance.transform;
   size_t local_count = 1;
   if (!instance.placements.empty()) {
     locals = instance.placements.data();
@@ -284,8 +284,7 @@ void Visit(Walk& walk, Entity& entity, const Float4x4& parent, int material_id) 
 
   // One placement per local transform; the children follow every one of
   // them. A proxy hides the definition's children.
-  if (std::find(walk.placed.begin(), walk.placed.end(), placed) == walk.placed.end())
-    walk.placed.push_back(placed);
+  if (std::find(walk.placed.begin(), walk.placed.end(), placed) == walk.placed.end()) walk.placed.push_back(placed);
   walk.path.push_back(&definition);
   for (size_t k = 0; k < local_count; ++k) {
     const Float4x4 world = locals[k] * parent;
@@ -305,7 +304,7 @@ void WalkSlot(Walk& walk, uint32_t k, bool full) {
   walk.last_record = nullptr;
   Slot& slot = cache.slots[k];
   if (slot.entity) {
-    const int material_id = static_cast<Instance*>(slot.entity)->material_id;
+    int const material_id = static_cast<Instance*>(slot.entity)->material_id;
     Visit(walk, *slot.entity, Float4x4(), material_id);
   }
 
@@ -349,7 +348,7 @@ void ForgetDefinitionsPlacements() {
 }
 
 // The whole model from its top-level slots, as from scratch.
-void WalkModel(const std::shared_ptr<Definition>& root) {
+void WalkModel(std::shared_ptr<Definition> const& root) {
   // Every definition the walk can place is in the registry (the root
   // aside, which it refuses), so clearing the registry's records clears
   // every record the walk fills.
@@ -359,8 +358,8 @@ void WalkModel(const std::shared_ptr<Definition>& root) {
 
   cache.root = root.get();
   if (root) cache.top_ids = root->child_ids;
-  for (const auto& entry : SketchupManager::Definitions()) {
-    const Definition* definition = entry.second.get();
+  for (auto const& entry : SketchupManager::Definitions()) {
+    Definition const* definition = entry.second.get();
     if (!definition) {
       cache.prints.push_back({nullptr, nullptr, nullptr, {}});
       continue;
@@ -383,7 +382,7 @@ void WalkModel(const std::shared_ptr<Definition>& root) {
   Walk walk;
   for (size_t k = 0; k < n; ++k) {
     if (k + kAhead < n && cache.slots[k + kAhead].entity) {
-      const char* ahead = reinterpret_cast<const char*>(cache.slots[k + kAhead].entity);
+      char const* ahead = reinterpret_cast<char const*>(cache.slots[k + kAhead].entity);
       for (size_t line = 0; line < sizeof(Instance); line += 64) __builtin_prefetch(ahead + line);
     }
     Entity* entity = cache.slots[k].entity;
@@ -406,7 +405,7 @@ void WalkModel(const std::shared_ptr<Definition>& root) {
 
 // False when anything the last full walk read has changed since, other
 // than the state of the instances marked as changed.
-bool WalkStillValid(const std::shared_ptr<Definition>& root) {
+bool WalkStillValid(std::shared_ptr<Definition> const& root) {
   if (!cache.valid || model_changed) return false;
   if (cache.registry_generation != SketchupManager::RegistryGeneration()) return false;
   if (cache.destroyed_records != MeshMaterialMap::DestroyedCount()) return false;
@@ -415,11 +414,11 @@ bool WalkStillValid(const std::shared_ptr<Definition>& root) {
   // Re-walked slots leave their old lists behind; past a point a full walk
   // is cheaper than carrying them.
   if (cache.placed_lists.size() + cache.record_lists.size() > 4 * cache.lists_after_walk + 4096) return false;
-  const SketchupManager::DefinitionMap& definitions = SketchupManager::Definitions();
+  SketchupManager::DefinitionMap const& definitions = SketchupManager::Definitions();
   if (definitions.size() != cache.prints.size()) return false;
   auto print = cache.prints.begin();
-  for (const auto& entry : definitions) {
-    const Definition* definition = entry.second.get();
+  for (auto const& entry : definitions) {
+    Definition const* definition = entry.second.get();
     if (definition != print->definition) return false;
     if (definition && (definition->mesh != print->mesh || definition->proxy.get() != print->proxy ||
                        definition->child_ids != print->child_ids))
@@ -434,15 +433,15 @@ bool WalkStillValid(const std::shared_ptr<Definition>& root) {
 void Splice(MeshMaterialMap& record) {
   std::vector<uint32_t>& slots = record.slots;
   std::vector<Matrix<float>>& matrices = record.placed;
-  const std::vector<MeshMaterialMap::Run>& runs = record.runs;
-  const Matrix<float>* fresh = record.run_matrices.data();
+  std::vector<MeshMaterialMap::Run> const& runs = record.runs;
+  Matrix<float> const* fresh = record.run_matrices.data();
   // The old runs' places; when every run keeps its length, overwrite in
   // place.
   static std::vector<std::pair<size_t, size_t>> ranges;  // reused: one thread
   ranges.clear();
   bool same_lengths = true;
   auto from = slots.begin();
-  for (const MeshMaterialMap::Run& run : runs) {
+  for (MeshMaterialMap::Run const& run : runs) {
     auto lo = std::lower_bound(from, slots.end(), run.slot);
     auto hi = std::upper_bound(lo, slots.end(), run.slot);
     ranges.emplace_back(static_cast<size_t>(lo - slots.begin()), static_cast<size_t>(hi - slots.begin()));
@@ -461,7 +460,7 @@ void Splice(MeshMaterialMap& record) {
   } else if (runs.size() == 1) {
     // One run of another length (the common case: one slot placed into
     // this record): moved in place, without a new array.
-    const MeshMaterialMap::Run& run = runs[0];
+    MeshMaterialMap::Run const& run = runs[0];
     const size_t lo = ranges[0].first, hi = ranges[0].second;
     matrices.erase(matrices.begin() + lo, matrices.begin() + hi);
     matrices.insert(matrices.begin() + lo, fresh + run.begin, fresh + run.begin + run.count);
@@ -495,7 +494,7 @@ void Splice(MeshMaterialMap& record) {
 }
 
 // One re-walked slot's new run for a record.
-void AddRun(MeshMaterialMap& record, uint32_t slot, const std::vector<Matrix<float>>& fresh,
+void AddRun(MeshMaterialMap& record, uint32_t slot, std::vector<Matrix<float>> const& fresh,
             std::vector<MeshMaterialMap*>& touched) {
   if (record.runs.empty()) {
     touched.push_back(&record);
@@ -520,8 +519,8 @@ void WalkChanges() {
   // an assembly placed a thousand times does not respill every record of
   // the assembly.
   constexpr uint32_t kNoCause = UINT32_MAX, kWholeSlot = UINT32_MAX - 1;
-  static std::vector<uint32_t> cause;              // per slot: kNoCause, kWholeSlot or a nested change
-  static std::vector<std::vector<const Definition*>> reach;  // per nested change: the definitions it places
+  static std::vector<uint32_t> cause;                        // per slot: kNoCause, kWholeSlot or a nested change
+  static std::vector<std::vector<Definition const*>> reach;  // per nested change: the definitions it places
   // Only the last call's entries are reset: the slots are as many as the
   // model's top-level entities, the dirty ones a handful.
   if (marked.size() != cache.slots.size()) {
@@ -545,13 +544,13 @@ void WalkChanges() {
       cause[k] = kWholeSlot;  // two causes: the plain re-walk
     }
   };
-  auto mark_placing = [&](const Definition* parent, uint32_t why) {
+  auto mark_placing = [&](Definition const* parent, uint32_t why) {
     auto it = cache.placed.find(parent);
     if (it == cache.placed.end()) return;
     for (uint32_t k : it->second.slots) mark(k, why);
   };
   // The definitions a placement of `from` places, itself included.
-  auto add_reach = [&](std::vector<const Definition*>& defs, Placed* from) {
+  auto add_reach = [&](std::vector<Definition const*>& defs, Placed* from) {
     static std::vector<Placed*> stack;
     stack.clear();
     if (from) stack.push_back(from);
@@ -565,7 +564,7 @@ void WalkChanges() {
           if (Placed* inner = PlacedOf(static_cast<Instance&>(*child))) stack.push_back(inner);
     }
   };
-  for (const std::weak_ptr<Entity>& weak : changed_instances) {
+  for (std::weak_ptr<Entity> const& weak : changed_instances) {
     std::shared_ptr<Entity> entity = weak.lock();
     Instance* instance = entity && entity->IsInstance() ? static_cast<Instance*>(entity.get()) : nullptr;
     // An instance the walk never met is in no slot's way.
@@ -585,14 +584,14 @@ void WalkChanges() {
     auto parents = cache.more_parents.find(instance);
     if (!state.parent && parents == cache.more_parents.end()) continue;
     if (reach.size() <= nested) reach.emplace_back();
-    std::vector<const Definition*>& defs = reach[nested];
+    std::vector<Definition const*>& defs = reach[nested];
     defs.clear();
     add_reach(defs, before);
     add_reach(defs, PlacedOf(*instance));
     const uint32_t why = static_cast<uint32_t>(nested++);
     if (state.parent) mark_placing(state.parent, why);
     if (parents != cache.more_parents.end())
-      for (const Definition* parent : parents->second) mark_placing(parent, why);
+      for (Definition const* parent : parents->second) mark_placing(parent, why);
   }
   if (dirty.empty()) return;
   std::sort(dirty.begin(), dirty.end());
@@ -607,8 +606,8 @@ void WalkChanges() {
   constexpr size_t kAhead = 4;
   for (size_t i = 0; i < dirty.size(); ++i) {
     if (i + kAhead < dirty.size()) {
-      if (const Entity* ahead = cache.slots[dirty[i + kAhead]].entity) {
-        const char* bytes = reinterpret_cast<const char*>(ahead);
+      if (Entity const* ahead = cache.slots[dirty[i + kAhead]].entity) {
+        char const* bytes = reinterpret_cast<char const*>(ahead);
         for (size_t line = 0; line < sizeof(Instance); line += 64) __builtin_prefetch(bytes + line);
       }
     }
@@ -616,8 +615,8 @@ void WalkChanges() {
     const Slot old = cache.slots[k];
     ClearWalk(walk);
     WalkSlot(walk, k, false);
-    const std::vector<const Definition*>* defs = cause[k] == kWholeSlot ? nullptr : &reach[cause[k]];
-    auto may_differ = [&](const MeshMaterialMap& record) {
+    std::vector<const Definition*> const* defs = cause[k] == kWholeSlot ? nullptr : &reach[cause[k]];
+    auto may_differ = [&](MeshMaterialMap const& record) {
       return !defs || std::find(defs->begin(), defs->end(), record.owner_definition) != defs->end();
     };
     for (size_t r = 0; r < walk.records.size(); ++r)
@@ -645,16 +644,16 @@ void CollectGarbage() {
   if (cache.reached == SketchupManager::InstanceCount()) return;
   SketchupManager::EntityMap& entities = SketchupManager::Entities();
   std::vector<int> unreached;
-  for (const auto& entry : entities) {
+  for (auto const& entry : entities) {
     Entity* entity = entry.second.get();
     if (!entity || !entity->IsInstance()) continue;
-    const Instance::ApplyState& state = static_cast<Instance*>(entity)->apply;
+    Instance::ApplyState const& state = static_cast<Instance*>(entity)->apply;
     if (state.epoch != cache.epoch || !state.reached) unreached.push_back(entry.first);
   }
   if (unreached.empty()) return;
 
   std::unordered_set<int> listed;
-  for (const auto& entry : SketchupManager::Definitions()) {
+  for (auto const& entry : SketchupManager::Definitions()) {
     if (entry.second) listed.insert(entry.second->child_ids.begin(), entry.second->child_ids.end());
   }
   for (int id : unreached) {
@@ -672,11 +671,11 @@ void CollectGarbage() {
 // keeps its placements in `placed`.
 unsigned CountDefinitionMapsAndClear() {
   unsigned count = 0;
-  for (const auto& entry : SketchupManager::Definitions()) {
+  for (auto const& entry : SketchupManager::Definitions()) {
     Definition* definition = entry.second.get();
     if (!definition) continue;
-    const bool counted = definition->HasGeometry();
-    for (const auto& record : definition->material_maps) {
+    bool const counted = definition->HasGeometry();
+    for (auto const& record : definition->material_maps) {
       if (!record.second) continue;
       record.second->ClearMatrices();
       if (counted) ++count;
@@ -692,7 +691,7 @@ void ConnectInput(ApiNode* group, uint32_t pin, ApiNode* source) {
 
 // Hands a record's placements to its scatter (GetGeometry writes
 // `matrices`; the walk keeps them in `placed`).
-ApiNode* WriteRecord(MeshMaterialMap& record, const Definition* definition, uint64_t owner_digest) {
+ApiNode* WriteRecord(MeshMaterialMap& record, Definition const* definition, uint64_t owner_digest) {
   record.matrices.swap(record.placed);
   record.count = static_cast<int>(record.matrices.size());
   ApiNode* scatter = record.GetGeometry(definition, owner_digest);
@@ -711,14 +710,14 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
       MeshMaterialMap::DestroyedCount() != wiring.destroyed)
     return false;
   size_t d = 0;
-  for (const auto& entry : SketchupManager::Definitions()) {
-    const Definition* definition = entry.second.get();
+  for (auto const& entry : SketchupManager::Definitions()) {
+    Definition const* definition = entry.second.get();
     if (!definition || !definition->HasGeometry()) continue;
     if (d >= wiring.owner_digests.size() || MeshMaterialMap::OwnerDigest(*definition) != wiring.owner_digests[d++])
       return false;
   }
   if (d != wiring.owner_digests.size()) return false;
-  for (const auto& [material_id, node] : wiring.material_nodes)
+  for (auto const& [material_id, node] : wiring.material_nodes)
     if (material_node(material_id) != node) return false;
   if (touched_unwired) return false;  // a record would make a node, and an input
 
@@ -732,13 +731,13 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
   for (size_t i = 0; i < touched_records.size(); ++i) {
     MeshMaterialMap* record = touched_records[i];
     if (i + 2 < touched_records.size()) {
-      const MeshMaterialMap& ahead = *touched_records[i + 2];
+      MeshMaterialMap const& ahead = *touched_records[i + 2];
       __builtin_prefetch(ahead.slots.data());
       __builtin_prefetch(ahead.placed.data());
       __builtin_prefetch(ahead.scatter);
     }
     if (i + 4 < touched_records.size()) {
-      const char* bytes = reinterpret_cast<const char*>(touched_records[i + 4]);
+      char const* bytes = reinterpret_cast<char const*>(touched_records[i + 4]);
       for (size_t line = 0; line < sizeof(MeshMaterialMap); line += 64) __builtin_prefetch(bytes + line);
     }
     Splice(*record);
@@ -777,7 +776,7 @@ bool SketchupManager::ApplyGeometryLocal() {
   // instances moved, else only the slots that reach them. The walk keeps
   // them in each record's `placed`; `matrices` is filled only for the write.
   std::shared_ptr<Definition> root = GetRoot();
-  const bool full = !WalkStillValid(root);
+  bool const full = !WalkStillValid(root);
   touched_records.clear();
   touched_unwired = false;
   if (full) {
@@ -788,7 +787,7 @@ bool SketchupManager::ApplyGeometryLocal() {
   changed_instances.clear();
   model_changed = false;
   if (!cache.refusals.empty()) {
-    const NestingRefusal& refusal = cache.refusals.begin()->second;
+    NestingRefusal const& refusal = cache.refusals.begin()->second;
     LOG(ERROR) << "Component " << refusal.definition_id
                << (refusal.cycle ? " contains itself" : " is nested too deeply") << "; its placement is skipped";
   }
@@ -811,7 +810,7 @@ bool SketchupManager::ApplyGeometryLocal() {
   if (!full) SpliceTouched();
 
   // Input 0 is the root, 1..n the placement records.
-  const unsigned n = CountDefinitionMapsAndClear();
+  unsigned const n = CountDefinitionMapsAndClear();
   if (group->getInt(Ids::Attr::kInputCount) != static_cast<int32_t>(n + 1) || group->pinCount() != n + 1)
     group->set(Ids::Attr::kInputCount, static_cast<int32_t>(n + 1), true);
   ApplyRootGeometryLocal();

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "sketchup/definition.h"
-#include "utils/matrix.h"
 #include "sketchup/stream_builder.h"
 #include "sketchup/su_manager.h"
+#include "utils/matrix.h"
 #include "utils/message.h"
 
 namespace Vorlux {
@@ -25,7 +25,7 @@ StreamBuilder& SketchupManager::Stream() { return geometry; }
 
 void SketchupManager::ClearGeometryStream() { geometry.Clear(); }
 
-void SketchupManager::SetGeometryStream(int id, const std::string& name) {
+void SketchupManager::SetGeometryStream(int id, std::string const& name) {
   SetActiveEntityId(id);
   geometry.Record().name = name;
   if (id != kRootDefinitionId) return;
@@ -35,7 +35,7 @@ void SketchupManager::SetGeometryStream(int id, const std::string& name) {
   if (root && !IsEntityValid(kRootDefinitionId)) SetEntity(kRootDefinitionId, root);
 }
 
-int SketchupManager::EvaluateStreamLocal(const std::string& settings) {
+int SketchupManager::EvaluateStreamLocal(std::string const& settings) {
   // Only a registered definition without a proxy takes a stream, and
   // only while the engine runs.
   if (!IsRunning()) return 0;

@@ -20,7 +20,7 @@ void Instance::UpdateTransform() {
   }
 }
 
-void Instance::Add(const InstanceRecord& record, std::vector<Float4x4> placements, bool edit) {
+void Instance::Add(InstanceRecord const& record, std::vector<Float4x4> placements, bool edit) {
   auto instance = std::make_shared<Instance>(record.id);
   instance->definition_id = record.definition_id;
   instance->material_id = record.material_id;
@@ -34,8 +34,8 @@ void Instance::Add(const InstanceRecord& record, std::vector<Float4x4> placement
   SketchupManager::SetEntity(record.id, instance);
 }
 
-bool Instance::Update(const InstanceRecord& record, bool visible,
-                      const std::function<std::vector<Float4x4>()>& new_placements) {
+bool Instance::Update(InstanceRecord const& record, bool visible,
+                      std::function<std::vector<Float4x4>()> const& new_placements) {
   std::shared_ptr<Entity> entity = SketchupManager::GetEntity(record.id);
   if (!entity) {
     // A new instance is visible whatever the flag says.

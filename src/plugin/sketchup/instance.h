@@ -39,13 +39,13 @@ class Instance : public Entity {
   // Creates and registers an instance, replacing whatever the id named;
   // `edit`: it lies in the edited component (takes the current edit
   // transform and joins the edit list).
-  static void Add(const InstanceRecord& record, std::vector<Float4x4> placements, bool edit);
+  static void Add(InstanceRecord const& record, std::vector<Float4x4> placements, bool edit);
   // Updates the instance `record.id`, or creates it (visible, whatever
   // `visible` says, with the placements `new_placements` gives: they are
   // read only then). True when it was created or anything changed (and then
   // it is marked changed); false when the id names a definition.
-  static bool Update(const InstanceRecord& record, bool visible,
-                     const std::function<std::vector<Float4x4>()>& new_placements);
+  static bool Update(InstanceRecord const& record, bool visible,
+                     std::function<std::vector<Float4x4>()> const& new_placements);
   // False when `id` is not a registered instance.
   static bool SetEditMode(int id, bool on);
   // True when the visibility changed.
@@ -58,7 +58,7 @@ class Instance : public Entity {
   Float4x4 edit_matrix;              // edit transform still to fold in
   std::vector<Float4x4> placements;  // replaces `transform` when not empty
   int definition_id = -1;
-  int material_id = -1;              // -1: inherit the parent placement's
+  int material_id = -1;  // -1: inherit the parent placement's
 
   // Where the application found this instance in the model's structure, so
   // that a change to it re-walks only the top-level slots that reach it
@@ -66,11 +66,11 @@ class Instance : public Entity {
   // application's current structure epoch.
   struct ApplyState {
     uint32_t epoch = 0;
-    uint32_t top_slot = UINT32_MAX;       // first top-level slot naming it
-    const Definition* parent = nullptr;   // first placed definition listing it
-    const void* placed = nullptr;         // the application's record of its definition
-    bool resolved = false;                // `placed` looked up (null: no definition)
-    bool reached = false;                 // reached by the walk
+    uint32_t top_slot = UINT32_MAX;      // first top-level slot naming it
+    Definition const* parent = nullptr;  // first placed definition listing it
+    void const* placed = nullptr;        // the application's record of its definition
+    bool resolved = false;               // `placed` looked up (null: no definition)
+    bool reached = false;                // reached by the walk
   };
   ApplyState apply;
 };

@@ -11,8 +11,8 @@
 #include "nodegraph/node_utils.h"
 #include "sketchup/definition.h"
 #include "sketchup/proxy_manager.h"
-#include "utils/spaces.h"
 #include "utils/engine_ids.h"
+#include "utils/spaces.h"
 
 namespace Vorlux {
 namespace {
@@ -32,7 +32,7 @@ uint64_t Mix(uint64_t digest, uint64_t word) {
   return h;
 }
 
-uint64_t Word(const void* pointer) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer)); }
+uint64_t Word(void const* pointer) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer)); }
 
 }  // namespace
 
@@ -51,13 +51,13 @@ uint64_t MeshMaterialMap::CreatedCount() { return created_records; }
 
 uint64_t MeshMaterialMap::DestroyedCount() { return destroyed_records; }
 
-void MeshMaterialMap::AddMatrix(const Float4x4& transform) {
+void MeshMaterialMap::AddMatrix(Float4x4 const& transform) {
   matrices.push_back(Spaces::PlacementToEngine(transform));
   ++count;
   matrices_changed = true;
 }
 
-void MeshMaterialMap::AddPlacement(const Float4x4& transform, uint32_t slot) {
+void MeshMaterialMap::AddPlacement(Float4x4 const& transform, uint32_t slot) {
   placed.push_back(Spaces::PlacementToEngine(transform));
   slots.push_back(slot);
   matrices_changed = true;
@@ -75,7 +75,7 @@ void MeshMaterialMap::ForgetPlacements() {
   slots.clear();
 }
 
-void MeshMaterialMap::ForgetNode(const ApiNode* node, bool owner_geometry) {
+void MeshMaterialMap::ForgetNode(ApiNode const* node, bool owner_geometry) {
   if (!node || (!owner_geometry && scatter != node && material_map != node && material != node)) return;
   if (scatter == node) scatter = nullptr;
   if (material_map == node) material_map = nullptr;
@@ -109,24 +109,24 @@ void MeshMaterialMap::MapMaterial() {
   // geometry's slot names; ours are "mat_1" ... one per slot, so a node that
   // keeps its geometry and has a pin per slot has nothing to re-evaluate.
   ApiNode* mesh = definition->GetMesh();
-  const bool relinked = material_map->connectedNode(Ids::Pin::kGeometry) != mesh;
+  bool const relinked = material_map->connectedNode(Ids::Pin::kGeometry) != mesh;
   if (relinked) material_map->connectTo(Ids::Pin::kGeometry, mesh, true, false);
-  if (relinked || material_map->pinCount() != fixed_pins_ + definition->material_slots.size())
-    material_map->evaluate();
+  if (relinked || material_map->pinCount() != fixed_pins_ + definition->material_slots.size()) material_map->evaluate();
   // One material per slot: the slot's own engine material, else the
   // record's material for unpainted faces.
-  for (const auto& [slot_material, slot] : definition->material_slots) {
+  for (auto const& [slot_material, slot] : definition->material_slots) {
     ApiNode* node = slot_material && slot_material->GetNode() ? slot_material->GetNode() : material;
     const uint32_t pin = static_cast<uint32_t>(slot) + 1;
     if (material_map->connectedNodeIx(pin) != node) material_map->connectToIx(pin, node, true, false);
   }
 }
 
-uint64_t MeshMaterialMap::OwnerDigest(const Definition& definition) {
+uint64_t MeshMaterialMap::OwnerDigest(Definition const& definition) {
   uint64_t digest = Mix(Word(definition.GetMesh()), Word(definition.proxy.get()));
   digest = Mix(digest, definition.material_slots.size());
-  for (const auto& entry : definition.material_slots)
-    digest = Mix(Mix(digest, Word(entry.first ? entry.first->GetNode() : nullptr)), static_cast<uint64_t>(entry.second));
+  for (auto const& entry : definition.material_slots)
+    digest =
+        Mix(Mix(digest, Word(entry.first ? entry.first->GetNode() : nullptr)), static_cast<uint64_t>(entry.second));
   return digest;
 }
 
@@ -135,13 +135,13 @@ ApiNode* MeshMaterialMap::GetGeometry() {
   return GetGeometry(definition.get(), definition ? OwnerDigest(*definition) : 0);
 }
 
-ApiNode* MeshMaterialMap::GetGeometry(const Definition* definition, uint64_t owner_digest) {
+ApiNode* MeshMaterialMap::GetGeometry(Definition const* definition, uint64_t owner_digest) {
   Evaluate();
   if (!scatter) return nullptr;
 
   // The geometry: the proxy's node, or the mapped mesh.
   ApiNode* geometry = material_map;
-  const bool proxied = definition && definition->proxy;
+  bool const proxied = definition && definition->proxy;
   if (proxied) geometry = definition->proxy->node;
 
   // The links, unless nothing that they are made from has changed since
@@ -152,11 +152,12 @@ ApiNode* MeshMaterialMap::GetGeometry(const Definition* definition, uint64_t own
   // The id base of a material map is that of the plug-in's own node, which
   // nothing but a user's edit writes; a proxy's comes with its file.
   if (proxied && geometry) digest = Mix(digest, static_cast<uint32_t>(geometry->getInt(Ids::Attr::kIdBase)));
-  const bool rewire = !ids_written_ || digest != wired_digest_;
+  bool const rewire = !ids_written_ || digest != wired_digest_;
   if (rewire) {
     wired_digest_ = digest;
     if (!proxied) MapMaterial();
-    if (scatter->connectedNode(Ids::Pin::kGeometry) != geometry) scatter->connectTo(Ids::Pin::kGeometry, geometry, true, false);
+    if (scatter->connectedNode(Ids::Pin::kGeometry) != geometry)
+      scatter->connectTo(Ids::Pin::kGeometry, geometry, true, false);
   }
 
   // 3. Placement ids continue the geometry's own numbering (its base is in
@@ -181,8 +182,7 @@ ApiNode* MeshMaterialMap::GetGeometry(const Definition* definition, uint64_t own
     // allocates nothing.
     static std::vector<int32_t> ids;  // the plug-in runs on the host's one thread
     ids.resize(matrices.size());
-    for (size_t k = 0; k < ids.size(); ++k)
-      ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
+    for (size_t k = 0; k < ids.size(); ++k) ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
     // A refused write must still commit the matrices written before it.
     if (!scatter->setArray(Ids::Attr::kInstanceIds, ids.data(), ids.size(), true)) scatter->evaluate();
     ids_written_ = true;

@@ -23,14 +23,14 @@ class MeshMaterialMap {
   // Destroys the scatter and material map nodes.
   ~MeshMaterialMap();
 
-  MeshMaterialMap(const MeshMaterialMap&) = delete;
-  MeshMaterialMap& operator=(const MeshMaterialMap&) = delete;
+  MeshMaterialMap(MeshMaterialMap const&) = delete;
+  MeshMaterialMap& operator=(MeshMaterialMap const&) = delete;
 
   // Appends the engine placement of a host-axis transform (metres).
-  void AddMatrix(const Float4x4& transform);
+  void AddMatrix(Float4x4 const& transform);
   // The same into `placed`, for the application's walk: `slot` is the
   // top-level slot whose walk placed it.
-  void AddPlacement(const Float4x4& transform, uint32_t slot);
+  void AddPlacement(Float4x4 const& transform, uint32_t slot);
   void ClearMatrices();
   // Empties `placed` and `slots`.
   void ForgetPlacements();
@@ -39,7 +39,7 @@ class MeshMaterialMap {
   // record lets go of it and links everything again on its next use (a node
   // made then may have the deleted one's address). `owner_geometry` says
   // the node was the owner's geometry, which the record links to.
-  void ForgetNode(const ApiNode* node, bool owner_geometry);
+  void ForgetNode(ApiNode const* node, bool owner_geometry);
   // Creates the scatter and material map nodes when missing.
   void Evaluate();
   // Connects the material map to the owner's geometry and slot materials.
@@ -51,31 +51,31 @@ class MeshMaterialMap {
   ApiNode* GetGeometry();
   // The same for a pass over all records of a definition: `definition` is
   // the owner, `owner_digest` its OwnerDigest.
-  ApiNode* GetGeometry(const Definition* definition, uint64_t owner_digest);
+  ApiNode* GetGeometry(Definition const* definition, uint64_t owner_digest);
   // What the wiring reads from a definition: its geometry, its slots and
   // their materials' engine nodes.
-  static uint64_t OwnerDigest(const Definition& definition);
+  static uint64_t OwnerDigest(Definition const& definition);
 
   // How many records were ever made and destroyed: the application keeps
   // pointers to records between runs and starts over when these move.
   static uint64_t CreatedCount();
   static uint64_t DestroyedCount();
 
-  int count = 0;                         // matrices added since the last clear
-  std::vector<Matrix<float>> matrices;   // engine placements, one per placement
-  std::weak_ptr<Definition> owner;       // the definition holding this record
-  const Definition* const owner_definition;  // the same, for comparisons only
-  ApiNode* scatter = nullptr;            // type 5, created on first use
-  ApiNode* material_map = nullptr;       // type 2, created on first use
-  ApiNode* material = nullptr;           // material for unpainted faces, or null
+  int count = 0;                             // matrices added since the last clear
+  std::vector<Matrix<float>> matrices;       // engine placements, one per placement
+  std::weak_ptr<Definition> owner;           // the definition holding this record
+  Definition const* const owner_definition;  // the same, for comparisons only
+  ApiNode* scatter = nullptr;                // type 5, created on first use
+  ApiNode* material_map = nullptr;           // type 2, created on first use
+  ApiNode* material = nullptr;               // material for unpainted faces, or null
 
   // --- What the application remembers between runs (geometry_apply.cpp):
   // the placements of the last walk, which it hands to `matrices` for the
   // write and takes back after it.
-  std::vector<Matrix<float>> placed;     // in walk order
-  std::vector<uint32_t> slots;           // top-level slot of each, never decreasing
-  bool matrices_changed = true;          // the scatter's attribute 170 may differ
-  uint64_t walk_mark = 0;                // last walk that listed this record for its slot
+  std::vector<Matrix<float>> placed;  // in walk order
+  std::vector<uint32_t> slots;        // top-level slot of each, never decreasing
+  bool matrices_changed = true;       // the scatter's attribute 170 may differ
+  uint64_t walk_mark = 0;             // last walk that listed this record for its slot
   // A re-application's new runs of `placed`, one per re-walked slot, in
   // slot order, until they are spliced in (storage kept between runs).
   struct Run {
@@ -93,11 +93,11 @@ class MeshMaterialMap {
   uint32_t group_pin = 0;
 
  private:
-  uint32_t fixed_pins_ = 0;              // pins of a material map before any slot
-  bool ids_written_ = false;             // attribute 279 holds ids_base_ + 1 ... + ids_count_
+  uint32_t fixed_pins_ = 0;   // pins of a material map before any slot
+  bool ids_written_ = false;  // attribute 279 holds ids_base_ + 1 ... + ids_count_
   uint32_t ids_base_ = 0;
   size_t ids_count_ = 0;
-  ApiNode* ids_geometry_ = nullptr;      // the geometry whose base they continue
+  ApiNode* ids_geometry_ = nullptr;  // the geometry whose base they continue
   // A digest of everything the links were last made from (the owner's
   // geometry and slots, their materials' engine nodes, this record's
   // material and nodes, the geometry's id base): while it holds, the links

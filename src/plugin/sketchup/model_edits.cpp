@@ -8,7 +8,7 @@
 
 namespace Vorlux {
 
-bool SketchupManager::EvaluateAndConsumeStream(const std::string& settings) {
+bool SketchupManager::EvaluateAndConsumeStream(std::string const& settings) {
   int built = 0;
   try {
     built = EvaluateStreamLocal(settings);

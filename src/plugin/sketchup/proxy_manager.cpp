@@ -11,9 +11,9 @@
 #include <vorlux/graph.h>
 #include <vorlux/item.h>
 
-#include "nodegraph/deletion_sync.h"
 #include "materials/loaders/vxs_loader.h"
 #include "materials/mat_manager.h"
+#include "nodegraph/deletion_sync.h"
 #include "nodegraph/node_queries.h"
 #include "nodegraph/node_utils.h"
 #include "utils/engine_ids.h"
@@ -25,7 +25,7 @@ namespace {
 
 // A node someone else deletes (the user, in the engine window) is let go
 // of before any later call can reach it.
-[[maybe_unused]] const bool deletion_forgetter_installed = [] {
+[[maybe_unused]] bool const deletion_forgetter_installed = [] {
   NodeUtils::SetNodeForgetter(NodeUtils::NodeHolder::Proxies, &ProxyManager::ForgetNode);
   return true;
 }();
@@ -33,19 +33,21 @@ namespace {
 // Proxies by the exact path text they were created from.
 std::map<std::string, std::shared_ptr<Proxy>> proxies;
 
-std::shared_ptr<Proxy> Registered(const std::string& path) {
+std::shared_ptr<Proxy> Registered(std::string const& path) {
   auto found = proxies.find(path);
   return found == proxies.end() ? nullptr : found->second;
 }
 
 // The path comes from the model: it is only ever read as a file, so a
 // folder, a device or a pipe (which could block the host) is refused here.
-bool IsRegularFile(const std::string& path) {
+bool IsRegularFile(std::string const& path) {
   struct stat info {};
   return path.find('\0') == std::string::npos && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::set<const ApiItem*> SandboxItems(ApiNodeGraph* root) { return NodeUtils::GetOwnedItems(root, NodeUtils::IsSandbox); }
+std::set<ApiItem const*> SandboxItems(ApiNodeGraph* root) {
+  return NodeUtils::GetOwnedItems(root, NodeUtils::IsSandbox);
+}
 
 }  // namespace
 
@@ -55,7 +57,7 @@ Proxy::~Proxy() {
   NodeUtils::DestroyItem(package_graph);
 }
 
-std::shared_ptr<Proxy> ProxyManager::CreateProxy(const std::string& path) {
+std::shared_ptr<Proxy> ProxyManager::CreateProxy(std::string const& path) {
   const std::string ext = Strings::LowerExtension(path);
   if (ext == "obj") return InitObjProxy(path);
   if (ext == "vxs") return InitVxsProxy(path, true);
@@ -63,7 +65,7 @@ std::shared_ptr<Proxy> ProxyManager::CreateProxy(const std::string& path) {
   return nullptr;
 }
 
-std::shared_ptr<Proxy> ProxyManager::InitObjProxy(const std::string& path) {
+std::shared_ptr<Proxy> ProxyManager::InitObjProxy(std::string const& path) {
   if (std::shared_ptr<Proxy> known = Registered(path)) return known;
   if (!IsRegularFile(path)) return nullptr;
   ApiNode* node = ApiNode::create(Ids::Node::kMesh, ApiProjectManager::rootNodeGraph(), true);
@@ -82,7 +84,7 @@ std::shared_ptr<Proxy> ProxyManager::InitObjProxy(const std::string& path) {
   return proxy;
 }
 
-std::shared_ptr<Proxy> ProxyManager::InitVxsProxy(const std::string& path, bool scene) {
+std::shared_ptr<Proxy> ProxyManager::InitVxsProxy(std::string const& path, bool scene) {
   if (std::shared_ptr<Proxy> known = Registered(path)) return known;
   if (!IsRegularFile(path)) return nullptr;
   // The temporary graph goes whatever happens below.
@@ -97,7 +99,7 @@ std::shared_ptr<Proxy> ProxyManager::InitVxsProxy(const std::string& path, bool 
   if (!main_mesh) return nullptr;
 
   ApiRootNodeGraph* root = ApiProjectManager::rootNodeGraph();
-  const std::set<const ApiItem*> before = SandboxItems(root);
+  const std::set<ApiItem const*> before = SandboxItems(root);
   ApiItem* copy = root->copyItemTree(main_mesh);
   ApiNode* node = copy ? copy->toNode() : nullptr;
   if (!node) {
@@ -106,7 +108,7 @@ std::shared_ptr<Proxy> ProxyManager::InitVxsProxy(const std::string& path, bool 
   }
   auto proxy = std::make_shared<Proxy>(node, path);
   // Dissolve the groups the copy brought along into the root graph.
-  for (const ApiItem* item : SandboxItems(root)) {
+  for (ApiItem const* item : SandboxItems(root)) {
     if (before.count(item)) continue;
     ApiNodeGraph* group = const_cast<ApiItem*>(item)->toGraph();
     if (group) group->ungroup(false, nullptr);
@@ -130,27 +132,27 @@ std::shared_ptr<Proxy> ProxyManager::InitVxsProxy(const std::string& path, bool 
   return proxy;
 }
 
-std::string ProxyManager::FindProxy(const ApiItem* item) {
+std::string ProxyManager::FindProxy(ApiItem const* item) {
   if (!item) return "";
-  for (const auto& entry : proxies) {
+  for (auto const& entry : proxies) {
     if (entry.second && entry.second->node == item) return entry.first;
   }
   return "";
 }
 
-bool ProxyManager::DropProxy(const std::string& path) {
+bool ProxyManager::DropProxy(std::string const& path) {
   proxies.erase(path);
   return true;
 }
 
-bool ProxyManager::DropProxy(const ApiItem* item) {
+bool ProxyManager::DropProxy(ApiItem const* item) {
   if (!item) return false;
   const std::string path = FindProxy(item);
   if (!path.empty()) proxies.erase(path);
   return true;
 }
 
-void ProxyManager::ForgetNode(const ApiNode* node) {
+void ProxyManager::ForgetNode(ApiNode const* node) {
   if (!node) return;
   for (auto it = proxies.begin(); it != proxies.end();) {
     if (it->second && it->second->node == node) {

@@ -11,9 +11,9 @@ namespace {
 // reserving gigabytes.
 constexpr size_t kMaxReserve = size_t{1} << 24;
 
-[[noreturn]] void ThrowIndex(const char* what, int64_t number, size_t count) {
-  throw std::out_of_range(std::string(what) + ": " + std::to_string(number) +
-                          " is not between 1 and " + std::to_string(count));
+[[noreturn]] void ThrowIndex(char const* what, int64_t number, size_t count) {
+  throw std::out_of_range(std::string(what) + ": " + std::to_string(number) + " is not between 1 and " +
+                          std::to_string(count));
 }
 
 // Room for `extra` more entries, growing geometrically so that many small
@@ -52,13 +52,13 @@ size_t StreamBuilder::SlotsFor(size_t keys) {
   return capacity;
 }
 
-int32_t StreamBuilder::KeyId(const Vec3<float>& position, bool* created) {
+int32_t StreamBuilder::KeyId(Vec3<float> const& position, bool* created) {
   WeldKey::Position key;
   if (!WeldKey::OfPosition(position, &key)) return TextKeyId(position, created);
   return IntegerKeyId(key, WeldKey::Hash(key), created);
 }
 
-int32_t StreamBuilder::IntegerKeyId(const WeldKey::Position& key, uint64_t hash, bool* created) {
+int32_t StreamBuilder::IntegerKeyId(WeldKey::Position const& key, uint64_t hash, bool* created) {
   const uint32_t tag = TagOf(hash);
   const uint32_t id_mask = static_cast<uint32_t>(slot_mask_);
   size_t i = static_cast<size_t>(hash >> slot_shift_);
@@ -85,7 +85,7 @@ int32_t StreamBuilder::IntegerKeyId(const WeldKey::Position& key, uint64_t hash,
   return id;
 }
 
-int32_t StreamBuilder::TextKeyId(const Vec3<float>& position, bool* created) {
+int32_t StreamBuilder::TextKeyId(Vec3<float> const& position, bool* created) {
   const int32_t next = static_cast<int32_t>(keys_.size());
   auto result = text_keys_.emplace(WeldKey::Text(position), next);
   *created = result.second;
@@ -107,7 +107,7 @@ void StreamBuilder::ResizeSlots(size_t capacity) {
   slot_limit_ = capacity / 4 * 3;
   // Re-file every integer key (text keys are not in the table).
   std::vector<bool> is_text(keys_.size(), false);
-  for (const auto& text : text_keys_) is_text[static_cast<size_t>(text.second)] = true;
+  for (auto const& text : text_keys_) is_text[static_cast<size_t>(text.second)] = true;
   for (size_t id = 0; id < keys_.size(); ++id) {
     if (is_text[id]) continue;
     const uint64_t hash = WeldKey::Hash(keys_[id].key);
@@ -118,7 +118,7 @@ void StreamBuilder::ResizeSlots(size_t capacity) {
 }
 
 void StreamBuilder::WeldPending() {
-  const int n = pending_count_;
+  int const n = pending_count_;
   // Keys and hashes, and the slot each key's search starts at on its way.
   for (int i = 0; i < n; ++i) {
     Pending& p = pending_[i];
@@ -133,7 +133,7 @@ void StreamBuilder::WeldPending() {
   pending_count_ = 0;
   pending_corners_ = 0;
   for (int i = 0; i < n; ++i) {
-    const Pending& p = pending_[i];
+    Pending const& p = pending_[i];
     if (p.is_vertex) {
       WeldVertex(p);
     } else {
@@ -142,7 +142,7 @@ void StreamBuilder::WeldPending() {
   }
 }
 
-void StreamBuilder::WeldVertex(const Pending& p) {
+void StreamBuilder::WeldVertex(Pending const& p) {
   bool created = false;
   const int32_t id = p.has_key ? IntegerKeyId(p.key, p.hash, &created) : TextKeyId(p.value, &created);
   if (created || keys_without_vertex_ > 0) {
@@ -158,8 +158,8 @@ void StreamBuilder::WeldVertex(const Pending& p) {
   last_key_ = id;
 }
 
-const int32_t* StreamBuilder::FindNormal(int32_t key, int32_t surface) {
-  const KeyInfo& info = keys_[static_cast<size_t>(key)];
+int32_t const* StreamBuilder::FindNormal(int32_t key, int32_t surface) {
+  KeyInfo const& info = keys_[static_cast<size_t>(key)];
   if (info.normal >= 0 && info.surface == surface) return &info.normal;
   if (info.normal2 >= 0 && info.surface2 == surface) return &info.normal2;
   // Further surfaces go to the table only once the first two are filed.
@@ -183,7 +183,7 @@ void StreamBuilder::FileNormal(int32_t key, int32_t surface, int32_t normal) {
   normal_keys_.FindOrInsert({key, surface}, normal, &inserted) = normal;
 }
 
-void StreamBuilder::WeldNormal(const Vec3<float>& normal, int32_t surface) {
+void StreamBuilder::WeldNormal(Vec3<float> const& normal, int32_t surface) {
   // A normal sent before any vertex of this stream is filed under the last
   // vertex of the previous one, as the text rule keys it.
   if (last_key_ < 0) {
@@ -197,7 +197,7 @@ void StreamBuilder::WeldNormal(const Vec3<float>& normal, int32_t surface) {
   const int32_t next = static_cast<int32_t>(record_.normals.size());
   KeyInfo& info = keys_[static_cast<size_t>(last_key_)];
   bool inserted = false;
-  const int32_t* existing = nullptr;
+  int32_t const* existing = nullptr;
   if (info.normal < 0) {
     info.surface = surface;
     info.normal = next;
@@ -219,14 +219,14 @@ void StreamBuilder::WeldNormal(const Vec3<float>& normal, int32_t surface) {
     return;
   }
 
-  const Vec3<float>& e = record_.normals[static_cast<size_t>(*existing)];
-  const float d = e.x * normal.x + e.y * normal.y + e.z * normal.z;
+  Vec3<float> const& e = record_.normals[static_cast<size_t>(*existing)];
+  float const d = e.x * normal.x + e.y * normal.y + e.z * normal.z;
   if (std::fabs(d) <= 0.01f) {
     // Nearly perpendicular: a crease. File it apart, replacing whatever an
     // earlier crease left under that key. The offset wraps like the host's
     // 32-bit arithmetic instead of overflowing.
-    const int32_t crease = static_cast<int32_t>(static_cast<uint32_t>(surface) +
-                                                static_cast<uint32_t>(kPerpendicularSurfaceOffset));
+    const int32_t crease =
+        static_cast<int32_t>(static_cast<uint32_t>(surface) + static_cast<uint32_t>(kPerpendicularSurfaceOffset));
     FileNormal(last_key_, crease, next);
     record_.normals.push_back(normal);
     surface_ids_.push_back(crease);
@@ -238,8 +238,7 @@ void StreamBuilder::WeldNormal(const Vec3<float>& normal, int32_t surface) {
 
 void StreamBuilder::AddVertexIndex(uint32_t corner) {
   Flush();
-  if (corner == 0 || corner > corner_keys_.size())
-    ThrowIndex("vertex index", corner, corner_keys_.size());
+  if (corner == 0 || corner > corner_keys_.size()) ThrowIndex("vertex index", corner, corner_keys_.size());
   const int32_t id = corner_keys_[corner - 1];
   record_.vertex_indices.push_back(keys_[static_cast<size_t>(id)].vertex);
 }
@@ -250,19 +249,18 @@ void StreamBuilder::AddNormalIndex(uint32_t corner) {
   if (corner == 0 || corner > count) ThrowIndex("normal index", corner, count);
   // Only calls that break the vertex/normal pairing can miss; they get the
   // first normal, and nothing is filed under the missing key.
-  const int32_t* normal = FindNormal(corner_keys_[corner - 1], surface_ids_[corner - 1]);
+  int32_t const* normal = FindNormal(corner_keys_[corner - 1], surface_ids_[corner - 1]);
   record_.normal_indices.push_back(normal ? *normal : 0);
 }
 
 void StreamBuilder::AddUvwIndex(int32_t uvw) {
   const size_t count = record_.uvws.size();
-  if (uvw < 1 || static_cast<size_t>(uvw) > count)
-    ThrowIndex("uvw index", uvw, count);
+  if (uvw < 1 || static_cast<size_t>(uvw) > count) ThrowIndex("uvw index", uvw, count);
   record_.uvw_indices.push_back(uvw - 1);
 }
 
-void StreamBuilder::AddCorners(const Vec3<float>* positions, const Vec3<float>* normals,
-                               const int32_t* surfaces, size_t count) {
+void StreamBuilder::AddCorners(Vec3<float> const* positions, Vec3<float> const* normals, int32_t const* surfaces,
+                               size_t count) {
   // Everything the loop appends to is made room for first: a corner adds at
   // most one key, one mesh vertex and one normal.
   Grow(corner_keys_, count);
@@ -278,11 +276,11 @@ void StreamBuilder::AddCorners(const Vec3<float>* positions, const Vec3<float>* 
   }
 }
 
-void StreamBuilder::AddUvws(const Vec3<float>* uvws, size_t count) {
+void StreamBuilder::AddUvws(Vec3<float> const* uvws, size_t count) {
   record_.uvws.insert(record_.uvws.end(), uvws, uvws + count);
 }
 
-void StreamBuilder::AddVertexIndices(const uint32_t* corners, size_t count) {
+void StreamBuilder::AddVertexIndices(uint32_t const* corners, size_t count) {
   Flush();
   const size_t n = corner_keys_.size();
   for (size_t i = 0; i < count; ++i)
@@ -294,7 +292,7 @@ void StreamBuilder::AddVertexIndices(const uint32_t* corners, size_t count) {
   }
 }
 
-void StreamBuilder::AddNormalIndices(const uint32_t* corners, size_t count) {
+void StreamBuilder::AddNormalIndices(uint32_t const* corners, size_t count) {
   Flush();
   const size_t n = std::min(corner_keys_.size(), surface_ids_.size());
   for (size_t i = 0; i < count; ++i)
@@ -302,12 +300,12 @@ void StreamBuilder::AddNormalIndices(const uint32_t* corners, size_t count) {
   Grow(record_.normal_indices, count);
   for (size_t i = 0; i < count; ++i) {
     const uint32_t k = corners[i] - 1;
-    const int32_t* normal = FindNormal(corner_keys_[k], surface_ids_[k]);
+    int32_t const* normal = FindNormal(corner_keys_[k], surface_ids_[k]);
     record_.normal_indices.push_back(normal ? *normal : 0);
   }
 }
 
-void StreamBuilder::AddUvwIndices(const int32_t* uvws, size_t count) {
+void StreamBuilder::AddUvwIndices(int32_t const* uvws, size_t count) {
   const size_t n = record_.uvws.size();
   for (size_t i = 0; i < count; ++i)
     if (uvws[i] < 1 || static_cast<size_t>(uvws[i]) > n) ThrowIndex("uvw index", uvws[i], n);
@@ -315,7 +313,7 @@ void StreamBuilder::AddUvwIndices(const int32_t* uvws, size_t count) {
   for (size_t i = 0; i < count; ++i) record_.uvw_indices.push_back(uvws[i] - 1);
 }
 
-void StreamBuilder::AddFaces(const Face* faces, size_t count) {
+void StreamBuilder::AddFaces(Face const* faces, size_t count) {
   record_.faces.insert(record_.faces.end(), faces, faces + count);
 }
 

@@ -52,7 +52,7 @@ class StreamBuilder {
 
   // Positions and normals in engine space (see Spaces). They are welded in
   // batches, in call order, before anything reads the weld's results.
-  void AddVertex(const Vec3<float>& position) {
+  void AddVertex(Vec3<float> const& position) {
     last_vertex_ = position;
     Pending& p = pending_[pending_count_++];
     p.value = position;
@@ -60,14 +60,14 @@ class StreamBuilder {
     ++pending_corners_;
     if (pending_count_ == kBatch) Flush();
   }
-  void AddNormal(const Vec3<float>& normal, int32_t surface) {
+  void AddNormal(Vec3<float> const& normal, int32_t surface) {
     Pending& p = pending_[pending_count_++];
     p.value = normal;
     p.surface = surface;
     p.is_vertex = false;
     if (pending_count_ == kBatch) Flush();
   }
-  void AddUvw(const Vec3<float>& uvw) { record_.uvws.push_back(uvw); }
+  void AddUvw(Vec3<float> const& uvw) { record_.uvws.push_back(uvw); }
 
   // One-based corner numbers (and uvw numbers). A number of 0 or past the
   // calls made so far throws std::out_of_range and changes nothing.
@@ -75,7 +75,7 @@ class StreamBuilder {
   void AddNormalIndex(uint32_t corner);
   void AddUvwIndex(int32_t uvw);
 
-  void AddFace(const Face& face) { record_.faces.push_back(face); }
+  void AddFace(Face const& face) { record_.faces.push_back(face); }
 
   // Bulk forms of the calls above, for a whole run of corners, indices or
   // faces at once: the same weld in the same order, so a stream built in
@@ -85,37 +85,34 @@ class StreamBuilder {
   //
   // AddCorners is AddVertex(positions[i]) then AddNormal(normals[i],
   // surfaces[i]) for every i, as the front end pairs them.
-  void AddCorners(const Vec3<float>* positions, const Vec3<float>* normals, const int32_t* surfaces,
-                  size_t count);
-  void AddUvws(const Vec3<float>* uvws, size_t count);
-  void AddVertexIndices(const uint32_t* corners, size_t count);
-  void AddNormalIndices(const uint32_t* corners, size_t count);
-  void AddUvwIndices(const int32_t* uvws, size_t count);
-  void AddFaces(const Face* faces, size_t count);
+  void AddCorners(Vec3<float> const* positions, Vec3<float> const* normals, int32_t const* surfaces, size_t count);
+  void AddUvws(Vec3<float> const* uvws, size_t count);
+  void AddVertexIndices(uint32_t const* corners, size_t count);
+  void AddNormalIndices(uint32_t const* corners, size_t count);
+  void AddUvwIndices(int32_t const* uvws, size_t count);
+  void AddFaces(Face const* faces, size_t count);
 
   // Empties everything but the record's name and the last vertex.
   void Clear();
 
   size_t CornerCount() const { return corner_keys_.size() + pending_corners_; }
   // The surface each add_normal filed its normal under, in call order.
-  const std::vector<int32_t>& SurfaceIds() {
+  std::vector<int32_t> const& SurfaceIds() {
     Flush();
     return surface_ids_;
   }
-  const Vec3<float>& LastVertex() const { return last_vertex_; }
+  Vec3<float> const& LastVertex() const { return last_vertex_; }
 
  private:
   struct NormalKey {
     int32_t vertex_key;
     int32_t surface;
-    bool operator==(const NormalKey& o) const {
-      return vertex_key == o.vertex_key && surface == o.surface;
-    }
+    bool operator==(NormalKey const& o) const { return vertex_key == o.vertex_key && surface == o.surface; }
   };
   struct NormalKeyHash {
-    uint64_t operator()(const NormalKey& k) const {
-      const uint64_t packed = (static_cast<uint64_t>(static_cast<uint32_t>(k.vertex_key)) << 32) |
-                              static_cast<uint32_t>(k.surface);
+    uint64_t operator()(NormalKey const& k) const {
+      const uint64_t packed =
+          (static_cast<uint64_t>(static_cast<uint32_t>(k.vertex_key)) << 32) | static_cast<uint32_t>(k.surface);
       return packed * 0x9E3779B97F4A7C15ull;
     }
   };
@@ -148,7 +145,7 @@ class StreamBuilder {
     Vec3<float> value;  // position or normal
     int32_t surface;    // a normal's surface
     bool is_vertex;
-    bool has_key;       // the position has an integer key (not NaN)
+    bool has_key;  // the position has an integer key (not NaN)
     uint64_t hash;
     WeldKey::Position key;
   };
@@ -156,14 +153,14 @@ class StreamBuilder {
     if (pending_count_ > 0) WeldPending();
   }
   void WeldPending();
-  void WeldVertex(const Pending& p);
-  void WeldNormal(const Vec3<float>& normal, int32_t surface);
+  void WeldVertex(Pending const& p);
+  void WeldNormal(Vec3<float> const& normal, int32_t surface);
 
   // The key id of a position, created (without a mesh vertex) when new;
   // `created` tells which.
-  int32_t KeyId(const Vec3<float>& position, bool* created);
-  int32_t IntegerKeyId(const WeldKey::Position& key, uint64_t hash, bool* created);
-  int32_t TextKeyId(const Vec3<float>& position, bool* created);
+  int32_t KeyId(Vec3<float> const& position, bool* created);
+  int32_t IntegerKeyId(WeldKey::Position const& key, uint64_t hash, bool* created);
+  int32_t TextKeyId(Vec3<float> const& position, bool* created);
   void ResizeSlots(size_t capacity);
   // The smallest table that holds `keys` keys at most three quarters full.
   static size_t SlotsFor(size_t keys);
@@ -171,27 +168,27 @@ class StreamBuilder {
   // hash's high word left by slot_bits_ drops the bits the index took.
   uint32_t TagOf(uint64_t hash) const { return static_cast<uint32_t>(hash >> 32) << slot_bits_; }
   // The normal index filed under (key, surface), or null.
-  const int32_t* FindNormal(int32_t key, int32_t surface);
+  int32_t const* FindNormal(int32_t key, int32_t surface);
   // Files `normal` under (key, surface), replacing an earlier one.
   void FileNormal(int32_t key, int32_t surface, int32_t normal);
 
   GeometryStream record_;
-  std::vector<Slot> slots_;        // integer key -> key id, open addressing
-  size_t slot_mask_ = 0;           // capacity - 1
-  unsigned slot_bits_ = 0;         // log2 of the capacity
-  unsigned slot_shift_ = 64;       // slot index = hash >> slot_shift_
-  size_t slot_limit_ = 0;          // keys the table takes before it grows
-  size_t integer_keys_ = 0;        // slots in use
+  std::vector<Slot> slots_;                             // integer key -> key id, open addressing
+  size_t slot_mask_ = 0;                                // capacity - 1
+  unsigned slot_bits_ = 0;                              // log2 of the capacity
+  unsigned slot_shift_ = 64;                            // slot index = hash >> slot_shift_
+  size_t slot_limit_ = 0;                               // keys the table takes before it grows
+  size_t integer_keys_ = 0;                             // slots in use
   std::unordered_map<std::string, int32_t> text_keys_;  // text key -> key id
-  std::vector<KeyInfo> keys_;         // by key id
-  std::vector<int32_t> corner_keys_;  // one per add_vertex: its key id
+  std::vector<KeyInfo> keys_;                           // by key id
+  std::vector<int32_t> corner_keys_;                    // one per add_vertex: its key id
   // (key id, surface) -> normal index, for all but each key's first two
   // surfaces
   FlatIndexMap<NormalKey, NormalKeyHash> normal_keys_;
   std::vector<int32_t> surface_ids_;
   Pending pending_[kBatch];
   int pending_count_ = 0;
-  size_t pending_corners_ = 0;  // vertices among them
+  size_t pending_corners_ = 0;                 // vertices among them
   Vec3<float> last_vertex_{0.0f, 0.0f, 0.0f};  // of the last call
   // The last vertex as far as the weld has come: a normal sent before any
   // vertex of a stream is filed under it.

@@ -7,14 +7,14 @@
 
 #include <glog/logging.h>
 
+#include "materials/material_mirrors.h"
+#include "materials/su_material.h"
 #include "nodegraph/deletion_sync.h"
 #include "sketchup/definition.h"
 #include "sketchup/entity.h"
 #include "sketchup/instance.h"
 #include "sketchup/mesh_material_map.h"
 #include "sketchup/proxy_manager.h"
-#include "materials/material_mirrors.h"
-#include "materials/su_material.h"
 #include "sketchup/su_ruby_extension.h"
 
 namespace Vorlux {
@@ -22,18 +22,18 @@ namespace {
 
 // A node someone else deletes (the user, in the engine window) is let go
 // of before any later call can reach it.
-[[maybe_unused]] const bool deletion_forgetter_installed = [] {
+[[maybe_unused]] bool const deletion_forgetter_installed = [] {
   NodeUtils::SetNodeForgetter(NodeUtils::NodeHolder::Model, &SketchupManager::ForgetNode);
   return true;
 }();
 
-SketchupManager::EntityMap entities;          // definitions and instances by host id
-SketchupManager::DefinitionMap definitions;   // the definitions of ExtDefinition.add
-std::shared_ptr<Definition> root_def;         // the loose geometry, id -2
+SketchupManager::EntityMap entities;                         // definitions and instances by host id
+SketchupManager::DefinitionMap definitions;                  // the definitions of ExtDefinition.add
+std::shared_ptr<Definition> root_def;                        // the loose geometry, id -2
 std::vector<std::shared_ptr<Instance>> edit_mode_instances;  // to take out of edit mode
-Float4x4 edit_transform;                      // host axes, metres
-int active_entity_id = -2;                    // target of the geometry stream
-bool running = false;                         // between Init and Cleanup
+Float4x4 edit_transform;                                     // host axes, metres
+int active_entity_id = -2;                                   // target of the geometry stream
+bool running = false;                                        // between Init and Cleanup
 // Entities by id, for lookups only: open addressing with linear probing in
 // one flat array, so a lookup is one cache miss where a tree search over a
 // model's entities is a dozen. Deletion shifts the following run back, so
@@ -43,7 +43,7 @@ class EntityIndex {
   Entity* Find(int id) const {
     if (slots_.empty()) return nullptr;
     for (size_t i = Home(id);; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
+      Slot const& s = slots_[i];
       if (!s.entity) return nullptr;
       if (s.id == id) return s.entity;
     }
@@ -107,7 +107,7 @@ class EntityIndex {
     slots_.assign(old.empty() ? 64 : old.size() * 2, Slot());
     mask_ = slots_.size() - 1;
     size_ = 0;
-    for (const Slot& s : old)
+    for (Slot const& s : old)
       if (s.entity) Set(s.id, s.entity);
   }
 
@@ -117,11 +117,11 @@ class EntityIndex {
 };
 
 EntityIndex entity_index;
-uint64_t registry_generation = 1;             // moves with every registry change
-size_t instance_count = 0;                    // non-null instance entries of `entities`
+uint64_t registry_generation = 1;  // moves with every registry change
+size_t instance_count = 0;         // non-null instance entries of `entities`
 
 template <typename Map>
-typename Map::mapped_type Lookup(const Map& map, int id) {
+typename Map::mapped_type Lookup(Map const& map, int id) {
   auto it = map.find(id);
   return it == map.end() ? nullptr : it->second;
 }
@@ -174,7 +174,7 @@ std::shared_ptr<Definition> SketchupManager::GetRoot() { return root_def; }
 
 namespace {
 
-void Unindex(int id, const std::shared_ptr<Entity>& entity) {
+void Unindex(int id, std::shared_ptr<Entity> const& entity) {
   if (entity && entity->IsInstance()) --instance_count;
   entity_index.Erase(id);
 }
@@ -213,12 +213,11 @@ uint64_t SketchupManager::RegistryGeneration() { return registry_generation; }
 
 size_t SketchupManager::InstanceCount() { return instance_count; }
 
-void SketchupManager::DiscardEntity(const std::shared_ptr<Entity>& entity) {
+void SketchupManager::DiscardEntity(std::shared_ptr<Entity> const& entity) {
   if (!entity || !entity->IsInstance()) return;
-  edit_mode_instances.erase(
-      std::remove_if(edit_mode_instances.begin(), edit_mode_instances.end(),
-                     [&](const std::shared_ptr<Instance>& i) { return i == entity; }),
-      edit_mode_instances.end());
+  edit_mode_instances.erase(std::remove_if(edit_mode_instances.begin(), edit_mode_instances.end(),
+                                           [&](std::shared_ptr<Instance> const& i) { return i == entity; }),
+                            edit_mode_instances.end());
 }
 
 void SketchupManager::FlushEntities() {
@@ -248,7 +247,7 @@ void SketchupManager::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node
   MaterialMirrors::ReplaceVorluxMaterial(old_node, new_node);
 }
 
-void SketchupManager::ForgetNode(const ApiNode* node) {
+void SketchupManager::ForgetNode(ApiNode const* node) {
   if (!node) return;
   ApiNode* gone = const_cast<ApiNode*>(node);
   for (auto& entry : MaterialMirrors::All())
@@ -277,13 +276,13 @@ void SketchupManager::ForgetNode(const ApiNode* node) {
   MarkModelChanged();
 }
 
-bool SketchupManager::HoldsVorluxMaterial(const ApiNode* node) { return MaterialMirrors::HoldsVorluxMaterial(node); }
+bool SketchupManager::HoldsVorluxMaterial(ApiNode const* node) { return MaterialMirrors::HoldsVorluxMaterial(node); }
 
-void SketchupManager::RemapMeshes(const SuMaterial& material) {
+void SketchupManager::RemapMeshes(SuMaterial const& material) {
   for (auto& entry : definitions) {
-    const std::shared_ptr<Definition>& definition = entry.second;
+    std::shared_ptr<Definition> const& definition = entry.second;
     if (!definition) continue;
-    for (const auto& slot : definition->material_slots) {
+    for (auto const& slot : definition->material_slots) {
       if (slot.first.get() == &material) {
         definition->UpdateMaterials();
         break;
@@ -300,13 +299,13 @@ Float4x4 SketchupManager::GetEditTransform() { return edit_transform; }
 
 // Only add and update read the edit transform, but a change of it is rare
 // and the safe answer is a full walk.
-void SketchupManager::SetEditTransform(const Float4x4& transform) {
+void SketchupManager::SetEditTransform(Float4x4 const& transform) {
   edit_transform = transform;
   MarkModelChanged();
 }
 
 void SketchupManager::ClearEditList(bool reset_matrices) {
-  for (const std::shared_ptr<Instance>& instance : edit_mode_instances) {
+  for (std::shared_ptr<Instance> const& instance : edit_mode_instances) {
     if (!instance) continue;
     instance->edit_mode = false;
     if (reset_matrices) instance->edit_matrix = Float4x4();

@@ -52,7 +52,7 @@ class SketchupManager {
   static void SetDefinition(int id, std::shared_ptr<Definition> definition);
   static void EraseEntity(int id);
   // Takes an instance out of the edit list (every occurrence).
-  static void DiscardEntity(const std::shared_ptr<Entity>& entity);
+  static void DiscardEntity(std::shared_ptr<Entity> const& entity);
   static void FlushEntities();
   // The registered entity under `id`, or null, found through a hash index
   // kept beside the ordered registry (the application looks up every
@@ -88,18 +88,18 @@ class SketchupManager {
   // Someone else deleted `node` (the user, in the engine window): every
   // mirrored material, mesh, proxy and placement record holding it lets go
   // (nothing leaves the registries); the next use rebuilds what it needs.
-  static void ForgetNode(const ApiNode* node);
+  static void ForgetNode(ApiNode const* node);
   // Whether some mirrored material renders with `node`.
-  static bool HoldsVorluxMaterial(const ApiNode* node);
+  static bool HoldsVorluxMaterial(ApiNode const* node);
   // Maps again the meshes of every definition with `material` on a face
   // (installed as MaterialMirrors' re-map at Init).
-  static void RemapMeshes(const SuMaterial& material);
+  static void RemapMeshes(SuMaterial const& material);
 
   // --- Edit mode. ---
   static void AddEditInstance(std::shared_ptr<Instance> instance);
   static Float4x4 GetEditTransform();
   // Host order, metres (the caller has applied InchesToMeters).
-  static void SetEditTransform(const Float4x4& transform);
+  static void SetEditTransform(Float4x4 const& transform);
   // Clears the edit flag of every listed instance and empties the list;
   // with `reset_matrices` also resets their edit matrices (scene flush).
   static void ClearEditList(bool reset_matrices);
@@ -114,10 +114,10 @@ class SketchupManager {
   static StreamBuilder& Stream();
   // Names the definition the stream builds into; for the root (-2) also
   // registers the root definition again after a scene flush.
-  static void SetGeometryStream(int id, const std::string& name);
+  static void SetGeometryStream(int id, std::string const& name);
   static void ClearGeometryStream();
   // 1 when the active definition's mesh was built from the stream, else 0.
-  static int EvaluateStreamLocal(const std::string& settings);
+  static int EvaluateStreamLocal(std::string const& settings);
 
   // --- Change tracking for the application (geometry_apply.cpp). ---
   // The instance's own state changed (transform, visibility, material,
@@ -137,7 +137,7 @@ class SketchupManager {
   // Evaluates the stream into the active definition (EvaluateStreamLocal)
   // and empties it, whatever happens to the evaluation: a stream is
   // consumed once. True when a mesh was built.
-  static bool EvaluateAndConsumeStream(const std::string& settings);
+  static bool EvaluateAndConsumeStream(std::string const& settings);
   // Appends `id` to the model's top-level entity list.
   static void AddModelEntity(int id);
   // Empties the model's top-level entity list.

@@ -4,10 +4,10 @@
 #include "sketchup/vorlux_ext_model.h"
 #include "nodegraph/deletion_sync.h"
 
-#include "utils/matrix.h"
-#include "utils/spaces.h"
 #include "sketchup/su_manager.h"
+#include "utils/matrix.h"
 #include "utils/ruby_method.h"
+#include "utils/spaces.h"
 
 namespace Vorlux {
 namespace {

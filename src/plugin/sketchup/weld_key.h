@@ -25,8 +25,8 @@ namespace WeldKey {
 
 struct Position {
   uint64_t x, y, z;
-  bool operator==(const Position& o) const { return x == o.x && y == o.y && z == o.z; }
-  bool operator!=(const Position& o) const { return !(*this == o); }
+  bool operator==(Position const& o) const { return x == o.x && y == o.y && z == o.z; }
+  bool operator!=(Position const& o) const { return !(*this == o); }
 };
 
 // The integer key of one coordinate: the bits of its six-decimal rounding
@@ -34,12 +34,12 @@ struct Position {
 // False for NaN, whose payload bits differ while every NaN prints alike.
 inline bool Coordinate(float f, uint64_t* key) {
   constexpr double kTwo52 = 4503599627370496.0;
-  const double scaled = std::fabs(static_cast<double>(f)) * 1e6;  // exact
+  double const scaled = std::fabs(static_cast<double>(f)) * 1e6;  // exact
   // Below 2^52, adding and subtracting 2^52 rounds to an integer half to
   // even (the current rounding, as printf's). At or above it the exact
   // product is an integer already, so the text shows it exactly; infinities
   // pass through and print as their sign and "inf".
-  const double rounded = scaled < kTwo52 ? (scaled + kTwo52) - kTwo52 : scaled;
+  double const rounded = scaled < kTwo52 ? (scaled + kTwo52) - kTwo52 : scaled;
   if (rounded != rounded) return false;
   uint64_t bits;
   std::memcpy(&bits, &rounded, sizeof bits);
@@ -48,23 +48,22 @@ inline bool Coordinate(float f, uint64_t* key) {
 }
 
 // The integer key of a position; false when a coordinate has none.
-inline bool OfPosition(const Vec3<float>& p, Position* key) {
+inline bool OfPosition(Vec3<float> const& p, Position* key) {
   // All three are converted, without branches between them.
-  const bool x = Coordinate(p.x, &key->x);
-  const bool y = Coordinate(p.y, &key->y);
-  const bool z = Coordinate(p.z, &key->z);
+  bool const x = Coordinate(p.x, &key->x);
+  bool const y = Coordinate(p.y, &key->y);
+  bool const z = Coordinate(p.z, &key->z);
   return x && y && z;
 }
 
 // The text key: the three coordinates' std::to_string, concatenated.
-std::string Text(const Vec3<float>& p);
+std::string Text(Vec3<float> const& p);
 
 // Mixes a position key for an open-addressing table that indexes by the
 // high bits; the three products are independent, which keeps the latency of
 // a lookup short.
-inline uint64_t Hash(const Position& k) {
-  return (k.x * 0x9E3779B97F4A7C15ull) ^ (k.y * 0xC2B2AE3D27D4EB4Full) ^
-         (k.z * 0x165667B19E3779F9ull);
+inline uint64_t Hash(Position const& k) {
+  return (k.x * 0x9E3779B97F4A7C15ull) ^ (k.y * 0xC2B2AE3D27D4EB4Full) ^ (k.z * 0x165667B19E3779F9ull);
 }
 
 }  // namespace WeldKey

@@ -14,9 +14,8 @@ namespace {
 
 std::mutex mtx;
 
-const std::string& ProcessField() {
-  static const std::string pid =
-      "P" + Strings::Hex(static_cast<unsigned long long>(getpid()), 8);
+std::string const& ProcessField() {
+  static const std::string pid = "P" + Strings::Hex(static_cast<unsigned long long>(getpid()), 8);
   return pid;
 }
 
@@ -24,22 +23,21 @@ const std::string& ProcessField() {
 
 namespace Debug {
 
-const std::string& LogFilePath() {
-  static const std::string logfile =
-      Strings::GetUserHome() + "/Documents/Vorlux/SketchUp/logs/debug-log.txt";
+std::string const& LogFilePath() {
+  static const std::string logfile = Strings::GetUserHome() + "/Documents/Vorlux/SketchUp/logs/debug-log.txt";
   return logfile;
 }
 
-std::string FormatLine(const std::string& pid, unsigned long long thread, const std::string& timestamp,
-                       const std::string& message) {
+std::string FormatLine(std::string const& pid, unsigned long long thread, std::string const& timestamp,
+                       std::string const& message) {
   return pid + " T" + Strings::Hex(thread, 16) + " " + timestamp + " " + message;
 }
 
 }  // namespace Debug
 
-void DebugLog(const std::string& message) {
-  const std::string& logfile = Debug::LogFilePath();
-  const std::string& pid = ProcessField();
+void DebugLog(std::string const& message) {
+  std::string const& logfile = Debug::LogFilePath();
+  std::string const& pid = ProcessField();
   std::lock_guard<std::mutex> lock(mtx);
   auto thread = static_cast<unsigned long long>(pthread_self());
   std::string line = Debug::FormatLine(pid, thread, Strings::Timestamp(), message);
@@ -51,6 +49,6 @@ void DebugLog(const std::string& message) {
   }
 }
 
-void DebugLog(const char* message) { DebugLog(std::string(message ? message : "")); }
+void DebugLog(char const* message) { DebugLog(std::string(message ? message : "")); }
 
 }  // namespace Vorlux

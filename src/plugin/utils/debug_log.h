@@ -8,12 +8,12 @@
 
 namespace Vorlux {
 
-void DebugLog(const std::string& message);
-void DebugLog(const char* message);
+void DebugLog(std::string const& message);
+void DebugLog(char const* message);
 
 // Writes the values with their stream output, separated by one space.
 template <typename First, typename... Rest>
-void DebugLog(const First& first, const Rest&... rest) {
+void DebugLog(First const& first, Rest const&... rest) {
   std::ostringstream text;
   text << first;
   ((text << ' ' << rest), ...);
@@ -22,10 +22,10 @@ void DebugLog(const First& first, const Rest&... rest) {
 
 namespace Debug {
 // The debug log's path (home + "/Documents/Vorlux/SketchUp/logs/debug-log.txt").
-const std::string& LogFilePath();
+std::string const& LogFilePath();
 // One formatted line without its line feed, for the given thread handle.
-std::string FormatLine(const std::string& pid, unsigned long long thread, const std::string& timestamp,
-                       const std::string& message);
+std::string FormatLine(std::string const& pid, unsigned long long thread, std::string const& timestamp,
+                       std::string const& message);
 }  // namespace Debug
 
 }  // namespace Vorlux

@@ -6,32 +6,32 @@
 
 namespace Vorlux {
 
-bool ParseSetterDocument(const std::string& text, Json::Value& document) {
+bool ParseSetterDocument(std::string const& text, Json::Value& document) {
   if (Message::ParseJson(text, document)) return true;
   LOG(ERROR) << "Failed to parse string " << text;
   return false;
 }
 
-DocumentReader::DocumentReader(const Json::Value& document) : document_(document) {
+DocumentReader::DocumentReader(Json::Value const& document) : document_(document) {
   if (!document.isNull() && !document.isObject()) error_ = "the document is not an object";
 }
 
-const Json::Value* DocumentReader::Member(const Json::Value& object, const char* key) const {
+Json::Value const* DocumentReader::Member(Json::Value const& object, char const* key) const {
   if (!object.isObject()) return nullptr;
   return object.find(key, key + std::char_traits<char>::length(key));
 }
 
-bool DocumentReader::Has(const char* key) const {
-  const Json::Value* member = Member(document_, key);
+bool DocumentReader::Has(char const* key) const {
+  Json::Value const* member = Member(document_, key);
   return member && !member->isNull();
 }
 
-void DocumentReader::Fail(const std::string& key, const char* what) {
+void DocumentReader::Fail(std::string const& key, char const* what) {
   if (error_.empty()) error_ = "\"" + key + "\" " + what;
 }
 
-int DocumentReader::Int(const char* key, int fallback) {
-  const Json::Value* member = Member(document_, key);
+int DocumentReader::Int(char const* key, int fallback) {
+  Json::Value const* member = Member(document_, key);
   if (!member) return fallback;
   if (!member->isConvertibleTo(Json::intValue)) {
     Fail(key, "is not an integer");
@@ -40,8 +40,8 @@ int DocumentReader::Int(const char* key, int fallback) {
   return member->asInt();
 }
 
-float DocumentReader::Float(const char* key, float fallback) {
-  const Json::Value* member = Member(document_, key);
+float DocumentReader::Float(char const* key, float fallback) {
+  Json::Value const* member = Member(document_, key);
   if (!member) return fallback;
   if (!member->isConvertibleTo(Json::realValue)) {
     Fail(key, "is not a number");
@@ -50,8 +50,8 @@ float DocumentReader::Float(const char* key, float fallback) {
   return member->asFloat();
 }
 
-bool DocumentReader::Bool(const char* key, bool fallback) {
-  const Json::Value* member = Member(document_, key);
+bool DocumentReader::Bool(char const* key, bool fallback) {
+  Json::Value const* member = Member(document_, key);
   if (!member) return fallback;
   if (!member->isConvertibleTo(Json::booleanValue)) {
     Fail(key, "is not a flag");
@@ -60,8 +60,8 @@ bool DocumentReader::Bool(const char* key, bool fallback) {
   return member->asBool();
 }
 
-std::string DocumentReader::Text(const char* key, const std::string& fallback) {
-  const Json::Value* member = Member(document_, key);
+std::string DocumentReader::Text(char const* key, std::string const& fallback) {
+  Json::Value const* member = Member(document_, key);
   if (!member) return fallback;
   if (!member->isConvertibleTo(Json::stringValue)) {
     Fail(key, "is not a text");
@@ -70,9 +70,8 @@ std::string DocumentReader::Text(const char* key, const std::string& fallback) {
   return member->asString();
 }
 
-float DocumentReader::Component(const Json::Value& object, const std::string& owner, const char* key,
-                                float fallback) {
-  const Json::Value* member = Member(object, key);
+float DocumentReader::Component(Json::Value const& object, std::string const& owner, char const* key, float fallback) {
+  Json::Value const* member = Member(object, key);
   if (!member) return fallback;
   if (!member->isConvertibleTo(Json::realValue)) {
     Fail(owner + "." + key, "is not a number");
@@ -81,8 +80,8 @@ float DocumentReader::Component(const Json::Value& object, const std::string& ow
   return member->asFloat();
 }
 
-Vec3<float> DocumentReader::Vector(const char* key, Vec3<float> const& fallback) {
-  const Json::Value* member = Member(document_, key);
+Vec3<float> DocumentReader::Vector(char const* key, Vec3<float> const& fallback) {
+  Json::Value const* member = Member(document_, key);
   if (!member || member->isNull()) return fallback;
   if (!member->isObject()) {
     Fail(key, "is not an object with \"x\", \"y\" and \"z\"");

@@ -21,9 +21,9 @@ std::atomic<OpenPanelProvider> open_panel_provider{nullptr};
 constexpr size_t kKeptRequests = 16;
 constexpr size_t kKeptRequestBytes = size_t(1) << 20;
 
-size_t SizeOf(const OpenPanelRequest& request) {
+size_t SizeOf(OpenPanelRequest const& request) {
   size_t bytes = sizeof request + request.message.size() + request.start_folder.size();
-  for (const std::string& type : request.types) bytes += sizeof type + type.size();
+  for (std::string const& type : request.types) bytes += sizeof type + type.size();
   return bytes;
 }
 
@@ -33,7 +33,7 @@ struct HeadlessState {
   std::deque<OpenPanelRequest> requests;
   size_t request_bytes = 0;
 
-  void Record(const OpenPanelRequest& request) {
+  void Record(OpenPanelRequest const& request) {
     requests.push_back(request);
     request_bytes += SizeOf(request);
     while (requests.size() > kKeptRequests || (requests.size() > 1 && request_bytes > kKeptRequestBytes)) {
@@ -50,8 +50,7 @@ HeadlessState& Headless() {
 
 }  // namespace
 
-OpenPanelRequest MakeOpenPanelRequest(const std::string& message, const std::string& types,
-                                      bool use_last_folder) {
+OpenPanelRequest MakeOpenPanelRequest(std::string const& message, std::string const& types, bool use_last_folder) {
   OpenPanelRequest request;
   request.message = message;
   request.types = Split(types, ",;");
@@ -62,24 +61,21 @@ OpenPanelRequest MakeOpenPanelRequest(const std::string& message, const std::str
   return request;
 }
 
-std::string OpenFileBrowser(const std::string& message, const std::string& types,
-                            bool use_last_folder) {
+std::string OpenFileBrowser(std::string const& message, std::string const& types, bool use_last_folder) {
   OpenPanelRequest request = MakeOpenPanelRequest(message, types, use_last_folder);
   OpenPanelProvider provider = open_panel_provider.load();
   return provider != nullptr ? provider(request) : PlatformOpenPanel(request);
 }
 
-OpenPanelProvider SetOpenPanelProvider(OpenPanelProvider provider) {
-  return open_panel_provider.exchange(provider);
-}
+OpenPanelProvider SetOpenPanelProvider(OpenPanelProvider provider) { return open_panel_provider.exchange(provider); }
 
 #if !defined(__APPLE__)
-std::string PlatformOpenPanel(const OpenPanelRequest& request) { return HeadlessOpenPanel::Run(request); }
+std::string PlatformOpenPanel(OpenPanelRequest const& request) { return HeadlessOpenPanel::Run(request); }
 #endif
 
 namespace HeadlessOpenPanel {
 
-std::string Run(const OpenPanelRequest& request) {
+std::string Run(OpenPanelRequest const& request) {
   HeadlessState& state = Headless();
   std::lock_guard<std::mutex> lock(state.mtx);
   state.Record(request);
@@ -88,11 +84,11 @@ std::string Run(const OpenPanelRequest& request) {
     state.answers.pop_front();
     return answer;
   }
-  const char* scripted = std::getenv("VORLUX_TEST_OPEN_PANEL_ANSWER");
+  char const* scripted = std::getenv("VORLUX_TEST_OPEN_PANEL_ANSWER");
   return scripted != nullptr ? std::string(scripted) : std::string();
 }
 
-void ScriptAnswer(const std::string& path) {
+void ScriptAnswer(std::string const& path) {
   HeadlessState& state = Headless();
   std::lock_guard<std::mutex> lock(state.mtx);
   state.answers.push_back(path);

@@ -3,8 +3,8 @@
 #include "utils/file_dialogs.h"
 
 #import <AppKit/AppKit.h>
-#import <Foundation/Foundation.h>
 #include <CoreGraphics/CoreGraphics.h>
+#import <Foundation/Foundation.h>
 
 namespace Vorlux {
 namespace Strings {
@@ -12,13 +12,11 @@ namespace Strings {
 namespace {
 
 // nil for text that is not valid UTF-8; adding nil to an array would throw.
-NSString* ToNSString(const std::string& text) {
-  return [NSString stringWithUTF8String:text.c_str()];
-}
+NSString* ToNSString(std::string const& text) { return [NSString stringWithUTF8String:text.c_str()]; }
 
 }  // namespace
 
-std::string PlatformOpenPanel(const OpenPanelRequest& request) {
+std::string PlatformOpenPanel(OpenPanelRequest const& request) {
   // AppKit is main-thread only; from any other thread nothing is chosen.
   if (![NSThread isMainThread]) return std::string();
   std::string chosen;
@@ -26,7 +24,7 @@ std::string PlatformOpenPanel(const OpenPanelRequest& request) {
     @try {
       // 1. One string per extension.
       NSMutableArray* types = [NSMutableArray array];
-      for (const std::string& type : request.types) {
+      for (std::string const& type : request.types) {
         NSString* extension = ToNSString(type);
         if (extension != nil) [types addObject:extension];
       }
@@ -51,7 +49,7 @@ std::string PlatformOpenPanel(const OpenPanelRequest& request) {
         NSArray* urls = [panel URLs];
         for (NSUInteger i = 0; i < [urls count] && chosen.empty(); ++i) {
           NSURL* url = [urls objectAtIndex:i];
-          const char* path = [[url path] UTF8String];
+          char const* path = [[url path] UTF8String];
           if (path != nullptr) chosen = path;
         }
       }

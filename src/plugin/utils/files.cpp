@@ -7,11 +7,11 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -33,10 +33,10 @@ constexpr size_t kReadChunk = 65536;
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // A path with a NUL byte would silently name a shorter path in the system call.
-bool IsUsablePath(const std::string& path) { return path.find('\0') == std::string::npos; }
+bool IsUsablePath(std::string const& path) { return path.find('\0') == std::string::npos; }
 
 // Opens and closes at once. O_NONBLOCK keeps a FIFO from blocking the host.
-bool CanOpenForReading(const std::string& path) {
+bool CanOpenForReading(std::string const& path) {
   if (!IsUsablePath(path)) return false;
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -46,7 +46,7 @@ bool CanOpenForReading(const std::string& path) {
 
 }  // namespace
 
-int OpenRegularFile(const std::string& path, uint64_t max_bytes, uint64_t* size) {
+int OpenRegularFile(std::string const& path, uint64_t max_bytes, uint64_t* size) {
   if (!IsUsablePath(path)) return -1;
   // The open itself must not wait (a FIFO without a writer), and the checks
   // are made on what was opened, not on the name.
@@ -67,7 +67,7 @@ int OpenRegularFile(const std::string& path, uint64_t max_bytes, uint64_t* size)
 namespace {
 
 // A found resource must be a file: a readable folder of the same name is not one.
-bool IsReadableFile(const std::string& path) {
+bool IsReadableFile(std::string const& path) {
   if (!CanOpenForReading(path)) return false;
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
@@ -91,10 +91,10 @@ std::string UserDatabaseHome() {
 // Folders emptied when the process exits, in order of registration.
 class TempFolders {
  public:
-  void Add(const std::string& folder) { folders_.push_back(folder); }
+  void Add(std::string const& folder) { folders_.push_back(folder); }
   ~TempFolders() {
     // Runs during exit: nothing may escape, or the process would abort.
-    for (const std::string& folder : folders_) {
+    for (std::string const& folder : folders_) {
       try {
         CleanUpFolder(folder);
       } catch (...) {
@@ -106,7 +106,7 @@ class TempFolders {
   std::vector<std::string> folders_;
 };
 
-bool EqualsIgnoreCase(const std::string& text, size_t begin, size_t end, const char* word) {
+bool EqualsIgnoreCase(std::string const& text, size_t begin, size_t end, char const* word) {
   size_t n = std::strlen(word);
   if (end - begin != n) return false;
   for (size_t i = 0; i < n; ++i) {
@@ -122,7 +122,7 @@ bool IsWordByte(char c) {
 }
 
 // Position of the last separator in [begin, end), or npos.
-size_t LastSeparator(const std::string& text, size_t begin, size_t end) {
+size_t LastSeparator(std::string const& text, size_t begin, size_t end) {
   while (end > begin) {
     --end;
     if (IsSeparator(text[end])) return end;
@@ -138,7 +138,7 @@ size_t LastSeparator(const std::string& text, size_t begin, size_t end) {
 // pattern can only match the last five separators: a scan from the right
 // decides it in linear time, where a backtracking regex engine recurses per
 // byte and overflows the stack on long text nodes.
-bool MatchesWorkingTexturePath(const std::string& text, size_t begin, size_t end, size_t* name) {
+bool MatchesWorkingTexturePath(std::string const& text, size_t begin, size_t end, size_t* name) {
   size_t file_sep = LastSeparator(text, begin, end);
   if (file_sep == std::string::npos || file_sep + 1 == end) return false;
   size_t textures_sep = LastSeparator(text, begin, file_sep);
@@ -150,9 +150,9 @@ bool MatchesWorkingTexturePath(const std::string& text, size_t begin, size_t end
     if (!IsWordByte(text[i])) return false;
   }
   if (!EqualsIgnoreCase(text, file_sep - 8, file_sep, "textures")) return false;
-  static const char* const kSteps[] = {"temp", "sketchup", "vorlux"};
+  static char const* const kSteps[] = {"temp", "sketchup", "vorlux"};
   size_t step_end = textures_sep;
-  for (const char* step : kSteps) {
+  for (char const* step : kSteps) {
     size_t sep = LastSeparator(text, begin, step_end);
     if (sep == std::string::npos || !EqualsIgnoreCase(text, sep + 1, step_end, step)) return false;
     step_end = sep;
@@ -166,7 +166,7 @@ bool MatchesWorkingTexturePath(const std::string& text, size_t begin, size_t end
 }  // namespace
 
 std::string GetUserHome() {
-  const char* home = std::getenv("HOME");
+  char const* home = std::getenv("HOME");
   if (home != nullptr && home[0] != '\0') return std::string(home);
   return UserDatabaseHome();
 }
@@ -177,30 +177,30 @@ std::string GetCustomTexturesPath() { return GetUserHome() + "/Documents/Vorlux/
 std::string GetPreviewTexturesPath() { return GetVorluxAssetsPath() + "previews/"; }
 std::string GetWorkingTexturesPath() { return GetVorluxAssetsPath() + "textures/"; }
 
-const std::string& LastSuccessfulFolder() { return last_successful; }
-void SetLastSuccessfulFolder(const std::string& folder) { last_successful = folder; }
+std::string const& LastSuccessfulFolder() { return last_successful; }
+void SetLastSuccessfulFolder(std::string const& folder) { last_successful = folder; }
 
-std::string MakePath(const std::string& folder, const std::string& name) {
+std::string MakePath(std::string const& folder, std::string const& name) {
   if (name.empty()) return folder;
   if (folder.empty() || IsSeparator(name[0])) return name;
   if (IsSeparator(folder.back())) return folder + name;
   return folder + "/" + name;
 }
 
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
+std::pair<std::string, std::string> SplitPath(std::string const& path) {
   size_t sep = path.find_last_of("/\\");
   if (sep == std::string::npos) return {std::string(), path};
   return {path.substr(0, sep + 1), path.substr(sep + 1)};
 }
 
-std::string FolderFromFile(const std::string& path) {
+std::string FolderFromFile(std::string const& path) {
   std::string trimmed = TrimRight(path, "/");
   size_t sep = trimmed.rfind('/');
   if (sep == std::string::npos) return trimmed;
   return trimmed.substr(0, sep);
 }
 
-std::string LowerExtension(const std::string& path) {
+std::string LowerExtension(std::string const& path) {
   const size_t name_start = path.find_last_of("/\\");
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || (name_start != std::string::npos && dot < name_start)) return "";
@@ -209,7 +209,7 @@ std::string LowerExtension(const std::string& path) {
   return ext;
 }
 
-std::string UnqualifyName(const std::string& name) {
+std::string UnqualifyName(std::string const& name) {
   size_t sep = name.find_last_of(":/\\");
   if (sep == std::string::npos) return name;
   return name.substr(sep + 1);
@@ -221,7 +221,7 @@ void CleanFilePath(std::string& path) {
   if (run >= 3) path.erase(0, run - 2);
 }
 
-std::string MakeCanonical(const std::string& path) {
+std::string MakeCanonical(std::string const& path) {
   if (!IsUsablePath(path)) return path;
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (resolved == nullptr) return path;
@@ -230,9 +230,9 @@ std::string MakeCanonical(const std::string& path) {
   return result;
 }
 
-bool FileExists(const std::string& path) { return CanOpenForReading(path); }
+bool FileExists(std::string const& path) { return CanOpenForReading(path); }
 
-int MakeFolder(const std::string& path, bool make_parent) {
+int MakeFolder(std::string const& path, bool make_parent) {
   if (!IsUsablePath(path)) return -1;
   if (make_parent) {
     std::string parent = FolderFromFile(path);
@@ -241,7 +241,7 @@ int MakeFolder(const std::string& path, bool make_parent) {
   return ::mkdir(path.c_str(), 0777) == 0 ? 0 : -1;
 }
 
-std::vector<std::string> DirectoryList(const std::string& folder) {
+std::vector<std::string> DirectoryList(std::string const& folder) {
   std::vector<std::string> entries;
   if (!IsUsablePath(folder)) return entries;
   DIR* dir = ::opendir(folder.c_str());
@@ -259,16 +259,16 @@ std::vector<std::string> DirectoryList(const std::string& folder) {
   return entries;
 }
 
-void CleanUpFolder(const std::string& folder) {
-  for (const std::string& entry : DirectoryList(folder)) std::remove(entry.c_str());
+void CleanUpFolder(std::string const& folder) {
+  for (std::string const& entry : DirectoryList(folder)) std::remove(entry.c_str());
 }
 
-void RegisterFolderForCleanup(const std::string& folder) {
+void RegisterFolderForCleanup(std::string const& folder) {
   static TempFolders tf;
   tf.Add(folder);
 }
 
-bool LoadFileContent(const std::string& path, std::string& out, uint64_t max_bytes) {
+bool LoadFileContent(std::string const& path, std::string& out, uint64_t max_bytes) {
   out.clear();
   uint64_t size = 0;
   int fd = OpenRegularFile(path, max_bytes, &size);
@@ -283,7 +283,8 @@ bool LoadFileContent(const std::string& path, std::string& out, uint64_t max_byt
         if (out.size() >= max_bytes) {
           char extra;
           ssize_t more;
-          do more = ::read(fd, &extra, 1); while (more < 0 && errno == EINTR);
+          do more = ::read(fd, &extra, 1);
+          while (more < 0 && errno == EINTR);
           ok = more == 0;
           break;
         }
@@ -299,7 +300,7 @@ bool LoadFileContent(const std::string& path, std::string& out, uint64_t max_byt
       got += static_cast<size_t>(n);
     }
     if (ok) out.resize(got);
-  } catch (const std::bad_alloc&) {
+  } catch (std::bad_alloc const&) {
     ok = false;
   }
   ::close(fd);
@@ -307,7 +308,7 @@ bool LoadFileContent(const std::string& path, std::string& out, uint64_t max_byt
   return ok;
 }
 
-bool SaveFileContent(const std::string& path, const std::string& content) {
+bool SaveFileContent(std::string const& path, std::string const& content) {
   if (!IsUsablePath(path)) return false;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
@@ -317,7 +318,7 @@ bool SaveFileContent(const std::string& path, const std::string& content) {
   return written && closed;
 }
 
-std::string TryToFindResource(const std::string& path) {
+std::string TryToFindResource(std::string const& path) {
   size_t sep = path.rfind('/');
   const std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
   if (!name.empty()) {
@@ -333,7 +334,7 @@ std::string TryToFindResource(const std::string& path) {
   return chosen;
 }
 
-std::string UpdateVxsXml(const std::string& xml) {
+std::string UpdateVxsXml(std::string const& xml) {
   // The folder in force at the first call, as the rewritten texts expect it
   // for the life of the plug-in. It is inserted literally.
   static const std::string replace_file = ">" + GetWorkingTexturesPath();

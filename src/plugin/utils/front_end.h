@@ -15,11 +15,11 @@ namespace FrontEnd {
 // Calls the class method named by `path` (for example
 // "VorluxPlugin::Settings.update_environment") with no arguments; `answer`
 // receives the truth of its result.
-bool Ask(const std::string& path, bool& answer);
+bool Ask(std::string const& path, bool& answer);
 
 // Calls it with `table` as a Hash of Strings; `answer` receives the Hash it
 // returns, as texts.
-bool Send(const std::string& path, const std::map<std::string, std::string>& table,
+bool Send(std::string const& path, std::map<std::string, std::string> const& table,
           std::map<std::string, std::string>& answer);
 
 }  // namespace FrontEnd

@@ -12,7 +12,7 @@ constexpr float kDegreesToRadians = 0.017453294f;
 
 }  // namespace
 
-Float4x4 Float4x4::operator*(const Float4x4& other) const {
+Float4x4 Float4x4::operator*(Float4x4 const& other) const {
   Float4x4 result;
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) {
@@ -30,8 +30,7 @@ Float4x4& Float4x4::Transpose() {
   return *this;
 }
 
-float Float4x4::Cofactor(float a, float b, float c, float d, float e, float f, float g, float h,
-                         float i) {
+float Float4x4::Cofactor(float a, float b, float c, float d, float e, float f, float g, float h, float i) {
   return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
 }
 
@@ -39,7 +38,7 @@ namespace {
 
 // Minor of element (row, column) of a 4x4: the determinant of the 3x3 left
 // when that row and column are removed.
-float Minor(const Float4x4& m, int row, int column) {
+float Minor(Float4x4 const& m, int row, int column) {
   float v[9];
   int n = 0;
   for (int r = 0; r < 4; ++r) {
@@ -52,7 +51,7 @@ float Minor(const Float4x4& m, int row, int column) {
   return Float4x4::Cofactor(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
 }
 
-float SignedCofactor(const Float4x4& m, int row, int column) {
+float SignedCofactor(Float4x4 const& m, int row, int column) {
   float minor = Minor(m, row, column);
   return ((row + column) % 2 == 0) ? minor : -minor;
 }
@@ -66,12 +65,12 @@ float Float4x4::GetDeterminant() const {
 }
 
 Float4x4& Float4x4::Invert() {
-  const float det = GetDeterminant();
+  float const det = GetDeterminant();
   if (std::fabs(det) <= 0.00001f) {
     *this = Float4x4();
     return *this;
   }
-  const float inv = 1.0f / det;
+  float const inv = 1.0f / det;
   Float4x4 result;
   // Adjugate: the cofactor of [r][c] goes to [c][r].
   for (int r = 0; r < 4; ++r)
@@ -104,7 +103,7 @@ Float4x4& Float4x4::MetersToInches() {
 }
 
 Float4x4& Float4x4::Translate(float x, float y, float z) {
-  const float t[3] = {x, y, z};
+  float const t[3] = {x, y, z};
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 4; ++c) At(r, c) += t[r] * At(3, c);
   return *this;
@@ -113,17 +112,17 @@ Float4x4& Float4x4::Translate(float x, float y, float z) {
 Float4x4& Float4x4::Scale(float s) { return Scale(s, s, s); }
 
 Float4x4& Float4x4::Scale(float x, float y, float z) {
-  const float s[3] = {x, y, z};
+  float const s[3] = {x, y, z};
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 4; ++c) At(r, c) *= s[r];
   return *this;
 }
 
 Float4x4& Float4x4::Rotate(float angle, float x, float y, float z) {
-  const float rad = angle * kDegreesToRadians;
-  const float s = std::sin(rad);
-  const float c = std::cos(rad);
-  const float t = 1.0f - c;
+  float const rad = angle * kDegreesToRadians;
+  float const s = std::sin(rad);
+  float const c = std::cos(rad);
+  float const t = 1.0f - c;
   Float4x4 r({x * x * t + c, x * y * t - z * s, x * z * t + y * s, 0,  //
               x * y * t + z * s, y * y * t + c, y * z * t - x * s, 0,  //
               x * z * t - y * s, y * z * t + x * s, z * z * t + c, 0,  //
@@ -136,12 +135,12 @@ namespace {
 
 // Rows i and j <- (c*i - s*j, s*i + c*j), both from the old rows.
 void RotateRows(Float4x4& m, int i, int j, float angle) {
-  const float rad = angle * kDegreesToRadians;
-  const float s = std::sin(rad);
-  const float c = std::cos(rad);
+  float const rad = angle * kDegreesToRadians;
+  float const s = std::sin(rad);
+  float const c = std::cos(rad);
   for (int col = 0; col < 4; ++col) {
-    const float a = m.At(i, col);
-    const float b = m.At(j, col);
+    float const a = m.At(i, col);
+    float const b = m.At(j, col);
     m.At(i, col) = c * a - s * b;
     m.At(j, col) = s * a + c * b;
   }

@@ -15,26 +15,25 @@ constexpr float kInchesPerMeter = 39.3701f;
 class Float4x4 {
  public:
   Float4x4() : m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
-  explicit Float4x4(const std::array<float, 16>& elements) : m(elements) {}
+  explicit Float4x4(std::array<float, 16> const& elements) : m(elements) {}
 
   float& operator[](int i) { return m[static_cast<std::size_t>(i)]; }
   float operator[](int i) const { return m[static_cast<std::size_t>(i)]; }
   float& At(int row, int column) { return m[static_cast<std::size_t>(4 * row + column)]; }
   float At(int row, int column) const { return m[static_cast<std::size_t>(4 * row + column)]; }
-  const float* Data() const { return m.data(); }
+  float const* Data() const { return m.data(); }
 
   // Exact element-wise comparison (the change tests of instances rely on it).
-  bool operator==(const Float4x4& other) const { return m == other.m; }
-  bool operator!=(const Float4x4& other) const { return m != other.m; }
+  bool operator==(Float4x4 const& other) const { return m == other.m; }
+  bool operator!=(Float4x4 const& other) const { return m != other.m; }
   bool IsIdentity() const { return *this == Float4x4(); }
 
   // this x other: element [r][c] = sum over k of this[r][k] * other[k][c].
-  Float4x4 operator*(const Float4x4& other) const;
+  Float4x4 operator*(Float4x4 const& other) const;
 
   Float4x4& Transpose();
   float GetDeterminant() const;
-  static float Cofactor(float a, float b, float c, float d, float e, float f, float g, float h,
-                        float i);
+  static float Cofactor(float a, float b, float c, float d, float e, float f, float g, float h, float i);
   // Inverse by adjugate; a nearly singular matrix (|det| <= 0.00001) becomes
   // the identity instead.
   Float4x4& Invert();

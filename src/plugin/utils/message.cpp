@@ -7,11 +7,11 @@
 namespace Vorlux {
 namespace Message {
 
-bool ParseJson(const std::string& text, Json::Value& root) {
+bool ParseJson(std::string const& text, Json::Value& root) {
   try {
     Json::Reader reader;
     if (reader.parse(text, root, true)) return true;
-  } catch (const std::exception&) {
+  } catch (std::exception const&) {
     // The reader throws instead of failing for documents nested past its
     // depth limit; that is a parse failure like any other.
   }
@@ -19,13 +19,13 @@ bool ParseJson(const std::string& text, Json::Value& root) {
   return false;
 }
 
-Json::Value StringToJson(const std::string& text) {
+Json::Value StringToJson(std::string const& text) {
   Json::Value root;
   if (!ParseJson(text, root)) LOG(ERROR) << "Failed to parse string: " << text;
   return root;
 }
 
-std::string JsonToString(const Json::Value& value) {
+std::string JsonToString(Json::Value const& value) {
   Json::StyledWriter writer;
   return writer.write(value);
 }

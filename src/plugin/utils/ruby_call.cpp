@@ -11,7 +11,7 @@ namespace {
 
 // The protected-call record: the body and handler of one protect_call.
 struct CallContext {
-  const std::function<void()>* body;
+  std::function<void()> const* body;
 };
 
 VALUE RunBody(VALUE data) {
@@ -41,7 +41,7 @@ void KeepPending(int state, VALUE error) {
 
 }  // namespace
 
-bool protect_call(const std::function<void()>& body, const std::function<void(VALUE)>& on_error) {
+bool protect_call(std::function<void()> const& body, std::function<void(VALUE)> const& on_error) {
   CallContext context{&body};
   int state = 0;
   rb_protect(&RunBody, reinterpret_cast<VALUE>(&context), &state);
@@ -92,13 +92,13 @@ namespace detail {
 
 namespace {
 struct ClassCall {
-  const std::vector<std::string>* pieces;
+  std::vector<std::string> const* pieces;
   VALUE args;
   VALUE result;
 };
 }  // namespace
 
-bool CallClassMethod(const std::string& path, VALUE args, VALUE& result) {
+bool CallClassMethod(std::string const& path, VALUE args, VALUE& result) {
   std::vector<std::string> pieces = Strings::Split(path, ".:");
   result = Qnil;
   if (pieces.empty()) return false;
@@ -110,8 +110,7 @@ bool CallClassMethod(const std::string& path, VALUE args, VALUE& result) {
       target = rb_const_get(target, rb_intern(names[i].c_str()));
     }
     ID method = rb_intern(names.back().c_str());
-    call.result = rb_funcallv(target, method, static_cast<int>(RARRAY_LEN(call.args)),
-                              RARRAY_CONST_PTR(call.args));
+    call.result = rb_funcallv(target, method, static_cast<int>(RARRAY_LEN(call.args)), RARRAY_CONST_PTR(call.args));
   });
   result = ok ? call.result : Qnil;
   RB_GC_GUARD(args);
@@ -127,7 +126,7 @@ namespace {
 // exception leaves the protected body, and nothing with a destructor is
 // made inside it.
 template <typename R, typename... Args>
-bool CallProtected(const std::string& path, R& answer, const Args&... args) {
+bool CallProtected(std::string const& path, R& answer, Args const&... args) {
   bool failed = false;
   Ruby::protect_call([&] {
     try {
@@ -140,9 +139,9 @@ bool CallProtected(const std::string& path, R& answer, const Args&... args) {
 }
 }  // namespace
 
-bool Ask(const std::string& path, bool& answer) { return CallProtected(path, answer); }
+bool Ask(std::string const& path, bool& answer) { return CallProtected(path, answer); }
 
-bool Send(const std::string& path, const std::map<std::string, std::string>& table,
+bool Send(std::string const& path, std::map<std::string, std::string> const& table,
           std::map<std::string, std::string>& answer) {
   return CallProtected(path, answer, table);
 }

@@ -21,15 +21,14 @@ namespace Ruby {
 // such method around (a callback straight out of the engine) there is no
 // edge to re-raise at: it is logged like a standard error. The result is
 // false in every case.
-bool protect_call(const std::function<void()>& body,
-                  const std::function<void(VALUE)>& on_error = nullptr);
+bool protect_call(std::function<void()> const& body, std::function<void(VALUE)> const& on_error = nullptr);
 
 namespace detail {
 // Resolves `path` and calls the method with `args`; `result` is the method's
 // return value, or nil when anything raised. False for an empty path or a
 // raise.
 // `args` is a Ruby Array, so the arguments stay visible to the collector.
-bool CallClassMethod(const std::string& path, VALUE args, VALUE& result);
+bool CallClassMethod(std::string const& path, VALUE args, VALUE& result);
 
 template <typename R>
 R DefaultOf() {
@@ -45,7 +44,7 @@ inline bool DefaultOf<bool>() {
 // to_ruby; `result` receives the answer through Convert<R>::from_ruby. With
 // an empty path, `result` is left as it is and nothing is called.
 template <typename R, typename... Args>
-bool call_class_method(const std::string& path, R& result, const Args&... args) {
+bool call_class_method(std::string const& path, R& result, Args const&... args) {
   if (path.find_first_not_of(".:") == std::string::npos) return false;
   VALUE values = rb_ary_new();
   (rb_ary_push(values, Convert<Args>::to_ruby(args)), ...);

@@ -67,23 +67,15 @@ bool Convert<bool>::from_ruby(VALUE value, bool def) {
     case T_NONE:
     case T_NIL:
     case T_FALSE:
-    case T_UNDEF:
-      return false;
-    case T_FLOAT:
-      return Convert<double>::from_ruby(value, 1.0) != 0.0;
+    case T_UNDEF: return false;
+    case T_FLOAT: return Convert<double>::from_ruby(value, 1.0) != 0.0;
     case T_STRING:
-    case T_SYMBOL:
-      return !Convert<std::string>::from_ruby(value, std::string()).empty();
-    case T_ARRAY:
-      return RARRAY_LEN(value) != 0;
-    case T_HASH:
-      return RHASH_SIZE(value) != 0;
-    case T_BIGNUM:
-      return Convert<long>::from_ruby(value, 0) != 0;
-    case T_TRUE:
-      return true;
-    default:
-      return def;
+    case T_SYMBOL: return !Convert<std::string>::from_ruby(value, std::string()).empty();
+    case T_ARRAY: return RARRAY_LEN(value) != 0;
+    case T_HASH: return RHASH_SIZE(value) != 0;
+    case T_BIGNUM: return Convert<long>::from_ruby(value, 0) != 0;
+    case T_TRUE: return true;
+    default: return def;
   }
 }
 
@@ -136,7 +128,7 @@ unsigned char Convert<unsigned char>::from_ruby(VALUE value, unsigned char def) 
   return ThroughUnsignedLong<unsigned char>(value, def);
 }
 
-std::string Convert<std::string>::from_ruby(VALUE value, const std::string& def) {
+std::string Convert<std::string>::from_ruby(VALUE value, std::string const& def) {
   if (RB_TYPE_P(value, T_STRING)) {
     return std::string(RSTRING_PTR(value), static_cast<size_t>(RSTRING_LEN(value)));
   }
@@ -147,11 +139,11 @@ std::string Convert<std::string>::from_ruby(VALUE value, const std::string& def)
   return def;
 }
 
-VALUE Convert<std::string>::to_ruby(const std::string& text) { return Result::Utf8(text); }
+VALUE Convert<std::string>::to_ruby(std::string const& text) { return Result::Utf8(text); }
 
 namespace {
 struct EachEntry {
-  const std::function<void(VALUE, VALUE)>* visit;
+  std::function<void(VALUE, VALUE)> const* visit;
   std::exception_ptr failure;
 };
 
@@ -172,7 +164,7 @@ int VisitEntry(VALUE key, VALUE value, VALUE data) {
 }
 }  // namespace
 
-void ForEachEntry(VALUE hash, const std::function<void(VALUE key, VALUE value)>& visit) {
+void ForEachEntry(VALUE hash, std::function<void(VALUE key, VALUE value)> const& visit) {
   EachEntry each{&visit, nullptr};
   // The walk itself raises when `visit` makes the hash grow: under Protect
   // that raise arrives here as a Ruby::Jump, not as a long jump over the
@@ -188,7 +180,7 @@ void ForEachEntry(VALUE hash, const std::function<void(VALUE key, VALUE value)>&
   if (each.failure) std::rethrow_exception(each.failure);
 }
 
-StringMap Convert<StringMap>::from_ruby(VALUE value, const StringMap& def) {
+StringMap Convert<StringMap>::from_ruby(VALUE value, StringMap const& def) {
   if (!RB_TYPE_P(value, T_HASH)) return def;
   StringMap map;
   ForEachEntry(value, [&map](VALUE key, VALUE entry) {
@@ -199,11 +191,10 @@ StringMap Convert<StringMap>::from_ruby(VALUE value, const StringMap& def) {
   return map;
 }
 
-VALUE Convert<StringMap>::to_ruby(const StringMap& map) {
+VALUE Convert<StringMap>::to_ruby(StringMap const& map) {
   VALUE hash = rb_hash_new();
-  for (const auto& entry : map) {
-    rb_hash_aset(hash, Convert<std::string>::to_ruby(entry.first),
-                 Convert<std::string>::to_ruby(entry.second));
+  for (auto const& entry : map) {
+    rb_hash_aset(hash, Convert<std::string>::to_ruby(entry.first), Convert<std::string>::to_ruby(entry.second));
   }
   return hash;
 }

@@ -74,9 +74,9 @@ struct Convert<unsigned char> {
 
 template <>
 struct Convert<std::string> {
-  static std::string from_ruby(VALUE value, const std::string& def);
+  static std::string from_ruby(VALUE value, std::string const& def);
   // A new String with UTF-8 encoding and exactly the string's bytes.
-  static VALUE to_ruby(const std::string& text);
+  static VALUE to_ruby(std::string const& text);
 };
 
 using StringMap = std::map<std::string, std::string>;
@@ -86,12 +86,12 @@ using StringMap = std::map<std::string, std::string>;
 // after the interpreter's iteration has returned (it never unwinds through
 // the interpreter's frames); a raise of the walk itself arrives as a
 // Ruby::Jump.
-void ForEachEntry(VALUE hash, const std::function<void(VALUE key, VALUE value)>& visit);
+void ForEachEntry(VALUE hash, std::function<void(VALUE key, VALUE value)> const& visit);
 
 template <>
 struct Convert<StringMap> {
-  static StringMap from_ruby(VALUE value, const StringMap& def);
-  static VALUE to_ruby(const StringMap& map);
+  static StringMap from_ruby(VALUE value, StringMap const& def);
+  static VALUE to_ruby(StringMap const& map);
 };
 
 }  // namespace Ruby

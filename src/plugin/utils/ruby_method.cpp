@@ -50,29 +50,29 @@ void ForgetSkippedFrames() {
 void Classify(Failure& failure, std::exception_ptr error) noexcept {
   try {
     std::rethrow_exception(error);
-  } catch (const Jump& jump) {
+  } catch (Jump const& jump) {
     failure.kind = Failure::kJump;
     failure.state = jump.state;
     failure.error = jump.error;
-  } catch (const std::bad_alloc&) {
+  } catch (std::bad_alloc const&) {
     failure.Set(rb_eNoMemError, "failed to allocate memory");
-  } catch (const Json::LogicError& e) {
+  } catch (Json::LogicError const& e) {
     // A JSON value of the wrong kind reached a conversion: bad input.
     failure.Set(rb_eTypeError, e.what());
-  } catch (const Json::RuntimeError& e) {
+  } catch (Json::RuntimeError const& e) {
     failure.Set(rb_eArgError, e.what());
-  } catch (const std::out_of_range& e) {
+  } catch (std::out_of_range const& e) {
     failure.Set(rb_eIndexError, e.what());
-  } catch (const std::invalid_argument& e) {
+  } catch (std::invalid_argument const& e) {
     failure.Set(rb_eArgError, e.what());
-  } catch (const std::exception& e) {
+  } catch (std::exception const& e) {
     failure.Set(rb_eRuntimeError, e.what());
   } catch (...) {
     failure.Set(rb_eRuntimeError, "unknown native exception");
   }
 }
 
-void RaiseFailure(const Failure& failure) {
+void RaiseFailure(Failure const& failure) {
   if (failure.kind == Failure::kJump) {
     if (IsException(failure.error)) {
       rb_exc_raise(failure.error);
@@ -85,12 +85,10 @@ void RaiseFailure(const Failure& failure) {
 }  // namespace detail
 
 namespace Result {
-VALUE Utf8(const std::string& s) {
-  return rb_enc_str_new(s.data(), static_cast<long>(s.size()), rb_utf8_encoding());
-}
+VALUE Utf8(std::string const& s) { return rb_enc_str_new(s.data(), static_cast<long>(s.size()), rb_utf8_encoding()); }
 }  // namespace Result
 
-VALUE DefineClass(const char* name) { return rb_define_class(name, rb_cObject); }
+VALUE DefineClass(char const* name) { return rb_define_class(name, rb_cObject); }
 
 }  // namespace Ruby
 }  // namespace Vorlux

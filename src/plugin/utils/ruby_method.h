@@ -144,7 +144,7 @@ inline float Float(VALUE v) { return static_cast<float>(Double(v)); }
 // Text: a NUL-terminated byte string. Non-String -> TypeError (implicit
 // to_str honoured); embedded NUL -> ArgumentError.
 inline std::string Text(VALUE v) {
-  const char* ptr = nullptr;
+  char const* ptr = nullptr;
   long len = 0;
   Protect([&] {
     ptr = StringValueCStr(v);
@@ -176,9 +176,9 @@ namespace Result {
 inline VALUE Bool(bool b) { return b ? Qtrue : Qfalse; }
 inline VALUE Int(long i) { return LONG2NUM(i); }
 // Text as a String of raw bytes (no encoding).
-inline VALUE Bytes(const std::string& s) { return rb_str_new(s.data(), static_cast<long>(s.size())); }
+inline VALUE Bytes(std::string const& s) { return rb_str_new(s.data(), static_cast<long>(s.size())); }
 // Text as a UTF-8 String.
-VALUE Utf8(const std::string& s);
+VALUE Utf8(std::string const& s);
 }  // namespace Result
 
 // A non-standard exit (exit request, throw, Interrupt) that protect_call
@@ -196,7 +196,6 @@ extern bool jump_pending;
 // non-standard exit caught with none running has no edge to be re-raised at.
 extern int method_depth;
 
-
 // What the trampoline must raise once the C++ frames are gone. Plain data
 // only: it lives in the trampoline's frame across the final raise.
 struct Failure {
@@ -208,7 +207,7 @@ struct Failure {
   // trampoline's path that does not fail.
   char message[512];
 
-  void Set(VALUE klass, const char* what) {
+  void Set(VALUE klass, char const* what) {
     kind = kRaise;
     exception_class = klass;
     std::strncpy(message, what ? what : "", sizeof(message) - 1);
@@ -217,7 +216,7 @@ struct Failure {
 };
 
 // Raises what `failure` describes. Called after the catch block has ended.
-[[noreturn]] void RaiseFailure(const Failure& failure);
+[[noreturn]] void RaiseFailure(Failure const& failure);
 
 // Fills `failure` from a caught exception: a Ruby::Jump is re-raised as it
 // was; C++ exception families map to Ruby classes (see ruby_method.cpp).
@@ -278,12 +277,12 @@ void RunEntry() {
 }
 
 // Defines (or reopens) the class `name` with Object as superclass.
-VALUE DefineClass(const char* name);
+VALUE DefineClass(char const* name);
 
 // Registers `F` as singleton method `name` of `klass`; the arity is the
 // number of VALUE parameters after the receiver.
 template <auto F>
-void DefineSingleton(VALUE klass, const char* name) {
+void DefineSingleton(VALUE klass, char const* name) {
   using E = detail::Entry<F>;
   rb_define_singleton_method(klass, name, RUBY_METHOD_FUNC(&E::Call), E::kArity);
 }

@@ -19,8 +19,8 @@ class ScopeGuard {
     } catch (...) {
     }
   }
-  ScopeGuard(const ScopeGuard&) = delete;
-  ScopeGuard& operator=(const ScopeGuard&) = delete;
+  ScopeGuard(ScopeGuard const&) = delete;
+  ScopeGuard& operator=(ScopeGuard const&) = delete;
 
  private:
   std::function<void()> on_exit_;

@@ -12,9 +12,9 @@ namespace Spaces {
 // A host point in inches to engine metres; each coordinate narrowed to float
 // before the single-precision division.
 inline Vec3<float> PointToEngine(double x, double y, double z) {
-  const float fx = static_cast<float>(x);
-  const float fy = static_cast<float>(y);
-  const float fz = static_cast<float>(z);
+  float const fx = static_cast<float>(x);
+  float const fy = static_cast<float>(y);
+  float const fz = static_cast<float>(z);
   return {fx / kInchesPerMeter, fz / kInchesPerMeter, -fy / kInchesPerMeter};
 }
 
@@ -29,20 +29,20 @@ inline Vec3<float> NormalToEngine(double x, double y, double z) {
 // A homogeneous texture coordinate to (u/q, v/q, 1); q = 0 gives non-finite
 // values, passed on unchanged.
 inline Vec3<float> UvwToEngine(double u, double v, double q) {
-  const float fq = static_cast<float>(q);
+  float const fq = static_cast<float>(q);
   return {static_cast<float>(u) / fq, static_cast<float>(v) / fq, 1.0f};
 }
 
 // Sixteen host numbers (row-vector order, inches) to a host-axis transform
 // in metres.
-Float4x4 TransformFromHost(const float (&elements)[16]);
+Float4x4 TransformFromHost(float const (&elements)[16]);
 
 // A host-axis transform (row vectors) to the engine's 3x4 placement
 // (column vectors, engine axes): the top rows of P * M^T * P^-1.
-Matrix<float> PlacementToEngine(const Float4x4& m);
+Matrix<float> PlacementToEngine(Float4x4 const& m);
 
 // [p 1] * m for an engine-space point and a transform already in engine axes.
-Vec3<float> TransformPoint(const Vec3<float>& p, const Float4x4& m);
+Vec3<float> TransformPoint(Vec3<float> const& p, Float4x4 const& m);
 
 }  // namespace Spaces
 }  // namespace Vorlux

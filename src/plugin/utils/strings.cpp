@@ -8,7 +8,7 @@ namespace Strings {
 
 namespace {
 
-const char kWhiteSpace[] = "\t\n\f\r ";
+char const kWhiteSpace[] = "\t\n\f\r ";
 
 // ASCII-only classification: the host's locale must not change how bytes of
 // UTF-8 sequences (128 and above) are treated.
@@ -18,7 +18,7 @@ char AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' 
 
 template <typename Unsigned>
 std::string HexDigits(Unsigned value, int width) {
-  static const char kDigits[] = "0123456789abcdef";
+  static char const kDigits[] = "0123456789abcdef";
   char buffer[sizeof(Unsigned) * 2];
   int n = 0;
   do {
@@ -52,15 +52,15 @@ void EmitBase64Group(uint32_t bits, int padding, std::string& out) {
 
 }  // namespace
 
-std::string TrimRight(const std::string& text, const std::string& chars) {
+std::string TrimRight(std::string const& text, std::string const& chars) {
   if (chars.empty()) return text;
   size_t end = text.find_last_not_of(chars);
   if (end == std::string::npos) return std::string();
   return text.substr(0, end + 1);
 }
 
-std::vector<std::string> Split(const std::string& text, const std::string& delimiters) {
-  const std::string& delims = delimiters.empty() ? std::string(kWhiteSpace) : delimiters;
+std::vector<std::string> Split(std::string const& text, std::string const& delimiters) {
+  std::string const& delims = delimiters.empty() ? std::string(kWhiteSpace) : delimiters;
   std::vector<std::string> tokens;
   size_t pos = text.find_first_not_of(delims);
   while (pos != std::string::npos) {
@@ -75,12 +75,11 @@ std::vector<std::string> Split(const std::string& text, const std::string& delim
   return tokens;
 }
 
-std::vector<std::string> Split(const std::string& text, const char* delimiters) {
+std::vector<std::string> Split(std::string const& text, char const* delimiters) {
   return Split(text, std::string(delimiters ? delimiters : ""));
 }
 
-std::string ReplaceAll(const std::string& text, const std::string& pattern,
-                       const std::string& replacement) {
+std::string ReplaceAll(std::string const& text, std::string const& pattern, std::string const& replacement) {
   if (text.empty()) return std::string();
   if (pattern.empty()) return text;
   std::string out;
@@ -95,7 +94,7 @@ std::string ReplaceAll(const std::string& text, const std::string& pattern,
   return out;
 }
 
-std::string TitleCase(const std::string& text) {
+std::string TitleCase(std::string const& text) {
   std::string out(text);
   bool after_letter = false;
   for (char& c : out) {
@@ -107,16 +106,15 @@ std::string TitleCase(const std::string& text) {
   return out;
 }
 
-void Base64Encode(const std::string& data, std::string& out) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+void Base64Encode(std::string const& data, std::string& out) {
+  static char const kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string encoded;
   encoded.reserve((data.size() + 2) / 3 * 4);
   size_t i = 0;
   const size_t n = data.size();
   for (; i + 3 <= n; i += 3) {
-    uint32_t bits = uint32_t(uint8_t(data[i])) << 16 | uint32_t(uint8_t(data[i + 1])) << 8 |
-                    uint32_t(uint8_t(data[i + 2]));
+    uint32_t bits =
+        uint32_t(uint8_t(data[i])) << 16 | uint32_t(uint8_t(data[i + 1])) << 8 | uint32_t(uint8_t(data[i + 2]));
     encoded.push_back(kAlphabet[(bits >> 18) & 63]);
     encoded.push_back(kAlphabet[(bits >> 12) & 63]);
     encoded.push_back(kAlphabet[(bits >> 6) & 63]);
@@ -137,7 +135,7 @@ void Base64Encode(const std::string& data, std::string& out) {
   out.swap(encoded);
 }
 
-void Base64Decode(const std::string& text, std::string& out) {
+void Base64Decode(std::string const& text, std::string& out) {
   std::string decoded;
   decoded.reserve(text.size() / 4 * 3 + 3);
   uint32_t bits = 0;
@@ -166,7 +164,7 @@ void Base64Decode(const std::string& text, std::string& out) {
   out.swap(decoded);
 }
 
-std::string Uquote(const std::string& text) {
+std::string Uquote(std::string const& text) {
   std::string out;
   out.reserve(text.size() + 2);
   out.push_back('"');
@@ -193,7 +191,7 @@ std::string Uquote(const std::string& text) {
   return out;
 }
 
-std::string Uquote(const char* text) {
+std::string Uquote(char const* text) {
   if (text == nullptr) return "<null>";
   return Uquote(std::string(text));
 }
@@ -209,8 +207,8 @@ std::string Timestamp() { return Timestamp(std::chrono::system_clock::now()); }
 std::string Timestamp(std::chrono::system_clock::time_point when) {
   using namespace std::chrono;
   // floor, not duration_cast: times before 1970 must not get negative milliseconds.
-  const auto seconds = floor<std::chrono::seconds>(when);
-  const long millis = long(duration_cast<milliseconds>(when - seconds).count());
+  auto const seconds = floor<std::chrono::seconds>(when);
+  long const millis = long(duration_cast<milliseconds>(when - seconds).count());
   const std::time_t t = system_clock::to_time_t(seconds);
   std::tm utc{};
   char date[64] = "";

@@ -11,31 +11,30 @@ namespace Vorlux {
 namespace Strings {
 
 // `text` without its trailing run of bytes found in `chars`.
-std::string TrimRight(const std::string& text, const std::string& chars);
+std::string TrimRight(std::string const& text, std::string const& chars);
 
 // The maximal runs of bytes not in `delimiters`; no empty tokens. Empty (or
 // null) delimiters mean the white space bytes tab, LF, FF, CR and space.
-std::vector<std::string> Split(const std::string& text, const std::string& delimiters);
-std::vector<std::string> Split(const std::string& text, const char* delimiters);
+std::vector<std::string> Split(std::string const& text, std::string const& delimiters);
+std::vector<std::string> Split(std::string const& text, char const* delimiters);
 
 // Every non-overlapping occurrence of `pattern`, left to right, replaced.
-std::string ReplaceAll(const std::string& text, const std::string& pattern,
-                       const std::string& replacement);
+std::string ReplaceAll(std::string const& text, std::string const& pattern, std::string const& replacement);
 
 // A letter after a letter goes lower case, every other byte upper case
 // (ASCII only: bytes of UTF-8 sequences stay as they are).
-std::string TitleCase(const std::string& text);
+std::string TitleCase(std::string const& text);
 
 // RFC 4648 Base64 with padding and no line breaks.
-void Base64Encode(const std::string& data, std::string& out);
+void Base64Encode(std::string const& data, std::string& out);
 // Lenient: skips white space, control bytes and foreign bytes, accepts the
 // URL-safe alphabet too, and decodes unpadded input like padded input.
-void Base64Decode(const std::string& text, std::string& out);
+void Base64Decode(std::string const& text, std::string& out);
 
 // `text` in double quotes with C-like escapes, for diagnostic dumps.
 // A null pointer gives <null> without quotes.
-std::string Uquote(const std::string& text);
-std::string Uquote(const char* text);
+std::string Uquote(std::string const& text);
+std::string Uquote(char const* text);
 
 // Lower-case hexadecimal digits, left-padded with 0 to at least `width`.
 // A negative int prints its two's complement bits, as printf's %x does.

@@ -14,8 +14,8 @@ namespace {
 
 // The visible environment wins over the lighting one.
 
-constexpr PinId kWatchedPins[] = {Ids::Pin::kSunDirection, Ids::Pin::kNorthOffset, Ids::Pin::kSkyColor, Ids::Pin::kSunsetColor,
-                                  Ids::Pin::kGroundColor};
+constexpr PinId kWatchedPins[] = {Ids::Pin::kSunDirection, Ids::Pin::kNorthOffset, Ids::Pin::kSkyColor,
+                                  Ids::Pin::kSunsetColor, Ids::Pin::kGroundColor};
 
 // Sun-direction node: place, date and time.
 

@@ -55,7 +55,12 @@ ApiNode* SharedGeometry(ApiNode* old) {
 ApiNode* BuildFromXml(std::string const& xml, ApiNode* old) {
   // Never copied: geometry, meshes, material maps and materials belong to
   // the scene, not to a page.
-  static const std::set<NodeType> irrelevant_nodes = {Ids::Node::kGeometryGroup, Ids::Node::kMesh, Ids::Node::kScatter, Ids::Node::kDiffuseMaterial, Ids::Node::kGlossyMaterial, Ids::Node::kUniversalMaterial, Ids::Node::kMaterialMap, Ids::Node::kMetallicMaterial, Ids::Node::kToonMaterial, Ids::Node::kSpecularMaterial, Ids::Node::kLayeredMaterial};
+  static const std::set<NodeType> irrelevant_nodes = {Ids::Node::kGeometryGroup,  Ids::Node::kMesh,
+                                                      Ids::Node::kScatter,        Ids::Node::kDiffuseMaterial,
+                                                      Ids::Node::kGlossyMaterial, Ids::Node::kUniversalMaterial,
+                                                      Ids::Node::kMaterialMap,    Ids::Node::kMetallicMaterial,
+                                                      Ids::Node::kToonMaterial,   Ids::Node::kSpecularMaterial,
+                                                      Ids::Node::kLayeredMaterial};
 
   std::string data = Strings::UpdateVxsXml(xml);
   TemporaryGraph graph = MakeTemporaryGraph();
@@ -94,8 +99,9 @@ ApiNode* BuildFromXml(std::string const& xml, ApiNode* old) {
 void PointSettersAt(ApiNode* target) {
   using SetNodeFn = void (*)(ApiNode*);
   static const std::map<PinId, SetNodeFn> render_setters = {
-      {Ids::Pin::kCamera, &CameraSetter::SetNode},  {Ids::Pin::kEnvironment, &EnvironmentSetter::SetNode}, {Ids::Pin::kImager, &ImagerSetter::SetNode},
-      {Ids::Pin::kKernel, &KernelSetter::SetNode},  {Ids::Pin::kPostproc, &PostprocSetter::SetNode},
+      {Ids::Pin::kCamera, &CameraSetter::SetNode},     {Ids::Pin::kEnvironment, &EnvironmentSetter::SetNode},
+      {Ids::Pin::kImager, &ImagerSetter::SetNode},     {Ids::Pin::kKernel, &KernelSetter::SetNode},
+      {Ids::Pin::kPostproc, &PostprocSetter::SetNode},
   };
   for (auto const& entry : render_setters) {
     if (ApiNode* node = target->connectedNode(entry.first)) entry.second(node);

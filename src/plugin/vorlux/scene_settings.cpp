@@ -31,7 +31,7 @@ bool ParseSettings(char const* text, Json::Value& root) {
 void Apply(char const* key, std::function<void(Json::Value const&)> const& setter, Json::Value const& document) {
   try {
     setter(document);
-  } catch (const std::exception& e) {
+  } catch (std::exception const& e) {
     LOG(ERROR) << "Skipped scene setting \"" << key << "\": " << e.what();
   }
 }
@@ -51,7 +51,8 @@ void VorluxManager::SetSceneSettings(char const* text) {
   // Only the environment starts from its defaults; the other setters build
   // on what their nodes hold.
   EnvironmentSetter::SetDefaults();
-  Apply("environment", [](Json::Value const& d) { EnvironmentSetter::SetDocument(d); }, settings["environment"]);
+  Apply(
+      "environment", [](Json::Value const& d) { EnvironmentSetter::SetDocument(d); }, settings["environment"]);
   Apply("camera", &CameraSetter::SetDocument, settings["camera"]);
   Apply("imager", &ImagerSetter::SetDocument, settings["imager"]);
   Apply("postproc", &PostprocSetter::SetDocument, settings["postproc"]);

@@ -28,7 +28,7 @@ namespace {
 
 // A node someone else deletes (the user, in the engine window) is let go
 // of before any later call can reach it.
-[[maybe_unused]] const bool deletion_forgetter_installed = [] {
+[[maybe_unused]] bool const deletion_forgetter_installed = [] {
   NodeUtils::SetNodeForgetter(NodeUtils::NodeHolder::Scene, &VorluxManager::ForgetNode);
   return true;
 }();
@@ -59,7 +59,7 @@ void ApplySetterDefaults() {
 
 // Window hooks: the editor window (nodegraph/, below this layer) starts and
 // stops the render and pauses the environment watch through these.
-[[maybe_unused]] const bool window_hooks_installed = [] {
+[[maybe_unused]] bool const window_hooks_installed = [] {
   VorluxWindow::Hooks& hooks = VorluxWindow::GetHooks();
   hooks.watch_environment = [](bool on) { VorluxManager::UpdateWatch(on); };
   hooks.set_rendering = [](bool running) {
@@ -144,7 +144,7 @@ bool VorluxManager::UpdateAndRestart() {
   return true;
 }
 
-void VorluxManager::ForgetNode(const ApiNode* node) {
+void VorluxManager::ForgetNode(ApiNode const* node) {
   if (!node) return;
   ApiNode* const current = RenderTarget();
   bool target_gone = false;
@@ -162,11 +162,11 @@ void VorluxManager::ForgetNode(const ApiNode* node) {
   // that went with a deleted render target, or free ones the user may
   // delete by themselves. They follow what the current target has now.
   static const std::pair<PinId, void (*)(ApiNode*)> setters[] = {
-      {19, &CameraSetter::SetNode},  {43, &EnvironmentSetter::SetNode}, {78, &ImagerSetter::SetNode},
-      {89, &KernelSetter::SetNode},  {136, &PostprocSetter::SetNode},
+      {19, &CameraSetter::SetNode}, {43, &EnvironmentSetter::SetNode}, {78, &ImagerSetter::SetNode},
+      {89, &KernelSetter::SetNode}, {136, &PostprocSetter::SetNode},
   };
   ApiNode* const target = RenderTarget();
-  for (const auto& setter : setters) setter.second(target ? target->inputNode(setter.first) : nullptr);
+  for (auto const& setter : setters) setter.second(target ? target->inputNode(setter.first) : nullptr);
   if (target_gone && node == current) WatchEnvironment(target, current_page);
 }
 

@@ -40,7 +40,7 @@ class VorluxManager {
   // the geometry group is forgotten (the next application makes a new one),
   // and the setters follow the inputs of the render target that is current
   // now.
-  static void ForgetNode(const ApiNode* node);
+  static void ForgetNode(ApiNode const* node);
 
   static void SetRenderState(StateType state);
   static StateType GetRenderState();

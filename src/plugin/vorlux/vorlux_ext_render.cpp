@@ -7,8 +7,8 @@
 
 #include "nodegraph/deletion_sync.h"
 #include "nodegraph/vor_window.h"
-#include "utils/spaces.h"
 #include "utils/ruby_method.h"
+#include "utils/spaces.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {

@@ -60,10 +60,9 @@ TEST_F(EngineTest, RenderControlCallsAreLoggedInOrder) {
   }
   ApiChangeManager::update();
   ApiRenderEngine::setRenderTargetNode(nullptr);
-  std::vector<std::string> expected = {"pauseRendering",    "restartRendering", "pauseRendering",
-                                       "restartRendering",  "pauseRendering",   "continueRendering",
-                                       "stopRendering",     "continueRendering", "update",
-                                       "setRenderTargetNode"};
+  std::vector<std::string> expected = {"pauseRendering", "restartRendering",   "pauseRendering", "restartRendering",
+                                       "pauseRendering", "continueRendering",  "stopRendering",  "continueRendering",
+                                       "update",         "setRenderTargetNode"};
   EXPECT_EQ(vt::renderCallLog(), expected);
   vt::clearRenderCallLog();
   EXPECT_TRUE(vt::renderCallLog().empty());

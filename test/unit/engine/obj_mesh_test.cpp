@@ -8,9 +8,9 @@
 
 #include "../support/blocking_files.h"
 
-#include "obj_mesh_file.h"
 #include <vorlux/graph.h>
 #include <vorlux/item.h>
+#include "obj_mesh_file.h"
 
 namespace Vorlux {
 namespace {

@@ -16,10 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vorlux/testing.h>
+#include <vorlux/vorlux.h>
 #include "scene_document.h"
 #include "scene_package.h"
-#include <vorlux/vorlux.h>
-#include <vorlux/testing.h>
 
 namespace Vorlux {
 namespace {
@@ -50,9 +50,15 @@ class SceneTest : public ::testing::Test {
   std::vector<ApiRootNodeGraph*> roots_;
 };
 
-float const kOddFloats[] = {0.1f, 1.0f / 3.0f, -0.0f, std::numeric_limits<float>::denorm_min(),
-                            std::numeric_limits<float>::max(), -std::numeric_limits<float>::infinity(),
-                            16777217.0f, 1e-30f, 3.4028e38f};
+float const kOddFloats[] = {0.1f,
+                            1.0f / 3.0f,
+                            -0.0f,
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::infinity(),
+                            16777217.0f,
+                            1e-30f,
+                            3.4028e38f};
 
 // A scene with every kind of content: internal nodes with pin values, a
 // default input removed, free nodes linked across a nested graph, dynamic
@@ -232,14 +238,16 @@ TEST_F(SceneTest, TextThatIsNoSceneChangesNothing) {
       "not xml at all",
       "<vorluxScene format=\"1\">",  // unclosed
       "<otherRoot format=\"1\"/>",
-      "<vorluxScene/>",              // no format
+      "<vorluxScene/>",  // no format
       "<vorluxScene format=\"99\"/>",
       "<vorluxScene format=\"1\"><node type=\"17\" name=\"no id\"/></vorluxScene>",
       "<vorluxScene format=\"1\"><node id=\"1\" type=\"17\"/><node id=\"1\" type=\"17\"/></vorluxScene>",
-      "<vorluxScene format=\"1\"><node id=\"1\" type=\"17\"><pin id=\"18\" name=\"bump\" link=\"9\"/></node></vorluxScene>",
+      "<vorluxScene format=\"1\"><node id=\"1\" type=\"17\"><pin id=\"18\" name=\"bump\" "
+      "link=\"9\"/></node></vorluxScene>",
       "<vorluxScene format=\"1\"><node id=\"1\" type=\"1\"><attr id=\"41\" type=\"6\">1.5x</attr></node></vorluxScene>",
       "<vorluxScene format=\"1\"><node id=\"1\" type=\"1\"><attr id=\"41\" type=\"6\">1 2</attr></node></vorluxScene>",
-      "<vorluxScene format=\"1\"><node id=\"1\" type=\"1\"><attr id=\"190\" type=\"8\" array=\"true\">1 2</attr></node></vorluxScene>",
+      "<vorluxScene format=\"1\"><node id=\"1\" type=\"1\"><attr id=\"190\" type=\"8\" array=\"true\">1 "
+      "2</attr></node></vorluxScene>",
       "<vorluxScene format=\"1\"><node id=\"1\" type=\"1\"><attr id=\"40\" type=\"1\">yes</attr></node></vorluxScene>",
       "<vorluxScene format=\"1\"><node id=\"1\" type=\"1\" x=\"left\"/></vorluxScene>",
       "<vorluxScene format=\"1\"><node id=\"1\" type=\"1\"><attr id=\"41\" type=\"77\">1</attr></node></vorluxScene>",
@@ -272,7 +280,8 @@ TEST_F(SceneTest, EmptySceneImportsAndGivesItsVersion) {
   ASSERT_TRUE(Import(root, "<vorluxScene format=\"1\" version=\"7\"/>", &version));
   EXPECT_EQ(version, 7u);
   EXPECT_EQ(root->ownedItemCount(), 0u);
-  EXPECT_EQ(Export(root), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<vorluxScene format=\"1\" version=\"3080100\"/>\n");
+  EXPECT_EQ(Export(root),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<vorluxScene format=\"1\" version=\"3080100\"/>\n");
 }
 
 TEST_F(SceneTest, UnknownTypesPinsAndAttributesAreSkipped) {
@@ -368,7 +377,8 @@ TEST_F(SceneTest, EveryAttributeTypeSingleAndArraySurvivesExportAndImport) {
   wrote(buffer, 431, buffer->setArray(431, std::vector<unsigned char>{0, 1, 127, 128, 255}, false));
   wrote(buffer, 432, buffer->setArray(432, std::vector<Vec4<float>>{{0.1f, -0.0f, inf, nan}, {1, 2, 3, 4}}, false));
   wrote(buffer, 433, buffer->set(433, Vec4<int32_t>{1, -2, INT32_MAX, 4}, false));
-  wrote(buffer, 434, buffer->set(434, Vec4<float>{std::numeric_limits<float>::denorm_min(), -inf, 0.5f, 1e-45f}, false));
+  wrote(buffer, 434,
+        buffer->set(434, Vec4<float>{std::numeric_limits<float>::denorm_min(), -inf, 0.5f, 1e-45f}, false));
 
   ApiNode* tiles = ApiNode::create(41, original, true);
   wrote(tiles, 435, tiles->set(435, "C:\\Users\\a b\\tiles\\wood_%u_%v.png", false));
@@ -419,7 +429,8 @@ TEST_F(SceneTest, EveryAttributeTypeSingleAndArraySurvivesExportAndImport) {
     }
   }
   EXPECT_EQ(copy->findFirstNode(40)->getInt4(433), (Vec4<int32_t>{1, -2, INT32_MAX, 4}));
-  EXPECT_EQ(copy->findFirstNode(41)->getStringArray(436).values(), std::vector<std::string>(std::begin(files), std::end(files)));
+  EXPECT_EQ(copy->findFirstNode(41)->getStringArray(436).values(),
+            std::vector<std::string>(std::begin(files), std::end(files)));
 }
 
 // A single value always holds one element: array writes of any other count
@@ -471,16 +482,21 @@ TEST(SceneDocument, EveryAttributeTypeRoundTripsExactly) {
     add(AT_INT2, array).ints = {1, -2};
     add(AT_INT3, array).ints = {1, -2, 3};
     add(AT_INT4, array).ints = array ? std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8} : std::vector<int32_t>{1, 2, 3, 4};
-    add(AT_FLOAT, array).floats = array ? std::vector<float>(std::begin(kOddFloats), std::end(kOddFloats))
-                                        : std::vector<float>{0.1f};
+    add(AT_FLOAT, array).floats =
+        array ? std::vector<float>(std::begin(kOddFloats), std::end(kOddFloats)) : std::vector<float>{0.1f};
     add(AT_FLOAT2, array).floats = {0.1f, -0.0f};
     add(AT_FLOAT3, array).floats = {std::numeric_limits<float>::infinity(), 1e-45f, 2.0f / 3.0f};
     add(AT_FLOAT4, array).floats = {1, 2, 3, 4};
     add(AT_FILENAME, array).strings = {"C:\\Users\\a b\\tex.png"};
-    add(AT_STRING, array).strings =
-        array ? std::vector<std::string>{"", " ", "a<b>&c\"'", "tab\tnew\nline\r\ncr", "\x01\x1f ctl", "\xc3\xbc\xe2\x82\xac"}
-              : std::vector<std::string>{"  padded  "};
-    add(AT_BYTE, array).bytes = array ? std::vector<unsigned char>{0, 1, 127, 128, 255} : std::vector<unsigned char>{200};
+    add(AT_STRING, array).strings = array ? std::vector<std::string>{"",
+                                                                     " ",
+                                                                     "a<b>&c\"'",
+                                                                     "tab\tnew\nline\r\ncr",
+                                                                     "\x01\x1f ctl",
+                                                                     "\xc3\xbc\xe2\x82\xac"}
+                                          : std::vector<std::string>{"  padded  "};
+    add(AT_BYTE, array).bytes =
+        array ? std::vector<unsigned char>{0, 1, 127, 128, 255} : std::vector<unsigned char>{200};
     std::vector<float> matrix(12);
     for (int i = 0; i < 12; ++i) matrix[i] = 1.0f / (i + 3);
     add(AT_MATRIX, array).floats = matrix;
@@ -510,8 +526,10 @@ TEST(SceneDocument, EveryAttributeTypeRoundTripsExactly) {
     EXPECT_EQ(got[i].bytes, want[i].bytes);
     ASSERT_EQ(got[i].floats.size(), want[i].floats.size());
     for (size_t k = 0; k < want[i].floats.size(); ++k) {
-      if (std::isnan(want[i].floats[k])) EXPECT_TRUE(std::isnan(got[i].floats[k]));
-      else EXPECT_EQ(std::memcmp(&got[i].floats[k], &want[i].floats[k], sizeof(float)), 0) << k;
+      if (std::isnan(want[i].floats[k]))
+        EXPECT_TRUE(std::isnan(got[i].floats[k]));
+      else
+        EXPECT_EQ(std::memcmp(&got[i].floats[k], &want[i].floats[k], sizeof(float)), 0) << k;
     }
   }
   EXPECT_EQ(Scene::Write(back), text);
@@ -530,8 +548,10 @@ class SceneFileTest : public SceneTest {
   }
   void TearDown() override {
     SceneTest::TearDown();
-    if (old_tmp_.empty()) ::unsetenv("TMPDIR");
-    else ::setenv("TMPDIR", old_tmp_.c_str(), 1);
+    if (old_tmp_.empty())
+      ::unsetenv("TMPDIR");
+    else
+      ::setenv("TMPDIR", old_tmp_.c_str(), 1);
     std::string cmd = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
@@ -655,7 +675,8 @@ TEST_F(SceneFileTest, PackageEntriesNeverLeaveTheirFolder) {
       "<attr id=\"34\" type=\"11\">files/../../evil.png</attr></node></vorluxScene>";
   std::string error;
   std::string package = dir_ + "/hostile.vxpk";
-  ASSERT_TRUE(Package::WriteZip(package, {{"scene.vxs", scene}, {"files/../../evil.png", "x"}, {"/abs.png", "x"}}, error))
+  ASSERT_TRUE(
+      Package::WriteZip(package, {{"scene.vxs", scene}, {"files/../../evil.png", "x"}, {"/abs.png", "x"}}, error))
       << error;
   ApiRootNodeGraph* root = NewRoot();
   ASSERT_TRUE(root->import(package.c_str(), nullptr, nullptr)) << testing::lastSceneError();
@@ -663,9 +684,15 @@ TEST_F(SceneFileTest, PackageEntriesNeverLeaveTheirFolder) {
   struct stat st;
   EXPECT_NE(::stat("/tmp/evil.png", &st), 0);
 
-  for (auto [name, safe] : std::vector<std::pair<char const*, bool>>{
-           {"files/0/a.png", true}, {"scene.vxs", true}, {"", false}, {"/a", false}, {"a/../b", false},
-           {"a//b", false}, {"a\\b", false}, {"./a", false}, {"a/", false}}) {
+  for (auto [name, safe] : std::vector<std::pair<char const*, bool>>{{"files/0/a.png", true},
+                                                                     {"scene.vxs", true},
+                                                                     {"", false},
+                                                                     {"/a", false},
+                                                                     {"a/../b", false},
+                                                                     {"a//b", false},
+                                                                     {"a\\b", false},
+                                                                     {"./a", false},
+                                                                     {"a/", false}}) {
     EXPECT_EQ(Package::IsSafeEntryName(name), safe) << name;
   }
 }

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vorlux/testing.h>
+#include <vorlux/vorlux.h>
 #include "../support/blocking_files.h"
 #include "scene_package.h"
-#include <vorlux/vorlux.h>
-#include <vorlux/testing.h>
 
 namespace Vorlux {
 namespace {
@@ -54,8 +54,10 @@ class PackageTest : public ::testing::Test {
   }
   void TearDown() override {
     for (ApiRootNodeGraph* root : roots_) root->destroy();
-    if (old_tmp_.empty()) ::unsetenv("TMPDIR");
-    else ::setenv("TMPDIR", old_tmp_.c_str(), 1);
+    if (old_tmp_.empty())
+      ::unsetenv("TMPDIR");
+    else
+      ::setenv("TMPDIR", old_tmp_.c_str(), 1);
     std::string cmd = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
@@ -86,8 +88,8 @@ TEST_F(PackageTest, PipesAndDevicesAsSceneFilesAndPackagesFailLikeMissingFiles) 
   }
   EXPECT_EQ(root->ownedItemCount(), 0u);
   // A scene text naming them as a mesh's file keeps the mesh empty.
-  std::string text = "<vorluxScene format=\"1\"><node id=\"1\" type=\"1\"><attr id=\"34\" type=\"11\">" +
-                     dir_ + "/pipe.obj</attr></node></vorluxScene>";
+  std::string text = "<vorluxScene format=\"1\"><node id=\"1\" type=\"1\"><attr id=\"34\" type=\"11\">" + dir_ +
+                     "/pipe.obj</attr></node></vorluxScene>";
   BlockingFiles objs(dir_, ".obj");
   uint32_t version = 0;
   ASSERT_TRUE(root->import(text.data(), text.size(), nullptr, version, nullptr, nullptr));
@@ -122,8 +124,9 @@ TEST_F(PackageTest, LimitsAreCheckedOnTheDirectoryBeforeAnythingExpands) {
   Package::Limits entries;
   entries.maxEntries = 2;
   for (Case const& c : {Case{"total", total, "expands past"}, Case{"entries", entries, "too many entries"}}) {
-    std::string path = Package(std::string(c.what) + ".vxpk",
-                               {{"scene.vxs", scene}, {"files/0/a", std::string(600, 'a')}, {"files/1/b", std::string(600, 'b')}});
+    std::string path =
+        Package(std::string(c.what) + ".vxpk",
+                {{"scene.vxs", scene}, {"files/0/a", std::string(600, 'a')}, {"files/1/b", std::string(600, 'b')}});
     Package::Reader reader;
     std::string error;
     EXPECT_FALSE(reader.Open(path, error, c.limits)) << c.what;
@@ -163,7 +166,8 @@ TEST_F(PackageTest, OnlyNamedFilesAreExtractedAndTheFolderGoesWithItsGraph) {
   EXPECT_EQ(bytes.str(), "used");
   EXPECT_FALSE(Exists(folder + "/files/1")) << "an entry the scene never names";
   EXPECT_FALSE(Exists(folder + "/files/3"));
-  EXPECT_EQ(std::string(images[1]->getString(34)), dir_ + "/files/2/absent.png") << "not in the package: resolved beside it";
+  EXPECT_EQ(std::string(images[1]->getString(34)), dir_ + "/files/2/absent.png")
+      << "not in the package: resolved beside it";
 
   // Another graph's folder stays while that graph lives.
   ApiRootNodeGraph* other = NewRoot();

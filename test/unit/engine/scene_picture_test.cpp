@@ -17,9 +17,7 @@ struct Box {
   int x0, y0, x1, y1;
 };
 
-int Encode(float linear) {
-  return int(std::lround(std::pow(std::min(1.f, std::max(0.f, linear)), 1 / 2.2f) * 255));
-}
+int Encode(float linear) { return int(std::lround(std::pow(std::min(1.f, std::max(0.f, linear)), 1 / 2.2f) * 255)); }
 
 Matrix<float> Translate(float x, float y, float z) { return {{{1, 0, 0, x}, {0, 1, 0, y}, {0, 0, 1, z}}}; }
 Matrix<float> Scale(float x, float y, float z, Vec3<float> at = {0, 0, 0}) {
@@ -181,8 +179,7 @@ TEST_F(ScenePictureTest, EmptySceneIsTheSkyColourEverywhere) {
     char const* what;
     bool daylight;
     Vec3<float> camera;
-  } const cases[] = {{"flat colour, looking ahead", false, {0, 0, 5}},
-                     {"daylight, looking up", true, {0, -5, 0.001f}}};
+  } const cases[] = {{"flat colour, looking ahead", false, {0, 0, 5}}, {"daylight, looking up", true, {0, -5, 0.001f}}};
   for (Case const& c : cases) {
     Vec3<float> sky{0.2f, 0.4f, 0.6f};
     if (c.daylight)

@@ -188,9 +188,16 @@ TEST_F(WindowTest, UserRearrangedLayoutIsWhatSerialisesNext) {
 // undocked editor.
 std::string TwoColumns(std::string const& left, std::string const& right) {
   return "<workspace><layoutGrid><gridType>3</gridType><isHorizontal>true</isHorizontal><children>"
-         "<child><relativeSize>" + left + "</relativeSize><childData><gridType>1</gridType><workPane><pluginId>80</pluginId></workPane></childData></child>"
-         "<child><relativeSize>" + right + "</relativeSize><childData><gridType>1</gridType><workPane><pluginId>77</pluginId></workPane></childData></child>"
-         "</children></layoutGrid><undockedPanes><workPane><pluginId>80</pluginId></workPane></undockedPanes></workspace>";
+         "<child><relativeSize>" +
+         left +
+         "</relativeSize><childData><gridType>1</gridType><workPane><pluginId>80</pluginId></workPane></childData></"
+         "child>"
+         "<child><relativeSize>" +
+         right +
+         "</relativeSize><childData><gridType>1</gridType><workPane><pluginId>77</pluginId></workPane></childData></"
+         "child>"
+         "</children></layoutGrid><undockedPanes><workPane><pluginId>80</pluginId></workPane></undockedPanes></"
+         "workspace>";
 }
 
 TEST_F(WindowTest, SizesThatAreNoneStillTileTheWindow) {
@@ -200,8 +207,12 @@ TEST_F(WindowTest, SizesThatAreNoneStillTileTheWindow) {
     char const* left;
     char const* right;
     int left_width;
-  } const cases[] = {{"0", "", 800}, {"", "", 800}, {"0", "0.5", 0}, {" 0.25 ", "0.75", 400},
-                     {"1e308", "1.7e308", 593}, {"4.9e-324", "4.9e-324", 800}};
+  } const cases[] = {{"0", "", 800},
+                     {"", "", 800},
+                     {"0", "0.5", 0},
+                     {" 0.25 ", "0.75", 400},
+                     {"1e308", "1.7e308", 593},
+                     {"4.9e-324", "4.9e-324", 800}};
   for (Case const& c : cases) {
     SCOPED_TRACE(std::string(c.left) + " | " + c.right);
     ASSERT_TRUE(window_->projectWorkspace()->loadLayout(TwoColumns(c.left, c.right)));
@@ -217,8 +228,8 @@ TEST_F(WindowTest, SizesThatAreNoneStillTileTheWindow) {
 TEST_F(WindowTest, NonFiniteOrNegativeSizesRefuseTheLayout) {
   // A size cut in two by a comment, or holding an element, is no number: its
   // canonical text would join the pieces.
-  for (char const* bad : {"inf", "-inf", "nan", "-1", "-0.5", "1e400", "12px", "0.5 0.5", "infinity",
-                          "0.5<!-- a -->u", "0.5<!---->0.5", "0.5<gridType>1</gridType>"}) {
+  for (char const* bad : {"inf", "-inf", "nan", "-1", "-0.5", "1e400", "12px", "0.5 0.5", "infinity", "0.5<!-- a -->u",
+                          "0.5<!---->0.5", "0.5<gridType>1</gridType>"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(window_->projectWorkspace()->loadLayout(TwoColumns(bad, "0.5")));
     EXPECT_FALSE(window_->projectWorkspace()->loadLayout(TwoColumns("0.5", bad)));
@@ -233,8 +244,10 @@ TEST_F(WindowTest, NonFiniteOrNegativeSizesRefuseTheLayout) {
 TEST_F(WindowTest, TextAmongElementsRoundTripsUnchanged) {
   // Stray text beside a pane's elements, as a hand-edited layout may hold.
   char const* const texts[] = {
-      "<workspace><layoutGrid><gridType>1</gridType><workPane>stray<pluginId>80</pluginId></workPane></layoutGrid></workspace>",
-      "<workspace><layoutGrid><gridType>1</gridType><workPane><pluginId>80</pluginId>  two\n lines \t<x/>end</workPane></layoutGrid></workspace>",
+      "<workspace><layoutGrid><gridType>1</gridType><workPane>stray<pluginId>80</pluginId></workPane></layoutGrid></"
+      "workspace>",
+      "<workspace><layoutGrid><gridType>1</gridType><workPane><pluginId>80</pluginId>  two\n lines "
+      "\t<x/>end</workPane></layoutGrid></workspace>",
       "<workspace>a&amp;b<![CDATA[ <raw> ]]><undockedPanes/></workspace>",
   };
   for (char const* text : texts) {

@@ -8,7 +8,7 @@ namespace VorluxTest {
 
 // Evaluates Ruby source; raises nothing into the test. `raised` receives
 // the class name of an exception that escaped, or "" when none did.
-inline VALUE Eval(const std::string& source, std::string* raised = nullptr) {
+inline VALUE Eval(std::string const& source, std::string* raised = nullptr) {
   int state = 0;
   VALUE result = rb_eval_string_protect(source.c_str(), &state);
   if (raised) raised->clear();

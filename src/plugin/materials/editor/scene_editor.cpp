@@ -23,11 +23,13 @@ namespace Vorlux {
 namespace {
 
 // Material kind (the front end's index) -> engine material node type.
-constexpr NodeType kKindTypes[] = {Ids::Node::kDiffuseMaterial, Ids::Node::kGlossyMaterial, Ids::Node::kMetallicMaterial, Ids::Node::kSpecularMaterial, Ids::Node::kToonMaterial};
+constexpr NodeType kKindTypes[] = {Ids::Node::kDiffuseMaterial, Ids::Node::kGlossyMaterial,
+                                   Ids::Node::kMetallicMaterial, Ids::Node::kSpecularMaterial,
+                                   Ids::Node::kToonMaterial};
 constexpr int kKindCount = sizeof(kKindTypes) / sizeof(kKindTypes[0]);
 
 // An image node on `pin` showing `texture`; nothing when the engine refuses.
-void AddImage(ApiNode* material, PinId pin, NodeType type, const std::string& texture) {
+void AddImage(ApiNode* material, PinId pin, NodeType type, std::string const& texture) {
   ApiNode* image = material->createInternal(pin, type, true, true);
   if (!image) return;
   image->set(Ids::Attr::kFileName, texture, false);
@@ -36,11 +38,11 @@ void AddImage(ApiNode* material, PinId pin, NodeType type, const std::string& te
 
 }  // namespace
 
-bool SceneEditor::ReadId(const std::string& text, int& id) {
-  const char* begin = text.c_str();
+bool SceneEditor::ReadId(std::string const& text, int& id) {
+  char const* begin = text.c_str();
   char* end = nullptr;
   errno = 0;
-  const long long value = std::strtoll(begin, &end, 10);
+  long long const value = std::strtoll(begin, &end, 10);
   if (end == begin || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
   id = static_cast<int>(value);
   return true;
@@ -68,7 +70,7 @@ void SceneEditor::UpdateFreeSlot(int id) {
   if (free_slot_ <= id) free_slot_ = static_cast<int64_t>(id) + 1;
 }
 
-int SceneEditor::AddNewMaterial(int kind, const std::string& name, const std::string& texture, float r, float g,
+int SceneEditor::AddNewMaterial(int kind, std::string const& name, std::string const& texture, float r, float g,
                                 float b, float /*su*/, float /*sv*/) {
   // Kind and a free id (checked first, so a refusal uses no engine node).
   if (kind < 0 || kind >= kKindCount) return -1;
@@ -80,14 +82,17 @@ int SceneEditor::AddNewMaterial(int kind, const std::string& name, const std::st
   if (!node) return -1;
 
   // Its colour input, for the kinds that take one.
-  if (type == Ids::Node::kGlossyMaterial || type == Ids::Node::kDiffuseMaterial || type == Ids::Node::kSpecularMaterial) {
-    const bool reflective = type == Ids::Node::kSpecularMaterial;
+  if (type == Ids::Node::kGlossyMaterial || type == Ids::Node::kDiffuseMaterial ||
+      type == Ids::Node::kSpecularMaterial) {
+    bool const reflective = type == Ids::Node::kSpecularMaterial;
     if (!texture.empty()) {
       AddImage(node, reflective ? Ids::Pin::kReflection : Ids::Pin::kDiffuse, Ids::Node::kImageTexture, texture);
       const std::string ext = Strings::LowerExtension(texture);
-      if (ext == "png" || ext == "tif" || ext == "tiff") AddImage(node, Ids::Pin::kOpacity, Ids::Node::kAlphaImage, texture);
+      if (ext == "png" || ext == "tif" || ext == "tiff")
+        AddImage(node, Ids::Pin::kOpacity, Ids::Node::kAlphaImage, texture);
     } else if (r >= 0 && g >= 0 && b >= 0) {
-      ApiNode* color = node->createInternal(reflective ? Ids::Pin::kTransmission : Ids::Pin::kDiffuse, Ids::Node::kRgbColor, true, true);
+      ApiNode* color = node->createInternal(reflective ? Ids::Pin::kTransmission : Ids::Pin::kDiffuse,
+                                            Ids::Node::kRgbColor, true, true);
       if (color) color->set(Ids::Attr::kValue, Vec3<float>{r, g, b}, true);
     }
   }
@@ -97,18 +102,18 @@ int SceneEditor::AddNewMaterial(int kind, const std::string& name, const std::st
   const Json::Value record = NodeUtils::NodeToStr(node, true);
 
   // The id, and the material under it.
-  const int id = static_cast<int>(free_slot_);
+  int const id = static_cast<int>(free_slot_);
   ++free_slot_;
   MaterialManager::SetMaterial(id, node);
   MaterialManager::SetMaterial(id, record);
   // Shown in the material UI under the node's name (the engine's default
   // name for an unnamed one).
-  const char* shown = node->name();
+  char const* shown = node->name();
   MaterialManager::CreateUiMaterial(id, shown ? shown : "");
   return id;
 }
 
-void SceneEditor::SetMaterialsFromStr(const std::string& text) {
+void SceneEditor::SetMaterialsFromStr(std::string const& text) {
   // No store: no scene materials.
   if (text.empty()) {
     MaterialManager::CleanMaterials();
@@ -126,12 +131,12 @@ void SceneEditor::SetMaterialsFromStr(const std::string& text) {
   // root or "materials" that is no object holds no members.
   MaterialManager::CleanMaterials();
   if (!root.isObject()) return;
-  const Json::Value& materials = root["materials"];
+  Json::Value const& materials = root["materials"];
   if (!materials.isObject()) return;
 
   // Members in name order (jsoncpp lists them sorted).
-  for (const std::string& key : materials.getMemberNames()) {
-    const Json::Value& record = materials[key];
+  for (std::string const& key : materials.getMemberNames()) {
+    Json::Value const& record = materials[key];
     if (record.isNull()) continue;
     int id = 0;
     if (!ReadId(key, id) || id <= 0) continue;

@@ -12,14 +12,14 @@ class SceneEditor {
  public:
   SceneEditor();
   ~SceneEditor();
-  SceneEditor(const SceneEditor&) = delete;
-  SceneEditor& operator=(const SceneEditor&) = delete;
+  SceneEditor(SceneEditor const&) = delete;
+  SceneEditor& operator=(SceneEditor const&) = delete;
 
   static int GetSceneStartSlot() { return 20000; }
   // A material id written as text: decimal, leading white space and a sign
   // allowed, trailing text ignored. False when the text does not begin with
   // a number or the number does not fit an id.
-  static bool ReadId(const std::string& text, int& id);
+  static bool ReadId(std::string const& text, int& id);
 
   int GetActiveMaterialId() const { return active_material_id_; }
   // The next id to hand out; one past the largest int once every id is used.
@@ -35,12 +35,12 @@ class SceneEditor {
   // colour is linear; a negative channel means none. `su` and `sv` are
   // accepted and unused. The new id, or -1 for a bad kind, an engine
   // refusal or when no id is left.
-  int AddNewMaterial(int kind, const std::string& name, const std::string& texture, float r, float g, float b,
-                     float su, float sv);
+  int AddNewMaterial(int kind, std::string const& name, std::string const& texture, float r, float g, float b, float su,
+                     float sv);
 
   // Replaces the scene materials with those of the model's store (see
   // MaterialManager::SetMaterialsFromStr).
-  void SetMaterialsFromStr(const std::string& text);
+  void SetMaterialsFromStr(std::string const& text);
 
  private:
   int active_material_id_ = -1;

@@ -40,12 +40,12 @@ int VxsMaterialLoader::TakeNextSlot() {
   return next_slot_++;
 }
 
-std::shared_ptr<VxsMaterialSet> VxsMaterialLoader::FindSet(const std::string& path) const {
+std::shared_ptr<VxsMaterialSet> VxsMaterialLoader::FindSet(std::string const& path) const {
   auto found = sets_.find(path);
   return found == sets_.end() ? nullptr : found->second;
 }
 
-void VxsMaterialLoader::StoreSet(const std::string& path, std::shared_ptr<VxsMaterialSet> set) {
+void VxsMaterialLoader::StoreSet(std::string const& path, std::shared_ptr<VxsMaterialSet> set) {
   sets_[path] = std::move(set);
 }
 

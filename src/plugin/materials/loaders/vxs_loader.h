@@ -20,8 +20,8 @@ class VxsMaterialLoader {
 
   VxsMaterialLoader();
   ~VxsMaterialLoader();
-  VxsMaterialLoader(const VxsMaterialLoader&) = delete;
-  VxsMaterialLoader& operator=(const VxsMaterialLoader&) = delete;
+  VxsMaterialLoader(VxsMaterialLoader const&) = delete;
+  VxsMaterialLoader& operator=(VxsMaterialLoader const&) = delete;
 
   // Drops the UI materials of the ids handed out, starts again at 10000 and
   // forgets the sets. The registry has already forgotten the materials.
@@ -35,9 +35,9 @@ class VxsMaterialLoader {
   // Hands out the next library id; -1 once the library range is used up.
   int TakeNextSlot();
 
-  std::shared_ptr<VxsMaterialSet> FindSet(const std::string& path) const;
-  void StoreSet(const std::string& path, std::shared_ptr<VxsMaterialSet> set);
-  const std::map<std::string, std::shared_ptr<VxsMaterialSet>>& GetSets() const { return sets_; }
+  std::shared_ptr<VxsMaterialSet> FindSet(std::string const& path) const;
+  void StoreSet(std::string const& path, std::shared_ptr<VxsMaterialSet> set);
+  std::map<std::string, std::shared_ptr<VxsMaterialSet>> const& GetSets() const { return sets_; }
 
  private:
   int next_slot_ = kFirstSlot;

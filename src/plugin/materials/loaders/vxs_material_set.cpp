@@ -47,21 +47,20 @@ void VxsMaterialSet::Clean() {
   }
 }
 
-void VxsMaterialSet::AddMaterials(const Json::Value& materials) {
+void VxsMaterialSet::AddMaterials(Json::Value const& materials) {
   VxsMaterialLoader* loader = MaterialManager::GetVxsLoader();
   const size_t n = materials.isArray() ? materials.size() : 0;
   const size_t k = indices.size();
   for (size_t i = 0; i < n; ++i) {
-    const bool is_new = i >= k;
-    const int id = is_new ? (loader ? loader->TakeNextSlot() : -1) : indices[i];
+    bool const is_new = i >= k;
+    int const id = is_new ? (loader ? loader->TakeNextSlot() : -1) : indices[i];
     if (id < 0) {
       // The library range is used up: the rest stay out rather than take
       // scene material ids.
-      LOG(ERROR) << "VxsMaterialSet: no library material id left for " << (n - i) << " material(s) of "
-                 << path;
+      LOG(ERROR) << "VxsMaterialSet: no library material id left for " << (n - i) << " material(s) of " << path;
       break;
     }
-    const Json::Value& record = materials[static_cast<Json::ArrayIndex>(i)];
+    Json::Value const& record = materials[static_cast<Json::ArrayIndex>(i)];
     MaterialManager::SetMaterial(id, record);
     MaterialManager::SetMaterial(id, NodeUtils::StrToNode(record, 0, nullptr, 0));
     MaterialManager::CreateUiMaterial(id, MaterialManager::RecordName(record));

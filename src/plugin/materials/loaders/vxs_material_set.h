@@ -21,7 +21,7 @@ class VxsMaterialSet {
   void Clean();
   // Stores each record under the set's ids in order, taking new ids for
   // records beyond them and dropping ids beyond the records.
-  void AddMaterials(const Json::Value& materials);
+  void AddMaterials(Json::Value const& materials);
 
   std::string name;          // file name of the source
   std::string path;          // full path of the source (the loader's key)

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "utils/engine_ids.h"
 #include "utils/document_reader.h"
+#include "utils/engine_ids.h"
 #include "vorlux/setters/kernel.h"
 #include "vorlux/vor_manager.h"
 

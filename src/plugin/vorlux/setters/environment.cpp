@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "utils/document_reader.h"
 #include "utils/engine_ids.h"
 #include "utils/files.h"
 #include "vorlux/environment_watcher.h"
-#include "utils/document_reader.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
@@ -262,12 +262,14 @@ bool EnvironmentSetter::SetColor(Json::Value const& document) {
   if (!environment) return false;
 
   ApiNode* gamma = environment->connectedNode(Ids::Pin::kTexture);
-  if (!IsType(gamma, Ids::Node::kColorCorrection)) gamma = environment->createInternal(Ids::Pin::kTexture, Ids::Node::kColorCorrection, true, true);
+  if (!IsType(gamma, Ids::Node::kColorCorrection))
+    gamma = environment->createInternal(Ids::Pin::kTexture, Ids::Node::kColorCorrection, true, true);
   if (!gamma) return false;
   gamma->setPinValue(Ids::Pin::kGamma, color.gamma, true);
 
   ApiNode* value = gamma->connectedNode(Ids::Pin::kTexture);
-  if (!IsType(value, Ids::Node::kRgbColor)) value = gamma->createInternal(Ids::Pin::kTexture, Ids::Node::kRgbColor, true, true);
+  if (!IsType(value, Ids::Node::kRgbColor))
+    value = gamma->createInternal(Ids::Pin::kTexture, Ids::Node::kRgbColor, true, true);
   if (!value) return false;
   value->set(Ids::Attr::kValue, color.color, true);
   return true;

@@ -7,7 +7,8 @@ namespace Vorlux {
 namespace {
 
 ApiNode* imager_ = nullptr;
-const NodeRecordTarget kImager{Ids::Pin::kImager, Ids::Node::kCameraImager, "No Imager Node found. Quitting.", "imager"};
+const NodeRecordTarget kImager{Ids::Pin::kImager, Ids::Node::kCameraImager, "No Imager Node found. Quitting.",
+                               "imager"};
 
 }  // namespace
 

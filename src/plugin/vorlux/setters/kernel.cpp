@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "utils/document_reader.h"
 #include "utils/engine_ids.h"
 #include "utils/message.h"
 #include "vorlux/setters/camera.h"
-#include "utils/document_reader.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
@@ -22,7 +22,7 @@ bool auto_info_epsilon_ = true;
 enum class PinKind { Int, Float, Bool, RayEpsilon };
 
 struct KernelPin {
-  const char* key;
+  char const* key;
   PinKind kind;
   double fallback;
   PinId pin;
@@ -33,13 +33,15 @@ struct KernelPin {
 // automatic epsilon is off.
 struct KernelTable {
   NodeType type;
-  const char* auto_epsilon_key;
+  char const* auto_epsilon_key;
   bool* auto_epsilon;
   std::vector<KernelPin> pins;
 };
 
-const KernelTable& DirectLight() {
-  static const KernelTable table{Ids::Node::kDirectLightingKernel, "dlAutoEpsilon", &auto_dl_epsilon_,
+KernelTable const& DirectLight() {
+  static const KernelTable table{Ids::Node::kDirectLightingKernel,
+                                 "dlAutoEpsilon",
+                                 &auto_dl_epsilon_,
                                  {{"dlSpecularDepth", PinKind::Int, 5, Ids::Pin::kSpecularDepthDl},
                                   {"dlGlossyDepth", PinKind::Int, 2, Ids::Pin::kGlossyDepth},
                                   {"dlDiffuseDepth", PinKind::Int, 2, Ids::Pin::kDiffuseDepthDl},
@@ -55,8 +57,10 @@ const KernelTable& DirectLight() {
   return table;
 }
 
-const KernelTable& PathTracing() {
-  static const KernelTable table{Ids::Node::kPathTracingKernel, "ptAutoEpsilon", &auto_pt_epsilon_,
+KernelTable const& PathTracing() {
+  static const KernelTable table{Ids::Node::kPathTracingKernel,
+                                 "ptAutoEpsilon",
+                                 &auto_pt_epsilon_,
                                  {{"ptDiffuseDepth", PinKind::Int, 8, Ids::Pin::kDiffuseDepth},
                                   {"ptSpecularDepth", PinKind::Int, 24, Ids::Pin::kSpecularDepth},
                                   {"ptCausticBlur", PinKind::Float, 0, Ids::Pin::kCausticBlur},
@@ -71,9 +75,11 @@ const KernelTable& PathTracing() {
   return table;
 }
 
-const KernelTable& Pmc() {
+KernelTable const& Pmc() {
   // The pmc kernel has no static-noise key.
-  static const KernelTable table{Ids::Node::kPmcKernel, "pmcAutoEpsilon", &auto_pmc_epsilon_,
+  static const KernelTable table{Ids::Node::kPmcKernel,
+                                 "pmcAutoEpsilon",
+                                 &auto_pmc_epsilon_,
                                  {{"pmcDiffuseDepth", PinKind::Int, 8, Ids::Pin::kDiffuseDepth},
                                   {"pmcSpecularDepth", PinKind::Int, 24, Ids::Pin::kSpecularDepth},
                                   {"pmcExplorationStrength", PinKind::Float, 0.7, Ids::Pin::kExplorationStrength},
@@ -90,9 +96,11 @@ const KernelTable& Pmc() {
   return table;
 }
 
-const KernelTable& InfoChannel() {
+KernelTable const& InfoChannel() {
   // Here the ray epsilon comes before the other floats.
-  static const KernelTable table{Ids::Node::kInfoChannelKernel, "infoAutoEpsilon", &auto_info_epsilon_,
+  static const KernelTable table{Ids::Node::kInfoChannelKernel,
+                                 "infoAutoEpsilon",
+                                 &auto_info_epsilon_,
                                  {{"infoChannelType", PinKind::Int, 0, Ids::Pin::kInfoChannelType},
                                   {"infoDistributedTracing", PinKind::Bool, 1, Ids::Pin::kDistributedTracing},
                                   {"infoRayEpsilon", PinKind::RayEpsilon, 0.0001, Ids::Pin::kRayEpsilon},
@@ -110,7 +118,7 @@ const KernelTable& InfoChannel() {
 }
 
 // The kernel table of a "kernelType", or null for an unknown one.
-const KernelTable* TableOf(int kernel_type) {
+KernelTable const* TableOf(int kernel_type) {
   switch (kernel_type) {
     case 0: return &DirectLight();
     case 1: return &PathTracing();
@@ -129,12 +137,12 @@ struct PinValue {
 // Makes or reuses the kernel node and writes every pin of the table, defaults
 // included. Every key is read before anything changes, so a document with a
 // member of the wrong kind changes nothing. False when nothing was applied.
-bool ApplyKernel(const KernelTable& table, Json::Value const& document) {
+bool ApplyKernel(KernelTable const& table, Json::Value const& document) {
   DocumentReader reader(document);
-  const bool auto_epsilon = reader.Bool(table.auto_epsilon_key, true);
+  bool const auto_epsilon = reader.Bool(table.auto_epsilon_key, true);
   std::vector<PinValue> values(table.pins.size());
   for (size_t i = 0; i < table.pins.size(); ++i) {
-    const KernelPin& pin = table.pins[i];
+    KernelPin const& pin = table.pins[i];
     switch (pin.kind) {
       case PinKind::Int: values[i].i = reader.Int(pin.key, static_cast<int>(pin.fallback)); break;
       case PinKind::Float:
@@ -157,7 +165,7 @@ bool ApplyKernel(const KernelTable& table, Json::Value const& document) {
 
   *table.auto_epsilon = auto_epsilon;
   for (size_t i = 0; i < table.pins.size(); ++i) {
-    const KernelPin& pin = table.pins[i];
+    KernelPin const& pin = table.pins[i];
     switch (pin.kind) {
       case PinKind::Int: kernel_->setPinValue(pin.pin, values[i].i, true); break;
       case PinKind::Float: kernel_->setPinValue(pin.pin, values[i].f, true); break;
@@ -200,12 +208,12 @@ void KernelSetter::Set(std::string const& json) {
 
 void KernelSetter::SetDocument(Json::Value const& document) {
   DocumentReader reader(document);
-  const int kernel_type = reader.Int("kernelType", 0);
+  int const kernel_type = reader.Int("kernelType", 0);
   if (!reader.ok()) {
     LOG(ERROR) << "Skipped kernel document: " << reader.error();
     return;
   }
-  const KernelTable* table = TableOf(kernel_type);
+  KernelTable const* table = TableOf(kernel_type);
   if (!table) {
     LOG(ERROR) << "Error: Undefined Kernel Type";
     return;
@@ -213,7 +221,7 @@ void KernelSetter::SetDocument(Json::Value const& document) {
   if (!ApplyKernel(*table, document) || !*table->auto_epsilon) return;
 
   ApiNode* render_target = VorluxManager::RenderTarget();
-  const float epsilon = CameraSetter::GetRayEpsilon(render_target);
+  float const epsilon = CameraSetter::GetRayEpsilon(render_target);
   ApiNode* kernel = render_target ? render_target->inputNode(Ids::Pin::kKernel) : nullptr;
   if (epsilon > 0 && kernel) kernel->setPinValue(Ids::Pin::kRayEpsilon, epsilon, true);
 }

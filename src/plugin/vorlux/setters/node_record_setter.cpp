@@ -13,7 +13,8 @@ void ApplyNodeRecord(std::string const& json, NodeRecordTarget const& target, Ap
   if (ParseSetterDocument(json, document)) ApplyNodeRecord(document, target, node);
 }
 
-void ApplyNodeRecord(Json::Value const& document, NodeRecordTarget const& target, ApiNode*& node) {  // Checked before the node is looked for, so a bad document makes none.
+void ApplyNodeRecord(Json::Value const& document, NodeRecordTarget const& target,
+                     ApiNode*& node) {  // Checked before the node is looked for, so a bad document makes none.
   const std::string problem = NodeUtils::RecordProblem(document);
   if (!problem.empty()) {
     LOG(ERROR) << "Skipped " << target.document << " document: " << problem;

@@ -10,10 +10,10 @@
 namespace Vorlux {
 
 struct NodeRecordTarget {
-  PinId pin;               // the render-target pin that holds the node
-  NodeType type;           // the type made when the pin is empty
-  const char* missing;     // the ERROR line when no node can be had
-  const char* document;    // the scene-settings member, named when skipped
+  PinId pin;             // the render-target pin that holds the node
+  NodeType type;         // the type made when the pin is empty
+  char const* missing;   // the ERROR line when no node can be had
+  char const* document;  // the scene-settings member, named when skipped
 };
 
 // Parses `json`, finds or makes the node on the current render target's pin

@@ -7,7 +7,8 @@ namespace Vorlux {
 namespace {
 
 ApiNode* postproc_ = nullptr;
-const NodeRecordTarget kPostproc{Ids::Pin::kPostproc, Ids::Node::kPostProcessing, "No Postproc Node found. Quitting.", "postproc"};
+const NodeRecordTarget kPostproc{Ids::Pin::kPostproc, Ids::Node::kPostProcessing, "No Postproc Node found. Quitting.",
+                                 "postproc"};
 
 }  // namespace
 
@@ -15,9 +16,7 @@ void PostprocSetter::Init() {}
 
 void PostprocSetter::Set(std::string const& json) { ApplyNodeRecord(json, kPostproc, postproc_); }
 
-void PostprocSetter::SetDocument(Json::Value const& document) {
-  ApplyNodeRecord(document, kPostproc, postproc_);
-}
+void PostprocSetter::SetDocument(Json::Value const& document) { ApplyNodeRecord(document, kPostproc, postproc_); }
 
 void PostprocSetter::SetNode(ApiNode* node) { postproc_ = node; }
 

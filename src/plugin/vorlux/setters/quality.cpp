@@ -8,9 +8,9 @@
 #include <vorlux/change_manager.h>
 #include <vorlux/item.h>
 
+#include "utils/document_reader.h"
 #include "utils/engine_ids.h"
 #include "vorlux/setters/camera.h"
-#include "utils/document_reader.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
@@ -35,7 +35,9 @@ void WriteResolution(Vec2<int> const& size) {
   width_ = size.x;
   height_ = size.y;
   ApiNode* render_target = VorluxManager::RenderTarget();
-  ApiNode* film = render_target ? render_target->createInternal(Ids::Pin::kFilmSettings, Ids::Node::kFilmSettings, true, true) : nullptr;
+  ApiNode* film = render_target
+                      ? render_target->createInternal(Ids::Pin::kFilmSettings, Ids::Node::kFilmSettings, true, true)
+                      : nullptr;
   if (film) film->setPinValue(Ids::Pin::kResolution, Vec2<int32_t>{size.x, size.y}, true);
   CameraSetter::UpdateFov();
 }
@@ -64,9 +66,9 @@ void QualitySetter::SetDocument(Json::Value const& document) {
   // the wrong kind changes nothing.
   DocumentReader reader(document);
   Vec2<int> size = Limited(reader.Int("width", 1024), reader.Int("height", 600));
-  const int size_type = reader.Int("sizeType", 0);
-  const int samples = reader.Int("maxSamples", 16000);
-  const bool update = reader.Bool("update", true);
+  int const size_type = reader.Int("sizeType", 0);
+  int const samples = reader.Int("maxSamples", 16000);
+  bool const update = reader.Bool("update", true);
   if (!reader.ok()) {
     LOG(ERROR) << "Skipped quality document: " << reader.error();
     return;
@@ -79,7 +81,7 @@ void QualitySetter::SetDocument(Json::Value const& document) {
 
   size_type_ = size_type;
   if (size_type_ == kFollowViewport) size = su_resolution_;
-  const bool resized = size.x != width_ || size.y != height_;
+  bool const resized = size.x != width_ || size.y != height_;
   update_ = update || resized;
 
   ApiNode* render_target = VorluxManager::RenderTarget();
@@ -87,7 +89,7 @@ void QualitySetter::SetDocument(Json::Value const& document) {
   // A kernel made since the last write (another "kernelType", a page switch)
   // holds the engine's own default, so it gets the samples even when they
   // did not change.
-  const bool kernel_differs = kernel && kernel->getPinInt(Ids::Pin::kMaxSamples) != samples;
+  bool const kernel_differs = kernel && kernel->getPinInt(Ids::Pin::kMaxSamples) != samples;
   if (samples != max_samples_ || kernel_differs) {
     max_samples_ = samples;
     if (kernel) kernel->setPinValue(Ids::Pin::kMaxSamples, static_cast<int32_t>(samples), true);
@@ -98,7 +100,7 @@ void QualitySetter::SetDocument(Json::Value const& document) {
 }
 
 bool QualitySetter::SetSketchupExtents(int width, int height) {
-  const Vec2<int> size = Limited(width, height);
+  Vec2<int> const size = Limited(width, height);
   if (size.x < 1 || size.y < 1) {
     LOG(ERROR) << "Ignored view extents " << width << " x " << height << ": the resolution would be empty";
     return false;

@@ -16,9 +16,9 @@ class TextureScaleTest : public MaterialsTest {
  protected:
   // A glossy material with an image on each listed pin whose UV transform
   // has the given scale.
-  static ApiNode* MaterialWith(const std::vector<std::pair<PinId, Vec3<float>>>& images) {
+  static ApiNode* MaterialWith(std::vector<std::pair<PinId, Vec3<float>>> const& images) {
     ApiNode* material = Make(16, true);
-    for (const auto& [pin, scale] : images) {
+    for (auto const& [pin, scale] : images) {
       ApiNode* image = material->createInternal(pin, 34, true, true);
       EXPECT_NE(image, nullptr);
       ApiNode* transform = image ? image->connectedNode(243) : nullptr;
@@ -31,7 +31,7 @@ class TextureScaleTest : public MaterialsTest {
 
 TEST_F(TextureScaleTest, TheFirstMeaningfulTransformDecides) {
   struct Case {
-    const char* what;
+    char const* what;
     std::vector<std::pair<PinId, Vec3<float>>> images;
     bool found;
     Vec2<float> preview;
@@ -45,7 +45,7 @@ TEST_F(TextureScaleTest, TheFirstMeaningfulTransformDecides) {
       {"identity is skipped", {{30, {1, 1, 1}}, {222, {0.5f, 8, 1}}}, true, {20, 1.25f}},
       {"pins in index order", {{222, {4, 4, 1}}, {30, {2, 2, 1}}}, true, {5, 5}},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     ApiNode* material = MaterialWith(c.images);
     Vec3<float> scale{};

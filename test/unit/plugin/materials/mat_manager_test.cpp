@@ -34,8 +34,8 @@ std::string UiName(int id) {
 TEST_F(MaterialManagerTest, UiMaterialsComeAndGoWithTheirMaterials) {
   SceneEditor* editor = MaterialManager::GetSceneEditor();
   // Created: the given name, else the engine's name for the node.
-  const int brick = editor->AddNewMaterial(0, "Brick", "", 1, 0, 0, 1, 1);
-  const int unnamed = editor->AddNewMaterial(1, "", "", -1, -1, -1, 1, 1);
+  int const brick = editor->AddNewMaterial(0, "Brick", "", 1, 0, 0, 1, 1);
+  int const unnamed = editor->AddNewMaterial(1, "", "", -1, -1, -1, 1, 1);
   EXPECT_EQ(UiName(brick), "Brick");
   EXPECT_EQ(UiName(unnamed), MaterialManager::GetMaterialNode(unnamed)->name());
   EXPECT_EQ(MaterialManager::GetUiMaterial(brick)->GetMaterialId(), brick);
@@ -171,7 +171,7 @@ struct LinkStep {
   int vor_id;  // -1: unlink su_id
 };
 struct LinkCase {
-  const char* what;
+  char const* what;
   std::vector<LinkStep> steps;
   std::vector<std::pair<int, int>> expected;  // su id -> link
 };
@@ -189,16 +189,16 @@ TEST_F(MaterialManagerTest, LinksStayOneToOne) {
        {{1, 20001}, {1, 20002}, {3, 20001}, {3, 20002}},
        {{1, -1}, {3, 20002}}},
   };
-  for (const LinkCase& c : cases) {
+  for (LinkCase const& c : cases) {
     MaterialManager::CleanMaterials();
-    for (const LinkStep& step : c.steps) {
+    for (LinkStep const& step : c.steps) {
       if (step.vor_id == -1) {
         MaterialManager::UnlinkSuFromVorlux(step.su_id);
       } else {
         MaterialManager::LinkSuWithVorlux(step.su_id, step.vor_id);
       }
     }
-    for (const auto& e : c.expected) {
+    for (auto const& e : c.expected) {
       EXPECT_EQ(MaterialManager::GetSuToVorluxLink(e.first), e.second) << c.what << ", su " << e.first;
     }
   }
@@ -314,7 +314,7 @@ TEST_F(MaterialManagerTest, DiscardKeepsTheRecordForAFreshNode) {
 // --- the model's store
 
 struct StoreCase {
-  const char* what;
+  char const* what;
   std::string text;
   std::vector<int> present;  // ids with a record afterwards
   std::vector<int> absent;
@@ -324,23 +324,26 @@ struct StoreCase {
 TEST_F(MaterialManagerTest, StoreReplacesTheMaterials) {
   const std::string brick = Message::JsonToString(RecordOf("Brick"));
   const std::vector<StoreCase> cases = {
-      {"ids of every sign", "{\"materials\": {\"20005\": " + brick + ", \"3\": " + brick + ", \"0\": " + brick +
-                                ", \"-2\": " + brick + "}}",
-       {20005, 3}, {0, -2, 20000}, 20006},
+      {"ids of every sign",
+       "{\"materials\": {\"20005\": " + brick + ", \"3\": " + brick + ", \"0\": " + brick + ", \"-2\": " + brick + "}}",
+       {20005, 3},
+       {0, -2, 20000},
+       20006},
       {"no materials member", "{\"other\": 1}", {}, {20000, 20001}, 20000},
       {"null materials member", "{\"materials\": null}", {}, {20000}, 20000},
       {"null member and names that are no number",
-       "{\"materials\": {\"20001\": null, \"abc\": " + brick + ", \"\": " + brick + "}}", {}, {20001}, 20000},
-      {"white space, sign and trailing text", "{\"materials\": {\" +20007x\": " + brick + "}}", {20007}, {},
-       20008},
-      {"comments are allowed", "// store\n{\"materials\": {/* one */ \"20002\": " + brick + "}}", {20002}, {},
-       20003},
+       "{\"materials\": {\"20001\": null, \"abc\": " + brick + ", \"\": " + brick + "}}",
+       {},
+       {20001},
+       20000},
+      {"white space, sign and trailing text", "{\"materials\": {\" +20007x\": " + brick + "}}", {20007}, {}, 20008},
+      {"comments are allowed", "// store\n{\"materials\": {/* one */ \"20002\": " + brick + "}}", {20002}, {}, 20003},
       {"root that is no object", "[1, 2]", {}, {20000, 20001}, 20000},
       {"materials that are no object", "{\"materials\": [" + brick + "]}", {}, {20000, 20001}, 20000},
       {"ids past the int range are skipped", "{\"materials\": {\"99999999999\": " + brick + "}}", {}, {}, 20000},
       {"the largest id", "{\"materials\": {\"2147483647\": " + brick + "}}", {INT_MAX}, {}, -1},
   };
-  for (const StoreCase& c : cases) {
+  for (StoreCase const& c : cases) {
     // Something to replace.
     MaterialManager::CleanMaterials();
     MaterialManager::SetMaterial(20000, RecordOf("Before"));
@@ -384,7 +387,7 @@ TEST_F(MaterialManagerTest, EmptyStoreEmptiesUnreadableStoreKeeps) {
   MaterialManager::SetMaterial(20000, RecordOf("Kept"));
   MaterialManager::LinkSuWithVorlux(1, 20000);
   MaterialManager::GetSceneEditor()->UpdateFreeSlot(20000);
-  for (const char* text : {"{", "{\"materials\": ", "not json"}) {
+  for (char const* text : {"{", "{\"materials\": ", "not json"}) {
     MaterialManager::SetMaterialsFromStr(text);
     EXPECT_EQ(MaterialManager::GetMaterialRecord(20000)["name"], "Kept") << text;
     EXPECT_EQ(MaterialManager::GetSuToVorluxLink(1), 20000) << text;

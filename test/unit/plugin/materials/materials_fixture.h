@@ -23,12 +23,12 @@ class MaterialsTest : public EngineTest {
   void TearDown() override { Vorlux::MaterialManager::CleanMaterials(); }
 
   // A material node of type 17 named `name`, and its record.
-  static Vorlux::ApiNode* MakeMaterial(const char* name) {
+  static Vorlux::ApiNode* MakeMaterial(char const* name) {
     Vorlux::ApiNode* node = Make(17, true);
     node->setName(name);
     return node;
   }
-  static Json::Value RecordOf(const char* name) {
+  static Json::Value RecordOf(char const* name) {
     Vorlux::ApiNode* node = MakeMaterial(name);
     Json::Value record = Vorlux::NodeUtils::NodeToStr(node, true);
     node->destroy();

@@ -27,7 +27,7 @@ class PngImageTest : public ::testing::Test {
     folder_ += "/png";
     Strings::MakeFolder(folder_, false);
   }
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string Path(std::string const& name) const { return folder_ + "/" + name; }
   std::string folder_;
 };
 
@@ -35,7 +35,7 @@ TEST_F(PngImageTest, WritesRgbaRowsTopFirstWithoutTransformation) {
   struct Case {
     int width, height;
   };
-  for (const Case& c : {Case{1, 1}, Case{3, 2}, Case{2, 5}, Case{256, 256}}) {
+  for (Case const& c : {Case{1, 1}, Case{3, 2}, Case{2, 5}, Case{256, 256}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     std::vector<unsigned char> pixels = Pattern(c.width, c.height);
     const std::string path = Path("image.png");
@@ -50,7 +50,7 @@ TEST_F(PngImageTest, WritesRgbaRowsTopFirstWithoutTransformation) {
     EXPECT_EQ(png.pixels, pixels);
     EXPECT_EQ(png.chunks.front(), "IHDR");
     EXPECT_EQ(png.chunks.back(), "IEND");
-    for (const std::string& chunk : png.chunks) {
+    for (std::string const& chunk : png.chunks) {
       EXPECT_TRUE(chunk == "IHDR" || chunk == "IDAT" || chunk == "IEND") << "ancillary chunk " << chunk;
     }
     EXPECT_FALSE(Strings::FileExists(path + ".part"));
@@ -62,7 +62,7 @@ TEST_F(PngImageTest, FailuresAreFalseAndKeepAnEarlierFile) {
   const std::string kept = Path("kept.png");
   std::vector<unsigned char> big(4 * 1000001, 1);
   struct Case {
-    const char* what;
+    char const* what;
     unsigned char* pixels;
     int width, height;
     std::string path;
@@ -78,7 +78,7 @@ TEST_F(PngImageTest, FailuresAreFalseAndKeepAnEarlierFile) {
       {"empty path", earlier.data(), 2, 2, ""},
       {"NUL in path", earlier.data(), 2, 2, std::string("kept.png\0x", 10)},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(PngImage::save(earlier.data(), 2, 2, kept));
     EXPECT_FALSE(PngImage::save(c.pixels, c.width, c.height, c.path));

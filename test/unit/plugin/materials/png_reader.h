@@ -49,7 +49,7 @@ inline bool ReadRaw(FILE* file, DecodedPng* out, unsigned char** pixels, size_t*
 
 }  // namespace png_reader_detail
 
-inline DecodedPng ReadPng(const std::string& path) {
+inline DecodedPng ReadPng(std::string const& path) {
   DecodedPng out;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return out;
@@ -62,7 +62,7 @@ inline DecodedPng ReadPng(const std::string& path) {
   std::fseek(file, 8, SEEK_SET);
   unsigned char head[8];
   while (std::fread(head, 1, 8, file) == 8) {
-    const long length = (long(head[0]) << 24) | (long(head[1]) << 16) | (long(head[2]) << 8) | long(head[3]);
+    long const length = (long(head[0]) << 24) | (long(head[1]) << 16) | (long(head[2]) << 8) | long(head[3]);
     out.chunks.emplace_back(reinterpret_cast<char*>(head + 4), 4);
     if (std::fseek(file, length + 4, SEEK_CUR) != 0) break;
   }

@@ -40,13 +40,13 @@ TEST_F(SceneEditorTest, FreeSlotOnlyMovesForward) {
 
 TEST_F(SceneEditorTest, RefusalsUseNoIdAndNoNode) {
   struct Case {
-    const char* what;
+    char const* what;
     int kind;
     NodeType failing;  // 0: none
   };
   const std::vector<Case> cases = {
       {"kind 5", 5, 0}, {"kind -1", -1, 0}, {"engine refuses the material", 0, 17}, {"kind 3 refused", 3, 18}};
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     if (c.failing) testing::failNodeCreation(c.failing);
     const size_t items = liveItemCount();
     EXPECT_EQ(Editor().AddNewMaterial(c.kind, "X", "/tex/a.png", 1, 1, 1, 1, 1), -1) << c.what;
@@ -57,7 +57,7 @@ TEST_F(SceneEditorTest, RefusalsUseNoIdAndNoNode) {
 }
 
 struct KindCase {
-  const char* what;
+  char const* what;
   int kind;
   std::string texture;
   Vec3<float> colour;
@@ -68,8 +68,8 @@ struct KindCase {
 };
 
 TEST_F(SceneEditorTest, KindsGetTheirColourOrTexture) {
-  const Vec3<float> red{0.5f, 0.25f, 0.125f};
-  const Vec3<float> none{-1, 0.5f, 0.5f};
+  Vec3<float> const red{0.5f, 0.25f, 0.125f};
+  Vec3<float> const none{-1, 0.5f, 0.5f};
   const std::vector<KindCase> cases = {
       {"kind 0 colour", 0, "", red, 17, 30, 33, false},
       {"kind 1 colour", 1, "", red, 16, 30, 33, false},
@@ -83,8 +83,8 @@ TEST_F(SceneEditorTest, KindsGetTheirColourOrTexture) {
       {"kind 2 bare", 2, "/tex/wood.png", red, 19, 0, 0, false},
       {"kind 4 bare", 4, "/tex/wood.png", red, 20, 0, 0, false},
   };
-  for (const KindCase& c : cases) {
-    const int id = Editor().AddNewMaterial(c.kind, "Mat", c.texture, c.colour.x, c.colour.y, c.colour.z, 2, 3);
+  for (KindCase const& c : cases) {
+    int const id = Editor().AddNewMaterial(c.kind, "Mat", c.texture, c.colour.x, c.colour.y, c.colour.z, 2, 3);
     ASSERT_GE(id, 20000) << c.what;
     ApiNode* node = MaterialManager::GetMaterialNode(id);
     ASSERT_NE(node, nullptr) << c.what;
@@ -126,8 +126,8 @@ TEST_F(SceneEditorTest, KindsGetTheirColourOrTexture) {
 }
 
 TEST_F(SceneEditorTest, NoColourLeavesTheInputAsTheEngineMadeIt) {
-  for (const Vec3<float>& colour : {Vec3<float>{-1, 1, 1}, Vec3<float>{1, -0.5f, 1}, Vec3<float>{1, 1, -1}}) {
-    const int id = Editor().AddNewMaterial(0, "", "", colour.x, colour.y, colour.z, 1, 1);
+  for (Vec3<float> const& colour : {Vec3<float>{-1, 1, 1}, Vec3<float>{1, -0.5f, 1}, Vec3<float>{1, 1, -1}}) {
+    int const id = Editor().AddNewMaterial(0, "", "", colour.x, colour.y, colour.z, 1, 1);
     ApiNode* node = MaterialManager::GetMaterialNode(id);
     ApiNode* plain = Make(17, true);
     EXPECT_EQ(NodeUtils::NodeToStr(node, true)["nodes"], NodeUtils::NodeToStr(plain, true)["nodes"]);
@@ -139,7 +139,7 @@ TEST_F(SceneEditorTest, NoColourLeavesTheInputAsTheEngineMadeIt) {
 TEST_F(SceneEditorTest, RefusedTextureNodesLeaveAUsableMaterial) {
   testing::failNodeCreation(34);
   testing::failNodeCreation(35);
-  const int id = Editor().AddNewMaterial(1, "Mat", "/tex/wood.png", 1, 1, 1, 1, 1);
+  int const id = Editor().AddNewMaterial(1, "Mat", "/tex/wood.png", 1, 1, 1, 1, 1);
   ASSERT_EQ(id, 20000);
   ApiNode* node = MaterialManager::GetMaterialNode(id);
   ASSERT_NE(node, nullptr);
@@ -150,7 +150,7 @@ TEST_F(SceneEditorTest, RefusedTextureNodesLeaveAUsableMaterial) {
 
 TEST_F(SceneEditorTest, TextureNeedNotExist) {
   const std::string texture = "/nowhere/at all/wood.png";
-  const int id = Editor().AddNewMaterial(0, "", texture, -1, -1, -1, 1, 1);
+  int const id = Editor().AddNewMaterial(0, "", texture, -1, -1, -1, 1, 1);
   EXPECT_EQ(MaterialManager::GetMaterialNode(id)->connectedNode(30)->getString(34), texture);
 }
 

@@ -16,11 +16,11 @@
 #include "nodegraph/node_queries.h"
 #include "sketchup/definition.h"
 #include "sketchup/mesh_material_map.h"
-#include "utils/spaces.h"
 #include "sketchup/stream_builder.h"
 #include "sketchup/su_manager.h"
 #include "utils/files.h"
 #include "utils/ruby_compat.h"
+#include "utils/spaces.h"
 
 namespace Vorlux {
 namespace {
@@ -38,7 +38,7 @@ class SuMaterialTest : public MaterialsTest {
 
   // A scene material of `type` under `id`: configured pins (a colour value
   // on the colour pin) and its record.
-  static ApiNode* AddScene(int id, NodeType type = 17, const char* name = "scene") {
+  static ApiNode* AddScene(int id, NodeType type = 17, char const* name = "scene") {
     ApiNode* node = Make(type, true);
     node->setName(name);
     MaterialManager::SetMaterial(id, node);
@@ -57,8 +57,8 @@ class SuMaterialTest : public MaterialsTest {
   }
 
   // The front end's "update", converted.
-  static MaterialUpdate Data(int id, const char* name, int link, int r = 255, int g = 255, int b = 255,
-                             const char* texture = "", double sx = 1, double sy = 1, int mode = 0) {
+  static MaterialUpdate Data(int id, char const* name, int link, int r = 255, int g = 255, int b = 255,
+                             char const* texture = "", double sx = 1, double sy = 1, int mode = 0) {
     MaterialUpdate data;
     data.id = id;
     data.name = name;
@@ -84,8 +84,8 @@ TEST(SuMaterialColor, ChannelsAreLinearised) {
       {0, 0, 0, {0, 0, 0}},
       {255, 255, 255, {1, 1, 1}},
   };
-  for (const Case& c : cases) {
-    const Vec3<float> got = SuMaterial::ConvertColor(c.r, c.g, c.b);
+  for (Case const& c : cases) {
+    Vec3<float> const got = SuMaterial::ConvertColor(c.r, c.g, c.b);
     EXPECT_FLOAT_EQ(got.x, c.expected.x) << c.r;
     EXPECT_FLOAT_EQ(got.y, c.expected.y) << c.g;
     EXPECT_FLOAT_EQ(got.z, c.expected.z) << c.b;
@@ -153,17 +153,15 @@ TEST_F(SuMaterialTest, ColourFollowsTheHostOnlyOnALinkedColourValue) {
     PinId colour_pin;
     bool follows;
   } cases[] = {
-      {17, kScene, 30, true},
-      {18, kScene, 145, true},
-      {17, 10001, 30, false},  // library materials are not linked
+      {17, kScene, 30, true}, {18, kScene, 145, true}, {17, 10001, 30, false},  // library materials are not linked
   };
-  const Vec3<float> host{0.5f, 0.25f, 1};
-  for (const Case& c : cases) {
+  Vec3<float> const host{0.5f, 0.25f, 1};
+  for (Case const& c : cases) {
     ApiNode* scene = AddScene(c.id, c.type);
     ApiNode* colour = scene->connectedNode(c.colour_pin);
     ASSERT_NE(colour, nullptr);
     ASSERT_EQ(colour->type(), 33);
-    const Vec3<float> before = colour->getFloat3(185);
+    Vec3<float> const before = colour->getFloat3(185);
     SuMaterial mirror(kSu);
     ASSERT_TRUE(mirror.AssignVorluxMaterial(c.id, {1, 1}, host)) << c.type;
     EXPECT_EQ(colour->getFloat3(185), c.follows ? host : before) << c.type << " " << c.id;
@@ -182,7 +180,7 @@ TEST_F(SuMaterialTest, ColourFollowsTheHostOnlyOnALinkedColourValue) {
 TEST_F(SuMaterialTest, LinkingBuildsAMissingPreview) {
   std::string folder = Strings::GetUserHome();
   Strings::MakeFolder(folder, true);
-  for (const char* step : {"/Documents", "/Vorlux", "/SketchUp", "/temp", "/previews"}) {
+  for (char const* step : {"/Documents", "/Vorlux", "/SketchUp", "/temp", "/previews"}) {
     folder += step;
     Strings::MakeFolder(folder, false);
   }
@@ -209,10 +207,10 @@ TEST_F(SuMaterialTest, MissingSceneMaterialIsRefused) {
 // Textures one after the other on one own material, as "update" sends them.
 TEST_F(SuMaterialTest, OwnMaterialInputsFollowTheTexture) {
   struct Step {
-    const char* texture;
+    char const* texture;
     int mode;
     NodeType colour_input, opacity_input;
-    const char* stored;
+    char const* stored;
   } steps[] = {
       {"", 0, 33, 31, "null"},
       {"/t/a.JPG", 0, 34, 31, "/t/a.JPG"},
@@ -224,7 +222,7 @@ TEST_F(SuMaterialTest, OwnMaterialInputsFollowTheTexture) {
       {"/t/d.jpg", 2, 34, 35, "/t/d.jpg"},  // the alpha stays, nothing asks for a value
   };
   SuMaterial mirror(kSu);
-  for (const Step& s : steps) {
+  for (Step const& s : steps) {
     mirror.texture_mode = s.mode;
     mirror.opacity = 0.5f;
     mirror.AssignSuMaterial("own", s.texture, {0.1f, 0.2f, 0.3f}, {2, 4});
@@ -246,7 +244,7 @@ TEST_F(SuMaterialTest, OwnMaterialInputsFollowTheTexture) {
 }
 
 TEST_F(SuMaterialTest, PngAndTiffGetAnAlphaWithTheSamePlacement) {
-  for (const char* texture : {"/t/a.png", "/t/a.TIFF"}) {
+  for (char const* texture : {"/t/a.png", "/t/a.TIFF"}) {
     SuMaterial mirror(kSu);
     mirror.texture_mode = 1;
     mirror.AssignSuMaterial("own", texture, {1, 1, 1}, {2, 4});
@@ -255,7 +253,7 @@ TEST_F(SuMaterialTest, PngAndTiffGetAnAlphaWithTheSamePlacement) {
     ASSERT_EQ(alpha->type(), 35) << texture;
     EXPECT_EQ(mirror.GetOpacityNodeType(), 35);
     EXPECT_STREQ(alpha->getString(34), texture);
-    const Matrix<float> uv{{{2, 0, 0, 0.5f}, {0, 4, 0, 1.5f}, {0, 0, 1, 0}}};
+    Matrix<float> const uv{{{2, 0, 0, 0.5f}, {0, 4, 0, 1.5f}, {0, 0, 1, 0}}};
     EXPECT_EQ(image->getPinMatrix(243), uv) << texture;
     EXPECT_EQ(alpha->getPinMatrix(243), uv) << texture;
   }
@@ -306,15 +304,15 @@ TEST_F(SuMaterialTest, PaintedFacesFollowANewNode) {
   ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", -1)));
   ApiNode* own = SketchupManager::GetMaterial(kSu)->GetNode();
 
-  static const bool mirror_started = SketchupManager::Init();
+  static bool const mirror_started = SketchupManager::Init();
   ASSERT_TRUE(mirror_started);
   auto definition = std::make_shared<Definition>(50);
   SketchupManager::SetDefinition(50, definition);
   SketchupManager::SetEntity(50, definition);
   SketchupManager::SetGeometryStream(50, "mesh 50");
   StreamBuilder& stream = SketchupManager::Stream();
-  const double corners[3][3] = {{0, 0, 0}, {39.3701, 0, 0}, {0, 39.3701, 0}};
-  for (const auto& c : corners) {
+  double const corners[3][3] = {{0, 0, 0}, {39.3701, 0, 0}, {0, 39.3701, 0}};
+  for (auto const& c : corners) {
     stream.AddVertex(Spaces::PointToEngine(c[0], c[1], c[2]));
     stream.AddNormal(Spaces::NormalToEngine(0, 0, 1), 1);
     stream.AddUvw(Spaces::UvwToEngine(c[0], c[1], 1));
@@ -330,7 +328,7 @@ TEST_F(SuMaterialTest, PaintedFacesFollowANewNode) {
   definition->AddInstance(Float4x4(), -1);
   ASSERT_NE(definition->material_maps.at(-1)->GetGeometry(), nullptr);
   ApiNode* map = definition->material_maps.at(-1)->material_map;
-  const int slot = definition->material_slots.at(SketchupManager::GetMaterial(kSu));
+  int const slot = definition->material_slots.at(SketchupManager::GetMaterial(kSu));
   ASSERT_EQ(map->connectedNodeIx(slot + 1), own);
 
   ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene)));
@@ -347,11 +345,11 @@ TEST_F(SuMaterialTest, EditorSwapsAndDiscardsNodes) {
   ApiNode* unnamed = Make(17);
   unnamed->setName("");
   struct Case {
-    const char* mirror_name;
+    char const* mirror_name;
     ApiNode* old_node;
     ApiNode* new_node;
     ApiNode* node_after;
-    const char* name_after;
+    char const* name_after;
   } cases[] = {
       {"a", a, b, b, "b"},              // node and name follow
       {"mine", a, b, b, "mine"},        // a name of its own stays
@@ -360,7 +358,7 @@ TEST_F(SuMaterialTest, EditorSwapsAndDiscardsNodes) {
       {"a", nullptr, b, a, "a"},
       {"a", a, nullptr, nullptr, "a"},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     SuMaterial mirror(kSu);
     mirror.SetNode(a);
     mirror.SetName(c.mirror_name);

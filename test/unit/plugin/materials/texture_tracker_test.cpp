@@ -24,22 +24,23 @@ using Strings::LoadFileContent;
 // Name -> content address and text, of every key new since the bookmark.
 struct Visit {
   std::string name;
-  const std::string* content;
+  std::string const* content;
   std::string text;
 };
 std::vector<Visit> NewTextures() {
   std::vector<Visit> out;
-  TextureTracker::ForEachNewTexture(
-      [&](const std::string& name, const std::string& content) { out.push_back({name, &content, content}); });
+  TextureTracker::ForEachNewTexture([&](std::string const& name, std::string const& content) {
+    out.push_back({name, &content, content});
+  });
   return out;
 }
 std::vector<std::string> NewNames() {
   std::vector<std::string> names;
-  for (const Visit& v : NewTextures()) names.push_back(v.name);
+  for (Visit const& v : NewTextures()) names.push_back(v.name);
   return names;
 }
 
-std::string Read(const std::string& path) {
+std::string Read(std::string const& path) {
   std::string out;
   LoadFileContent(path, out);
   return out;
@@ -51,7 +52,7 @@ class TextureTrackerTest : public ::testing::Test {
     // The working textures folder, level by level below HOME.
     std::string folder = Strings::GetUserHome();
     Strings::MakeFolder(folder, true);  // ctest names a HOME that may not exist yet
-    for (const char* step : {"/Documents", "/Vorlux", "/SketchUp", "/temp", "/textures"}) {
+    for (char const* step : {"/Documents", "/Vorlux", "/SketchUp", "/temp", "/textures"}) {
       folder += step;
       Strings::MakeFolder(folder, false);
     }
@@ -60,7 +61,7 @@ class TextureTrackerTest : public ::testing::Test {
     TextureTracker::Bookmark();
   }
   // A source file under HOME/sources/`folder`.
-  std::string Source(const std::string& folder, const std::string& name, const std::string& content) {
+  std::string Source(std::string const& folder, std::string const& name, std::string const& content) {
     Strings::MakeFolder(sources_ + "/" + folder, false);
     const std::string path = sources_ + "/" + folder + "/" + name;
     EXPECT_TRUE(Strings::SaveFileContent(path, content));
@@ -94,7 +95,7 @@ TEST_F(TextureTrackerTest, NamedContentIsKnownByItsNameAlone) {
 TEST_F(TextureTrackerTest, RefusalsRegisterNothing) {
   const std::string empty_file = Source("r", "empty.png", "");
   struct Case {
-    const char* what;
+    char const* what;
     bool result;
   };
   const std::vector<Case> cases = {
@@ -105,7 +106,7 @@ TEST_F(TextureTrackerTest, RefusalsRegisterNothing) {
       {"empty name", TextureTracker::AddTexture(std::string(), std::string("X"))},
       {"empty content", TextureTracker::AddTexture(std::string("x.png"), std::string())},
   };
-  for (const Case& c : cases) EXPECT_FALSE(c.result) << c.what;
+  for (Case const& c : cases) EXPECT_FALSE(c.result) << c.what;
   EXPECT_TRUE(NewNames().empty());
 }
 
@@ -120,7 +121,7 @@ TEST_F(TextureTrackerTest, BookmarkStartsANewPass) {
 }
 
 TEST_F(TextureTrackerTest, NewTexturesComeInByteOrder) {
-  for (const char* name : {"\xc3\xa9t\xc3\xa9.png", "Zinc.png", "zinc.png", "_x.png", "Zinc.png.bak"}) {
+  for (char const* name : {"\xc3\xa9t\xc3\xa9.png", "Zinc.png", "zinc.png", "_x.png", "Zinc.png.bak"}) {
     TextureTracker::AddTexture(name, "C");
   }
   EXPECT_EQ(NewNames(),
@@ -161,15 +162,15 @@ TEST_F(TextureTrackerTest, WhichTextNamesTheTexture) {
   };
   const std::vector<Case> cases = {
       {"", "", ""},
-      {"abc", "def", "abc"},                                 // neither names a file
-      {"abc", "known5.png", copy},                           // the name does
-      {"/p/unknown.png", "", "/p/unknown.png"},              // unknown: path unchanged
-      {"/p/unknown.png", "/q/known5.png", copy},             // second candidate
+      {"abc", "def", "abc"},                      // neither names a file
+      {"abc", "known5.png", copy},                // the name does
+      {"/p/unknown.png", "", "/p/unknown.png"},   // unknown: path unchanged
+      {"/p/unknown.png", "/q/known5.png", copy},  // second candidate
       {"", "known5.png", copy},
-      {"known5", "x", "known5"},                             // no '.', '/' or '\'
+      {"known5", "x", "known5"},  // no '.', '/' or '\'
       {"/dir/", "", "/dir/"},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     EXPECT_EQ(TextureTracker::UpdateFile(c.path, c.name), c.expected) << c.path << " | " << c.name;
   }
 }
@@ -188,7 +189,7 @@ TEST_F(TextureTrackerTest, FolderPathBindsNoWorkingCopy) {
 TEST_F(TextureTrackerTest, VisitorMayUseTheTracker) {
   TextureTracker::AddTexture("visit7.png", "V");
   std::vector<std::string> seen;
-  TextureTracker::ForEachNewTexture([&](const std::string& name, const std::string&) {
+  TextureTracker::ForEachNewTexture([&](std::string const& name, std::string const&) {
     seen.push_back(name);
     TextureTracker::AddTexture("during7.png", "D");
   });
@@ -212,7 +213,7 @@ TEST_F(TextureTrackerTest, ConcurrentCallersSeeWholeEntries) {
   }
   for (std::thread& thread : threads) thread.join();
   std::map<std::string, std::string> seen;
-  for (const Visit& v : NewTextures()) seen[v.name] = v.text;
+  for (Visit const& v : NewTextures()) seen[v.name] = v.text;
   for (int t = 0; t < kThreads; ++t) {
     for (int i = 0; i < kPerThread; ++i) {
       const std::string name = "/t" + std::to_string(t) + "/c" + std::to_string(i) + ".png";

@@ -26,7 +26,7 @@ class PreviewTest : public MaterialsTest {
     // The previews folder, level by level below HOME.
     std::string folder = Strings::GetUserHome();
     Strings::MakeFolder(folder, true);  // ctest names a HOME that may not exist yet
-    for (const char* step : {"/Documents", "/Vorlux", "/SketchUp", "/temp", "/previews"}) {
+    for (char const* step : {"/Documents", "/Vorlux", "/SketchUp", "/temp", "/previews"}) {
       folder += step;
       Strings::MakeFolder(folder, false);
     }
@@ -44,13 +44,13 @@ class PreviewTest : public MaterialsTest {
     EXPECT_TRUE(ApiRenderEngine::previewMaterial(node, 256, 256, 100, 1.0f, 1, pixels.data()));
     return pixels;
   }
-  static std::vector<unsigned char> EnginePreview(const Json::Value& record) {
+  static std::vector<unsigned char> EnginePreview(Json::Value const& record) {
     ApiNode* node = NodeUtils::StrToNode(record, 0, nullptr, 0);
     std::vector<unsigned char> pixels = EnginePreview(node);
     NodeUtils::SafeRecursiveDestroy(node);
     return pixels;
   }
-  static void ExpectPreview(const std::string& path, const std::vector<unsigned char>& pixels) {
+  static void ExpectPreview(std::string const& path, std::vector<unsigned char> const& pixels) {
     const DecodedPng png = ReadPng(path);
     ASSERT_TRUE(png.ok) << path;
     EXPECT_EQ(png.width, 256u);
@@ -67,11 +67,11 @@ TEST_F(PreviewTest, SavePngTextureRendersTheLiveNodeElseATemporaryOne) {
   // engine paints for it (empty when no file is expected).
   using Pixels = std::vector<unsigned char>;
   struct Case {
-    const char* what;
+    char const* what;
     std::function<Pixels()> setup;
     std::string path;
   };
-  const auto live = [] {
+  auto const live = [] {
     ApiNode* node = MakeMaterial("Live");
     MaterialManager::SetMaterial(20001, node);
     return EnginePreview(node);
@@ -93,14 +93,19 @@ TEST_F(PreviewTest, SavePngTextureRendersTheLiveNodeElseATemporaryOne) {
          return Pixels();
        },
        previews + "a.png"},
-      {"missing folder", [&] { live(); return Pixels(); }, previews + "missing/a.png"},
+      {"missing folder",
+       [&] {
+         live();
+         return Pixels();
+       },
+       previews + "missing/a.png"},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     MaterialManager::CleanMaterials();
     Strings::CleanUpFolder(previews);
     const Pixels expected = c.setup();
-    const bool written = !expected.empty();
+    bool const written = !expected.empty();
     // The node made for a record-only preview is gone afterwards and was
     // never registered.
     const size_t items = testing::liveItemCount();
@@ -114,7 +119,7 @@ TEST_F(PreviewTest, SavePngTextureRendersTheLiveNodeElseATemporaryOne) {
 }
 
 // The seconds in a preview path <previews><stem>_<seconds>.png, or -1.
-long long StampOf(const std::string& path, const std::string& stem) {
+long long StampOf(std::string const& path, std::string const& stem) {
   const std::string head = Strings::GetPreviewTexturesPath() + stem + "_";
   if (path.compare(0, head.size(), head) != 0 || path.size() < head.size() + 5) return -1;
   if (path.compare(path.size() - 4, 4, ".png") != 0) return -1;
@@ -125,9 +130,9 @@ long long StampOf(const std::string& path, const std::string& stem) {
 
 TEST_F(PreviewTest, BuildNamesTheFileKeepsAnExistingPreviewAndRebuildsOnDemand) {
   struct Case {
-    const char* name;
-    const char* stored_name;  // after the first build
-    const char* file_stem;
+    char const* name;
+    char const* stored_name;  // after the first build
+    char const* file_stem;
   };
   const Case cases[] = {
       {"My Red Brick", "My_Red_Brick", "My_Red_Brick"},
@@ -136,19 +141,19 @@ TEST_F(PreviewTest, BuildNamesTheFileKeepsAnExistingPreviewAndRebuildsOnDemand) 
       {"Oak/Walnut top", "Oak/Walnut_top", "Oak_Walnut_top"},
       {"../up", "../up", ".._up"},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     MaterialManager::CleanMaterials();
     ApiNode* node = MakeMaterial("Brick");
     MaterialManager::SetMaterial(20001, node);
     UiMat ui(c.name, 20001);
 
-    const long long before = std::time(nullptr);
+    long long const before = std::time(nullptr);
     ASSERT_TRUE(ui.BuildPreviewTexture(false));
-    const long long after = std::time(nullptr);
+    long long const after = std::time(nullptr);
     EXPECT_EQ(ui.GetName(), c.stored_name);
     const std::string first = ui.GetPreviewPath();
-    const long long stamp = StampOf(first, c.file_stem);
+    long long const stamp = StampOf(first, c.file_stem);
     EXPECT_GE(stamp, before) << first;
     EXPECT_LE(stamp, after) << first;
     ExpectPreview(first, EnginePreview(node));
@@ -175,7 +180,7 @@ TEST_F(PreviewTest, AFailedBuildKeepsThePreviewPath) {
   const std::string path = ui.GetPreviewPath();
 
   struct Case {
-    const char* what;
+    char const* what;
     std::function<void()> setup, undo;
   };
   const std::string home = Strings::GetUserHome();
@@ -185,7 +190,7 @@ TEST_F(PreviewTest, AFailedBuildKeepsThePreviewPath) {
       {"previews folder missing", [&] { setenv("HOME", (home + "/nowhere").c_str(), 1); },
        [&] { setenv("HOME", home.c_str(), 1); }},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     c.setup();
     EXPECT_FALSE(ui.BuildPreviewTexture(true));

@@ -107,7 +107,7 @@ TEST_F(DeletionSyncTest, OnlyDeletionsBySomeoneElseQueueAnEvent) {
 // without it (or with a rebuilt one), and the registries keep their entries.
 TEST_F(DeletionSyncTest, EveryHolderLetsGoOfAUserDeletedNode) {
   struct Case {
-    const char* what;
+    char const* what;
     std::function<ApiNode*()> hold;       // makes and hands a node to a holder
     std::function<void(ApiNode*)> check;  // after the deletion was delivered
   };
@@ -171,18 +171,15 @@ TEST_F(DeletionSyncTest, EveryHolderLetsGoOfAUserDeletedNode) {
          ASSERT_NE(record.material_map, nullptr);
          EXPECT_NE(record.GetGeometry(), nullptr) << "made again on use";
        }},
-      {"placement record's material map",
-       [&] { return definition->material_maps[-1]->material_map; },
+      {"placement record's material map", [&] { return definition->material_maps[-1]->material_map; },
        [&](ApiNode*) { EXPECT_EQ(definition->material_maps[-1]->material_map, nullptr); }},
-      {"geometry group",
-       [] { return VorluxManager::GeometryGroup(); },
+      {"geometry group", [] { return VorluxManager::GeometryGroup(); },
        [](ApiNode*) {
          EXPECT_EQ(VorluxManager::GeometryGroup(), nullptr);
          VorluxManager::InitGeometryGroup();
          EXPECT_NE(VorluxManager::GeometryGroup(), nullptr);
        }},
-      {"render target",
-       [] { return VorluxManager::RenderTarget(); },
+      {"render target", [] { return VorluxManager::RenderTarget(); },
        [](ApiNode* gone) {
          EXPECT_EQ(VorluxManager::RenderTarget(), nullptr);
          EXPECT_FALSE(VorluxManager::IsRenderTarget(gone));
@@ -192,7 +189,7 @@ TEST_F(DeletionSyncTest, EveryHolderLetsGoOfAUserDeletedNode) {
          EXPECT_FALSE(VorluxManager::UpdateAndRestart()) << "no render target to restart";
        }},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     ApiNode* node = c.hold();
     ASSERT_NE(node, nullptr);

@@ -35,7 +35,7 @@ std::vector<std::string> LoggedMessages() {
   return messages;
 }
 
-std::string Address(const void* pointer) {
+std::string Address(void const* pointer) {
   std::ostringstream text;
   text << pointer;
   return text.str();

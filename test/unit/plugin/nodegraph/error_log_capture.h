@@ -12,7 +12,7 @@ class ErrorLogCapture : public google::LogSink {
   ErrorLogCapture() { google::AddLogSink(this); }
   ~ErrorLogCapture() override { google::RemoveLogSink(this); }
 
-  void send(google::LogSeverity severity, const char*, const char*, int, const struct ::tm*, const char* message,
+  void send(google::LogSeverity severity, char const*, char const*, int, const struct ::tm*, char const* message,
             size_t length) override {
     if (severity != google::GLOG_ERROR) return;
     std::lock_guard<std::mutex> lock(mutex_);

@@ -18,7 +18,7 @@ namespace {
 using AttributeRecordTest = EngineTest;
 using PinRecordTest = EngineTest;
 
-Json::Value Parse(const std::string& text) { return Message::StringToJson(text); }
+Json::Value Parse(std::string const& text) { return Message::StringToJson(text); }
 
 Json::Value Read(ApiNode* node, AttributeId id) { return NodeUtils::GetAttribute(node, node->attrIx(id)); }
 
@@ -79,10 +79,11 @@ Json::Value ValueOfType(AttributeType type) {
 
 // Each value form, written into a fresh node, reads back as the same record.
 TEST_F(AttributeRecordTest, EveryValueFormRoundTrips) {
-  const std::vector<AttributeType> types{AT_BOOL,  AT_INT,    AT_INT2,   AT_INT3,  AT_FLOAT,
+  const std::vector<AttributeType> types{AT_BOOL,   AT_INT,    AT_INT2,   AT_INT3,  AT_FLOAT,
                                          AT_FLOAT2, AT_FLOAT3, AT_FLOAT4, AT_STRING};
   for (AttributeType type : types) {
-    Found found = FindAttribute([&](ApiAttributeInfo const& a) { return a.mType == type && a.mName != std::string("type"); });
+    Found found =
+        FindAttribute([&](ApiAttributeInfo const& a) { return a.mType == type && a.mName != std::string("type"); });
     ASSERT_NE(found.attribute, nullptr) << "no single-value attribute of type " << type << " in the engine's table";
     const std::string name = found.attribute->mName;
     Json::Value record(Json::objectValue);
@@ -123,7 +124,8 @@ TEST_F(AttributeRecordTest, FormsWithoutAValueCarryTypeAndNameOnly) {
 // An int attribute called "type": its value overwrites the record's "type"
 // member, and writing the record back takes the value from there.
 TEST_F(AttributeRecordTest, AnAttributeNamedTypeCarriesItsValueInTheTypeMember) {
-  Found found = FindAttribute([](ApiAttributeInfo const& a) { return a.mType == AT_INT && a.mName == std::string("type"); });
+  Found found =
+      FindAttribute([](ApiAttributeInfo const& a) { return a.mType == AT_INT && a.mName == std::string("type"); });
   ASSERT_NE(found.attribute, nullptr) << "the engine's table has no int attribute named \"type\"";
   ApiNode* node = Make(found.node_type);
   ASSERT_TRUE(node->set(found.attribute->mId, 3, true));
@@ -172,7 +174,7 @@ TEST_F(AttributeRecordTest, TextWriteClearsTheReloadFlagAndEmptyTextWritesNothin
 
 // Records that do not fit write nothing and say nothing.
 TEST_F(AttributeRecordTest, RecordsThatDoNotFitWriteNothing) {
-  const char* records[] = {
+  char const* records[] = {
       "null",
       R"({"type": 0, "name": "subdLevel", "subdLevel": 7})",
       R"({"type": 2, "subdLevel": 7})",
@@ -185,7 +187,7 @@ TEST_F(AttributeRecordTest, RecordsThatDoNotFitWriteNothing) {
       R"({"name": "subdLevel", "subdLevel": 7})",
   };
   ErrorLogCapture errors;
-  for (const char* text : records) {
+  for (char const* text : records) {
     ApiNode* mesh = Make(1);
     NodeUtils::SetAttribute(Parse(text), mesh);
     mesh->evaluate();
@@ -198,7 +200,7 @@ TEST_F(AttributeRecordTest, RecordsThatDoNotFitWriteNothing) {
 // still apply, as the library converts them.
 TEST_F(AttributeRecordTest, ConvertibleKindsApplyAsTheLibraryConvertsThem) {
   struct Case {
-    const char* record;
+    char const* record;
     int expected;
   } cases[] = {
       {R"({"type": 2, "name": "subdLevel", "subdLevel": 2.9})", 2},
@@ -206,7 +208,7 @@ TEST_F(AttributeRecordTest, ConvertibleKindsApplyAsTheLibraryConvertsThem) {
       {R"({"type": 2, "name": "subdLevel", "subdLevel": null})", 0},
       {R"({"type": 2.0, "name": "subdLevel", "subdLevel": 4})", 4},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     ApiNode* mesh = Make(1);
     ASSERT_TRUE(mesh->set(161, 9, true));
     NodeUtils::SetAttribute(Parse(c.record), mesh);
@@ -219,8 +221,8 @@ TEST_F(AttributeRecordTest, ConvertibleKindsApplyAsTheLibraryConvertsThem) {
 TEST_F(AttributeRecordTest, ValuesOfTheWrongKindSkipTheRecordWithAnError) {
   struct Case {
     NodeType node_type;
-    const char* record;
-    const char* named;  // what the ERROR line must name
+    char const* record;
+    char const* named;  // what the ERROR line must name
   } cases[] = {
       {1, R"({"type": 2, "name": "subdLevel", "subdLevel": "3"})", "subdLevel"},
       {1, R"({"type": 2, "name": "subdLevel", "subdLevel": 1e10})", "subdLevel"},
@@ -235,7 +237,7 @@ TEST_F(AttributeRecordTest, ValuesOfTheWrongKindSkipTheRecordWithAnError) {
       {1, R"({"type": 2, "name": ["subdLevel"], "subdLevel": 3})", "name"},
       {1, R"([2, "subdLevel", 3])", "not an object"},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     ApiNode* node = Make(c.node_type);
     const Json::Value before = NodeToAttributes(node);
     ErrorLogCapture errors;
@@ -258,7 +260,7 @@ TEST_F(PinRecordTest, FullDescriptionByPinType) {
   struct Case {
     NodeType node_type;
     PinId pin;
-    const char* record;
+    char const* record;
   } cases[] = {
       {13, 127, R"({"name": "orthographic", "label": "Orthographic", "type": "bool", "dim": 1})"},
       {13, 53, R"({"name": "fov", "label": "Field of view", "dim": 1, "type": "float",
@@ -274,14 +276,14 @@ TEST_F(PinRecordTest, FullDescriptionByPinType) {
                     "values": [{"label": "Off-axis", "value": 1}, {"label": "Parallel", "value": 2}]})"},
       {56, 19, R"({"name": "camera", "label": "Camera"})"},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     ApiNode* node = Make(c.node_type);
     Json::Value record = GetPinInfo(node, node->pinIx(c.pin), true);
     Json::Value expected = Parse(c.record);
     expected["node_ids"] = CompatibleIds(node->pinTypeIx(node->pinIx(c.pin)));
     // Ranges are the engine's floats widened to doubles.
-    for (const char* range : {"min", "max", "sld_min", "sld_max"}) {
-      for (const char* axis : {"x", "y", "z"}) {
+    for (char const* range : {"min", "max", "sld_min", "sld_max"}) {
+      for (char const* axis : {"x", "y", "z"}) {
         if (expected.isMember(range) && expected[range].isMember(axis) && expected["type"] == "float") {
           expected[range][axis] = static_cast<double>(expected[range][axis].asFloat());
         }

@@ -28,7 +28,7 @@ std::string Print(const T& value) {
   return text.str();
 }
 
-std::string Address(const void* pointer) { return Print(pointer); }
+std::string Address(void const* pointer) { return Print(pointer); }
 
 TEST_F(NodeDumpTest, ItemsPrintKindTypeQuotedNameAndLinks) {
   ApiNode* material = Make(17);
@@ -42,9 +42,9 @@ TEST_F(NodeDumpTest, ItemsPrintKindTypeQuotedNameAndLinks) {
   gone->setName("Gone");
   ASSERT_TRUE(testing::simulateUserDelete(gone));
 
-  const ApiNode* null_node = nullptr;
-  const ApiNodeGraph* null_graph = nullptr;
-  const ApiItem* null_item = nullptr;
+  ApiNode const* null_node = nullptr;
+  ApiNodeGraph const* null_graph = nullptr;
+  ApiItem const* null_item = nullptr;
   struct Case {
     std::string printed;
     std::string expected;
@@ -62,20 +62,29 @@ TEST_F(NodeDumpTest, ItemsPrintKindTypeQuotedNameAndLinks) {
       {Print(null_graph), Address(nullptr) + " [null ApiNodeGraph*]"},
       {Print(null_item), Address(nullptr) + " [null ApiItem*]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.printed, c.expected);
+  for (Case const& c : cases) EXPECT_EQ(c.printed, c.expected);
 }
 
 TEST_F(NodeDumpTest, EventTypesPrintTheirNamesOrTheirNumber) {
   struct Case {
     uint32_t type;
-    const char* name;
+    char const* name;
   } cases[] = {
-      {1, "ITEM_ADDED"},          {2, "ITEM_DELETE"},         {4, "CONNECTION_CHANGED"},
-      {8, "DESTINATION_ADDED"},   {16, "PINS_CHANGED"},       {32, "ITEM_VALUE_CHANGED"},
-      {64, "ITEM_NAME_CHANGED"},  {128, "ITEM_MOVED"},        {256, "LINKER_ORDER_CHANGED"},
-      {512, "ITEM_UI_OPERATION_FLAG_CHANGED"}, {0, "0"}, {3, "3"}, {1024, "1024"},
+      {1, "ITEM_ADDED"},
+      {2, "ITEM_DELETE"},
+      {4, "CONNECTION_CHANGED"},
+      {8, "DESTINATION_ADDED"},
+      {16, "PINS_CHANGED"},
+      {32, "ITEM_VALUE_CHANGED"},
+      {64, "ITEM_NAME_CHANGED"},
+      {128, "ITEM_MOVED"},
+      {256, "LINKER_ORDER_CHANGED"},
+      {512, "ITEM_UI_OPERATION_FLAG_CHANGED"},
+      {0, "0"},
+      {3, "3"},
+      {1024, "1024"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Print(static_cast<Event::Type>(c.type)), c.name);
+  for (Case const& c : cases) EXPECT_EQ(Print(static_cast<Event::Type>(c.type)), c.name);
 }
 
 // Prints every event the engine delivers about the observed items.
@@ -99,8 +108,8 @@ TEST_F(NodeDumpTest, EngineEventsPrintWhereTheChangeHappened) {
   ASSERT_TRUE(ApiChangeManager::observeApiItem(graph, recorder.observer, Event::ITEM_ADDED));
 
   ASSERT_TRUE(testing::simulateUserRename(material, "Wood"));
-  ASSERT_TRUE(material->connectTo(30, image));           // connection on pin 0
-  ASSERT_TRUE(material->connectTo(218, Make(11)));       // replaces (destroys) the smooth value node
+  ASSERT_TRUE(material->connectTo(30, image));      // connection on pin 0
+  ASSERT_TRUE(material->connectTo(218, Make(11)));  // replaces (destroys) the smooth value node
   ApiNode* added = ApiNode::create(31, graph, false);
   testing::deliverPendingEvents();
 
@@ -117,7 +126,7 @@ TEST_F(NodeDumpTest, EngineEventsPrintWhereTheChangeHappened) {
   std::vector<std::string> lines = recorder.lines;
   // Only these kinds of line, each once, whatever else the engine reports.
   std::vector<std::string> relevant;
-  for (const std::string& line : lines)
+  for (std::string const& line : lines)
     if (line.rfind("ITEM_VALUE", 0) != 0 && line.rfind("DESTINATION", 0) != 0 && line.rfind("PINS", 0) != 0)
       relevant.push_back(line);
   std::sort(relevant.begin(), relevant.end());
@@ -151,7 +160,7 @@ TEST_F(NodeDumpTest, EventsBuiltByHandCoverEveryShape) {
       {{Event::LINKER_ORDER_CHANGED, node, graph, 0, 0, 0}, "LINKER_ORDER_CHANGED: " + n + " (owner " + g + ")"},
       {{static_cast<Event::Type>(6), nullptr, graph, 0, 0, 0}, "6: " + null_item},
   };
-  for (const Case& c : cases) EXPECT_EQ(Print(c.event), c.text);
+  for (Case const& c : cases) EXPECT_EQ(Print(c.event), c.text);
 }
 
 TEST_F(NodeDumpTest, ValuesAndArraysPrintAtMostTwentyElements) {
@@ -159,7 +168,7 @@ TEST_F(NodeDumpTest, ValuesAndArraysPrintAtMostTwentyElements) {
   for (int i = 0; i < 25; ++i) ints25.push_back(i);
   for (int i = 0; i < 20; ++i) ints20.push_back(i - 10);
   std::vector<unsigned char> bytes21(21, 7);
-  const Matrix<float> matrix{{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12.5f}}};
+  Matrix<float> const matrix{{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12.5f}}};
   struct Case {
     std::string printed;
     std::string expected;
@@ -167,8 +176,7 @@ TEST_F(NodeDumpTest, ValuesAndArraysPrintAtMostTwentyElements) {
       {Print(Vec4<int32_t>{1, 2, 3, 4}), "[1,2,3,4]"},
       {Print(Vec4<float>{0.5f, -1, 0, 2}), "[0.5,-1,0,2]"},
       {Print(matrix), "[[1,2,3,4],[5,6,7,8],[9,10,11,12.5],[0,0,0,1]]"},
-      {Print(ApiArray<int32_t>(ints25)),
-       "[25] [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,...]"},
+      {Print(ApiArray<int32_t>(ints25)), "[25] [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,...]"},
       {Print(ApiArray<int32_t>(ints20)), "[20] [-10,-9,-8,-7,-6,-5,-4,-3,-2,-1,0,1,2,3,4,5,6,7,8,9]"},
       {Print(ApiArray<int32_t>()), "[0] []"},
       {Print(ApiArray<bool>(std::vector<bool>{true, false})), "[2] [true,false]"},
@@ -186,7 +194,7 @@ TEST_F(NodeDumpTest, ValuesAndArraysPrintAtMostTwentyElements) {
       {Print(ApiArray<unsigned char>(std::vector<unsigned char>{0, 128, 255})), "3 [0,128,255]"},
       {Print(ApiArray<unsigned char>()), "0 []"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.printed, c.expected);
+  for (Case const& c : cases) EXPECT_EQ(c.printed, c.expected);
 }
 
 TEST_F(NodeDumpTest, OutputNodesFollowTheUsersDownToTheDeepestLevel) {
@@ -213,11 +221,11 @@ TEST_F(NodeDumpTest, OutputNodesFollowTheUsersDownToTheDeepestLevel) {
       {material, 9, 0, "", m + "\n"},
       {nullptr, 9, 1, "x ", "    x " + Address(nullptr) + " [null ApiNode*]\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(NodeUtils::FormatOutputNodes(c.node, c.deepest, c.level, c.prefix), c.text);
+  for (Case const& c : cases) EXPECT_EQ(NodeUtils::FormatOutputNodes(c.node, c.deepest, c.level, c.prefix), c.text);
 }
 
 // The line of `text` that starts, after its indentation, with `start`.
-std::string LineStarting(const std::string& text, const std::string& start) {
+std::string LineStarting(std::string const& text, std::string const& start) {
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     const size_t at = line.find_first_not_of(' ');
@@ -282,8 +290,8 @@ TEST_F(NodeDumpTest, NodeDumpsShowChangedAttributesAndPinValues) {
        "    P_TRANSFORM: PT_TRANSFORM <- Transform value: VORLUX_TRANSFORM_VALUE = "
        "[[1,0,0,2],[0,1,0,0],[0,0,1,0],[0,0,0,1]]"},
   };
-  for (const Case& c : cases) {
-    const std::string& dump = NodeUtils::FormatNode(c.node == film ? target : c.node, 0, "");
+  for (Case const& c : cases) {
+    std::string const& dump = NodeUtils::FormatNode(c.node == film ? target : c.node, 0, "");
     EXPECT_EQ(LineStarting(dump, c.start), c.line) << dump;
   }
   EXPECT_EQ(NodeUtils::FormatNode(Make(44), 2, "v"), "VORLUX_BLACK_ENVIRONMENT = v\n");
@@ -305,20 +313,20 @@ TEST_F(NodeDumpTest, GraphDumpListsGraphsThenNodesAndUsedNodesOnlyInsideTheirUse
   ApiNode::create(44, scene, false)->setName("Black");
 
   EXPECT_EQ(NodeUtils::FormatItem(scene, 0, "", ""),
-            std::string(scene->name()) + ": GT_ROOT\n"
-            "    Group: GT_STANDARD\n"
-            "        Dark: VORLUX_BLACK_ENVIRONMENT\n"
-            "    Black: VORLUX_BLACK_ENVIRONMENT\n"
-            "    Link: VORLUX_LINK\n"
-            "        P_INPUT: PT_MATERIAL <- Wood: VORLUX_MAT_DIFFUSE\n"
-            "            P_DIFFUSE: PT_TEXTURE <- RGB color: VORLUX_RGB_COLOR\n"
-            "                A_VALUE: AT_FLOAT3 = [0.25,0.5,1]\n"
-            "            P_SMOOTH: PT_BOOL <- Bool value: VORLUX_BOOL_VALUE = false\n");
+            std::string(scene->name()) +
+                ": GT_ROOT\n"
+                "    Group: GT_STANDARD\n"
+                "        Dark: VORLUX_BLACK_ENVIRONMENT\n"
+                "    Black: VORLUX_BLACK_ENVIRONMENT\n"
+                "    Link: VORLUX_LINK\n"
+                "        P_INPUT: PT_MATERIAL <- Wood: VORLUX_MAT_DIFFUSE\n"
+                "            P_DIFFUSE: PT_TEXTURE <- RGB color: VORLUX_RGB_COLOR\n"
+                "                A_VALUE: AT_FLOAT3 = [0.25,0.5,1]\n"
+                "            P_SMOOTH: PT_BOOL <- Bool value: VORLUX_BOOL_VALUE = false\n");
   EXPECT_EQ(NodeUtils::FormatItem(nullptr, 1, "P_X: PT_BOOL", ""), "    P_X: PT_BOOL <- nullptr\n");
   EXPECT_EQ(NodeUtils::FormatItem(nullptr, 0, "", ""), "nullptr\n");
   scene->destroy();
 }
-
 
 }  // namespace
 }  // namespace Vorlux

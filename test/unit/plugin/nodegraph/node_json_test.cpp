@@ -20,17 +20,17 @@ constexpr PinId kBump = 18;      // texture pin of material 17 without a default
 constexpr PinId kNormal = 119;   // the same
 constexpr PinId kOpacity = 125;  // texture pin whose default input is a float value (31)
 
-Json::Value Parse(const std::string& text) { return Message::StringToJson(text); }
+Json::Value Parse(std::string const& text) { return Message::StringToJson(text); }
 
 // The entry of the pin called `pin_name` in a record's "nodes".
-Json::Value Entry(Json::Value const& record, const std::string& pin_name) {
+Json::Value Entry(Json::Value const& record, std::string const& pin_name) {
   for (Json::Value const& entry : record["nodes"]) {
     if (entry["info"]["name"] == pin_name) return entry;
   }
   return Json::Value();
 }
 
-Json::Value& EntryRef(Json::Value& record, const std::string& pin_name) {
+Json::Value& EntryRef(Json::Value& record, std::string const& pin_name) {
   for (Json::Value& entry : record["nodes"]) {
     if (entry["info"]["name"] == pin_name) return entry;
   }
@@ -231,7 +231,7 @@ TEST_F(NodeRecordTest, TheTopNodeIsFreeWhateverItsRecordSays) {
 }
 
 TEST_F(NodeRecordTest, RecordsThatMakeNoNodeGiveNull) {
-  for (const char* text : {"null", R"({"type": 0})", R"({"type": 424242})"}) {
+  for (char const* text : {"null", R"({"type": 0})", R"({"type": 424242})"}) {
     const size_t before = testing::liveItemCount();
     EXPECT_EQ(NodeUtils::StrToNode(Parse(text), 0, nullptr, 0), nullptr) << text;
     EXPECT_EQ(testing::liveItemCount(), before) << text;
@@ -260,7 +260,7 @@ class UpdateNodeTest : public EngineTest {
   }
 
   // The material's record with one pin entry replaced.
-  Json::Value WithEntry(PinId pin, const std::string& entry) {
+  Json::Value WithEntry(PinId pin, std::string const& entry) {
     Json::Value record = NodeUtils::NodeToStr(material_, true);
     Json::Value& slot = EntryRef(record, PinName(material_, pin));
     Json::Value info = slot["info"];
@@ -288,8 +288,7 @@ TEST_F(UpdateNodeTest, MatchingTypesUpdateNamesAndValuesInPlace) {
 
 TEST_F(UpdateNodeTest, RecordsThatAreNotAppliedLeaveTheTreeAlone) {
   const Json::Value before = NodeUtils::NodeToStr(material_, true);
-  for (const char* text : {"null", R"({"type": 0, "name": "X"})", R"({"type": 16, "name": "X"})",
-                           R"({"name": "X"})"}) {
+  for (char const* text : {"null", R"({"type": 0, "name": "X"})", R"({"type": 16, "name": "X"})", R"({"name": "X"})"}) {
     EXPECT_EQ(NodeUtils::UpdateNode(Parse(text), material_, 0, nullptr, false), -1) << text;
     EXPECT_EQ(NodeUtils::NodeToStr(material_, true), before) << text;
   }
@@ -297,9 +296,9 @@ TEST_F(UpdateNodeTest, RecordsThatAreNotAppliedLeaveTheTreeAlone) {
 
 TEST_F(UpdateNodeTest, StructuralChangesOfOnePin) {
   struct Case {
-    const char* what;
+    char const* what;
     PinId pin;
-    const char* entry;
+    char const* entry;
     int result;
     NodeType now_on_pin;  // 0: the pin is empty afterwards
     bool old_destroyed;   // the node that was on the pin
@@ -314,7 +313,7 @@ TEST_F(UpdateNodeTest, StructuralChangesOfOnePin) {
       {"a type the engine cannot make keeps the free node", kBump, R"({"type": 424242})", 0, 33, false},
       {"a type the engine cannot make keeps the internal node", kDiffuse, R"({"type": 424242})", 0, 33, false},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     SetUp();  // a fresh tree per case
     ApiNode* old = material_->connectedNode(c.pin);
     EXPECT_EQ(NodeUtils::UpdateNode(WithEntry(c.pin, c.entry), material_, 0, nullptr, false), c.result) << c.what;
@@ -371,9 +370,9 @@ TEST_F(UpdateNodeTest, AnUnknownPinNameChangesNothing) {
 // document still applies.
 TEST_F(UpdateNodeTest, MalformedRecordsAreSkippedAndTheRestApplies) {
   struct Case {
-    const char* what;
-    const char* bad_entry;  // put on the normal pin, beside a good name change
-    const char* named;
+    char const* what;
+    char const* bad_entry;  // put on the normal pin, beside a good name change
+    char const* named;
   } cases[] = {
       {"type as text", R"({"type": "33"})", "\"type\""},
       {"type out of range", R"({"type": 1e10})", "\"type\""},
@@ -383,7 +382,7 @@ TEST_F(UpdateNodeTest, MalformedRecordsAreSkippedAndTheRestApplies) {
       {"entry not an object", R"(42)", "not an object"},
       {"entry as an array", R"([{"type": 33}])", "not an object"},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     SetUp();
     Json::Value record = NodeUtils::NodeToStr(material_, true);
     record["name"] = "Walnut";
@@ -405,11 +404,11 @@ TEST_F(UpdateNodeTest, MalformedRecordsAreSkippedAndTheRestApplies) {
 }
 
 TEST_F(NodeRecordTest, MalformedTopRecordsMakeNothing) {
-  const char* records[] = {
-      R"({"type": "17"})",          R"({"type": [17]})", R"({"type": 17, "pin_owned": {}})",
-      R"({"type": 17, "nodes": 1})", R"([17])",          R"("material")",
+  char const* records[] = {
+      R"({"type": "17"})",           R"({"type": [17]})", R"({"type": 17, "pin_owned": {}})",
+      R"({"type": 17, "nodes": 1})", R"([17])",           R"("material")",
   };
-  for (const char* text : records) {
+  for (char const* text : records) {
     ApiNode* target = Make(17);
     const Json::Value before = NodeUtils::NodeToStr(target, true);
     const size_t items = testing::liveItemCount();

@@ -19,7 +19,7 @@ constexpr PinId kPower = 138, kGamma = 57, kTexture = 240, kColorGamma = 57, kDi
 constexpr PinId kTransform = 243, kLinkInput = 82, kMesh = 111;
 constexpr AttributeId kFileName = 34;
 
-ApiNode* Named(ApiNode* node, const char* name) {
+ApiNode* Named(ApiNode* node, char const* name) {
   node->setName(name);
   return node;
 }
@@ -43,19 +43,17 @@ TEST_F(NodeQueriesTest, StringSearchesTakeTheFirstNonEmptyTextAndTheFirstOwner) 
 
   struct Case {
     ApiNode* from;
-    const char* name;
+    char const* name;
     std::string text;
     ApiNode* owner;
   } cases[] = {
-      {top, "filename", "b.png", top},       // own empty text skipped, deeper text wins; owner is the node itself
-      {later, "filename", "c.png", later},
-      {top, "filePattern", "tile_%u_%v.png", tiles},
-      {top, "value", "hello", text},         // value nodes of the pins have no text attribute of that name
-      {top, "reload", "", nullptr},          // a bool attribute is not text
-      {top, "nothing", "", nullptr},
-      {nullptr, "filename", "", nullptr},
+      {top, "filename", "b.png", top},  // own empty text skipped, deeper text wins; owner is the node itself
+      {later, "filename", "c.png", later}, {top, "filePattern", "tile_%u_%v.png", tiles},
+      {top, "value", "hello", text},  // value nodes of the pins have no text attribute of that name
+      {top, "reload", "", nullptr},   // a bool attribute is not text
+      {top, "nothing", "", nullptr},       {nullptr, "filename", "", nullptr},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     EXPECT_EQ(NodeUtils::FindStringParam(c.from, c.name), c.text) << c.name;
     EXPECT_EQ(NodeUtils::FindStringParamOwner(c.from, c.name), c.owner) << c.name;
   }
@@ -87,7 +85,7 @@ TEST_F(NodeQueriesTest, PinNodesAreListedOncePerPathInWalkOrder) {
 
   struct Case {
     ApiNode* from;
-    const char* pin;
+    char const* pin;
     std::vector<ApiNode*> found;
   } cases[] = {
       {correction, "texture", {layer_a, shared, shared}},
@@ -96,7 +94,7 @@ TEST_F(NodeQueriesTest, PinNodesAreListedOncePerPathInWalkOrder) {
       {correction, "nothing", {}},
       {nullptr, "texture", {}},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     std::vector<ApiNode*> found{correction};  // appended to, not replaced
     NodeUtils::FindAllPinNodes(c.from, c.pin, found);
     std::vector<ApiNode*> expected{correction};
@@ -107,7 +105,7 @@ TEST_F(NodeQueriesTest, PinNodesAreListedOncePerPathInWalkOrder) {
 
 TEST_F(NodeQueriesTest, TransformNodesOfEveryKindAreMarked) {
   ApiNode* material = Make(17);
-  ApiNode* image = Make(34);      // its transform pin holds an internal transform value node (67)
+  ApiNode* image = Make(34);  // its transform pin holds an internal transform value node (67)
   ApiNode* bump = Make(34);
   ApiNode* transform3d = Make(29);
   ApiNode* scale = Make(28);
@@ -161,9 +159,9 @@ TEST_F(NodeQueriesTest, MainMeshIsTheGeometryOfTheFirstRenderTargetHavingOne) {
     EXPECT_EQ(NodeUtils::FindMainMesh(ApiItemArray(cases[i].items)), cases[i].mesh) << "case " << i;
 }
 
-std::vector<std::string> RecordNames(const Json::Value& records) {
+std::vector<std::string> RecordNames(Json::Value const& records) {
   std::vector<std::string> names;
-  for (const Json::Value& record : records) names.push_back(record["name"].asString());
+  for (Json::Value const& record : records) names.push_back(record["name"].asString());
   return names;
 }
 
@@ -186,14 +184,11 @@ TEST_F(NodeQueriesTest, MaterialsAreWrittenOnceInTheOrderTheyAreMet) {
     std::vector<ApiItem*> items;
     std::vector<std::string> names;
   } cases[] = {
-      {{a, linker, b}, {"a", "b"}},  // b is met below the linker first, and written once
-      {{b, linker, a}, {"b", "a"}},
-      {{image}, {"c"}},       // deep is two links below the image
-      {{c}, {"c", "deep"}},
-      {{map}, {"inner"}},
-      {{image, Root(), nullptr, map, deep}, {"c", "inner", "deep"}},
+      {{a, linker, b}, {"a", "b"}},                    // b is met below the linker first, and written once
+      {{b, linker, a}, {"b", "a"}}, {{image}, {"c"}},  // deep is two links below the image
+      {{c}, {"c", "deep"}},         {{map}, {"inner"}}, {{image, Root(), nullptr, map, deep}, {"c", "inner", "deep"}},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     Json::Value records = NodeUtils::FindAllMaterials(ApiItemArray(c.items));
     ASSERT_TRUE(records.isArray());
     EXPECT_EQ(RecordNames(records), c.names);
@@ -213,8 +208,8 @@ TEST_F(NodeQueriesTest, MaterialOrderFollowsTheSceneAcrossImports) {
   // library registered from it keeps its ids (the node addresses differ).
   ApiRootNodeGraph* scene = ApiRootNodeGraph::create(3080100);
   ASSERT_NE(scene, nullptr);
-  const char* names[] = {"m", "z", "a", "q", "b", "k"};
-  for (const char* name : names) Named(ApiNode::create(17, scene, true), name);
+  char const* names[] = {"m", "z", "a", "q", "b", "k"};
+  for (char const* name : names) Named(ApiNode::create(17, scene, true), name);
   std::string text = scene->exportToString(nullptr, true);
 
   std::vector<std::vector<std::string>> orders;
@@ -259,14 +254,14 @@ TEST_F(NodeQueriesTest, InputsAndOutputsOfANode) {
     unsigned visible;
   } cases[] = {
       {image, {material, layer}, 3, false, 0},
-      {material, {}, 0, true, 2},           // two pins hold the free image; the smooth pin's value is internal
+      {material, {}, 0, true, 2},  // two pins hold the free image; the smooth pin's value is internal
       {layer, {}, 0, true, 1},
       {unused, {}, 0, true, 0},
       {unused->connectedNode(kGamma), {unused}, 1, false, 0},  // an internal node is used by its pin
       {nullptr, {}, 0, true, 0},
   };
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
-    const Case& c = cases[i];
+    Case const& c = cases[i];
     EXPECT_EQ(NodeUtils::AllOutputNodes(c.node), c.outputs) << "case " << i;
     EXPECT_EQ(NodeUtils::CountOutputs(c.node), c.links) << "case " << i;
     EXPECT_EQ(NodeUtils::IsOrphanNode(c.node), c.orphan) << "case " << i;

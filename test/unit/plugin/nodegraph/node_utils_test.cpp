@@ -93,15 +93,21 @@ TEST_F(NodeUtilsTest, SafeRecursiveDestroyMeetsASharedInputOnce) {
 
 TEST_F(NodeUtilsTest, SandboxesAreGraphsNamedAfterTheSandbox) {
   struct Case {
-    const char* name;
+    char const* name;
     bool graph;
     bool sandbox;
   } cases[] = {
-      {"Vorlux Sandbox", true, true},   {"vorlux sandbox", true, true}, {"VORLUX SANDBOX 2", true, true},
-      {"Vorlux Sandboxes", true, true}, {"My Vorlux Sandbox", true, false}, {"Vorlux  Sandbox", true, false},
-      {"Vorlux", true, false},          {"", true, false},              {"Vorlux Sandbox", false, false},
+      {"Vorlux Sandbox", true, true},
+      {"vorlux sandbox", true, true},
+      {"VORLUX SANDBOX 2", true, true},
+      {"Vorlux Sandboxes", true, true},
+      {"My Vorlux Sandbox", true, false},
+      {"Vorlux  Sandbox", true, false},
+      {"Vorlux", true, false},
+      {"", true, false},
+      {"Vorlux Sandbox", false, false},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     ApiItem* item = c.graph ? static_cast<ApiItem*>(ApiNodeGraph::create(1, Root())) : Make(17);
     ASSERT_NE(item, nullptr);
     item->setName(c.name);
@@ -133,7 +139,7 @@ TEST_F(NodeUtilsTest, HasBeenNamedComparesWithTheTypesDefaultName) {
   ApiNode* node = Make(17);
   ASSERT_STREQ(node->name(), "Diffuse material");
   EXPECT_FALSE(NodeUtils::HasBeenNamed(node));
-  for (const char* name : {"Wood", "diffuse material", "Diffuse material ", ""}) {
+  for (char const* name : {"Wood", "diffuse material", "Diffuse material ", ""}) {
     node->setName(name);
     EXPECT_TRUE(NodeUtils::HasBeenNamed(node)) << '"' << name << '"';
   }
@@ -144,12 +150,12 @@ TEST_F(NodeUtilsTest, HasBeenNamedComparesWithTheTypesDefaultName) {
 }
 
 TEST_F(NodeUtilsTest, CompareItemsSortsGraphsFirstThenTypeNameAndAddress) {
-  auto graph = [](NodeGraphType type, const char* name) {
+  auto graph = [](NodeGraphType type, char const* name) {
     ApiNodeGraph* g = ApiNodeGraph::create(type, Root());
     g->setName(name);
     return static_cast<ApiItem*>(g);
   };
-  auto node = [](NodeType type, const char* name) {
+  auto node = [](NodeType type, char const* name) {
     ApiNode* n = Make(type);
     n->setName(name);
     return static_cast<ApiItem*>(n);
@@ -159,8 +165,7 @@ TEST_F(NodeUtilsTest, CompareItemsSortsGraphsFirstThenTypeNameAndAddress) {
   if (std::less<ApiItem*>()(twin_b, twin_a)) std::swap(twin_a, twin_b);
   std::vector<ApiItem const*> expected{
       graph(1, "B"), graph(1, "a"), graph(2, "A"),  // graphs first; "B" < "a" byte-wise
-      node(1, "z"),  node(16, "b"), twin_a,        twin_b, node(17, "z"), node(56, "a"),
-      nullptr,       nullptr,
+      node(1, "z"),  node(16, "b"), twin_a,        twin_b, node(17, "z"), node(56, "a"), nullptr, nullptr,
   };
   std::vector<ApiItem const*> items = expected;
   std::mt19937 random(7);

@@ -32,7 +32,7 @@ constexpr NodeType kImage = 34;
 constexpr NodeType kLink = 30007;
 constexpr PinId kDiffusePin = 30;
 
-ApiNode* Named(NodeType type, ApiNodeGraph* graph, const std::string& name) {
+ApiNode* Named(NodeType type, ApiNodeGraph* graph, std::string const& name) {
   ApiNode* node = ApiNode::create(type, graph, true);
   EXPECT_NE(node, nullptr) << type;
   if (node) node->setName(name.c_str());
@@ -41,7 +41,7 @@ ApiNode* Named(NodeType type, ApiNodeGraph* graph, const std::string& name) {
 
 // A material map of the root graph over a mesh named `geometry` with one
 // slot, which uses the material.
-ApiNode* User(ApiNode* material, const std::string& geometry) {
+ApiNode* User(ApiNode* material, std::string const& geometry) {
   ApiNode* mesh = Named(1, ApiProjectManager::rootNodeGraph(), geometry);
   mesh->setArray(63, std::vector<std::string>{"slot"}, true);
   ApiNode* map = Named(2, ApiProjectManager::rootNodeGraph(), "map of " + geometry);
@@ -100,7 +100,7 @@ TEST_F(SandboxMovesTest, OpeningMovesUsedMaterialsAndLaysThemOut) {
   EXPECT_STREQ(first.material->name(), "tiles");
   EXPECT_STREQ(second.material->name(), "wood");
   EXPECT_EQ(first.id, 0);
-  for (const auto& info : {first, second}) {
+  for (auto const& info : {first, second}) {
     EXPECT_EQ(info.material->graphOwner(), VorluxWindow::sandbox.get());
     EXPECT_EQ(info.link->type(), kLink);
     EXPECT_EQ(info.link->graphOwner(), VorluxWindow::sandbox.get());
@@ -128,9 +128,9 @@ TEST_F(SandboxMovesTest, OpeningMovesUsedMaterialsAndLaysThemOut) {
   ApiNode* copy_right = copy->connectedNode(222);
   ASSERT_NE(copy_left, nullptr);
   ASSERT_NE(copy_left, left);
-  const float tree_left = std::min({copy->position().x, copy_left->position().x, copy_right->position().x});
-  const float tree_right = std::max({copy->position().x, copy_left->position().x, copy_right->position().x});
-  const float tree_bottom = std::max({copy->position().y, copy_left->position().y, copy_right->position().y});
+  float const tree_left = std::min({copy->position().x, copy_left->position().x, copy_right->position().x});
+  float const tree_right = std::max({copy->position().x, copy_left->position().x, copy_right->position().x});
+  float const tree_bottom = std::max({copy->position().y, copy_left->position().y, copy_right->position().y});
   EXPECT_EQ(tree_left, 300.0f);
   EXPECT_EQ(first.link->position().x, 0.5f * (tree_left + tree_right));
   EXPECT_EQ(first.link->position().y, tree_bottom + 100.0f);
@@ -304,7 +304,7 @@ TEST_F(SandboxMovesTest, ANameAlreadyInTheSandboxReusesItsRecord) {
   ApiNode* copy = VorluxWindow::materials[0].material;
   ApiNode* link = VorluxWindow::materials[0].link;
   ASSERT_TRUE(testing::simulateUserRename(link, "My bricks"));
-  const Vec2<float> copy_at = copy->position();
+  Vec2<float> const copy_at = copy->position();
 
   ApiNode* rebuilt = Named(kDiffuse, Root(), "brick");
   ApiNode* yard = User(rebuilt, "Yard");
@@ -374,7 +374,7 @@ TEST_F(SandboxMovesTest, MovesRecentreTheEditorOnTheNewTree) {
   // -100), S = (0, 100).
   VorluxWindow::UpdateSandbox(Named(kDiffuse, Root(), "two"), 0);
   ASSERT_EQ(VorluxWindow::materials.size(), 2u);
-  const Vec2<float> at = VorluxWindow::materials[1].material->position();
+  Vec2<float> const at = VorluxWindow::materials[1].material->position();
   EXPECT_EQ(at, (Vec2<float>{600.0f, -100.0f}));
   // M = (600, 0) lower right, L = (600, -50) middle of the left edge.
   // 0.5 (E + M) - L + 0.5 W = (450, -50) - (600, -50) + (500, 250).

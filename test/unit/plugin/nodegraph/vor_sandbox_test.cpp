@@ -38,7 +38,7 @@ Scene NewScene() {
   return Scene(ApiRootNodeGraph::create(3080100), [](ApiRootNodeGraph* g) { NodeUtils::DestroyItem(g); });
 }
 
-ApiNode* Named(NodeType type, ApiNodeGraph* graph, const char* name) {
+ApiNode* Named(NodeType type, ApiNodeGraph* graph, char const* name) {
   ApiNode* node = ApiNode::create(type, graph, true);
   EXPECT_NE(node, nullptr) << type;
   if (node) node->setName(name);
@@ -99,9 +99,9 @@ TEST_F(VorSandboxTest, AFailedSceneGivesAnEmptyText) {
 // first that nothing uses; none when every one is used.
 TEST_F(VorSandboxTest, DeserialisingTakesTheOneUsableMaterial) {
   struct Case {
-    const char* what;
+    char const* what;
     std::function<void(ApiNodeGraph*)> build;
-    const char* taken;  // name of the copy; null: nothing
+    char const* taken;  // name of the copy; null: nothing
   } cases[] = {
       {"exactly one, used by a map", [](ApiNodeGraph* g) { UseOnMap(Named(kDiffuse, g, "only"), g); }, "only"},
       {"exactly one, unused", [](ApiNodeGraph* g) { Named(kGlossy, g, "alone"); }, "alone"},
@@ -128,7 +128,7 @@ TEST_F(VorSandboxTest, DeserialisingTakesTheOneUsableMaterial) {
        nullptr},
       {"no material", [](ApiNodeGraph* g) { Named(kImage, g, "picture"); }, nullptr},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     Scene scene = NewScene();
     c.build(scene.get());
     const std::string text = Text(scene.get());
@@ -149,8 +149,8 @@ TEST_F(VorSandboxTest, DeserialisingRefusesTextsThatAreNoScene) {
   ApiNode* material = Named(kDiffuse, Root(), "m");
   const std::string good = VorluxWindow::SerializeMaterial(material);
   const size_t before = Root()->ownedItemCount();
-  for (const std::string& text : {std::string(), std::string("not xml"), std::string("<vorluxScene/>"),
-                                  good.substr(0, good.size() / 2)}) {
+  for (std::string const& text :
+       {std::string(), std::string("not xml"), std::string("<vorluxScene/>"), good.substr(0, good.size() / 2)}) {
     EXPECT_EQ(VorluxWindow::DeserializeMaterial(text, Root()), nullptr) << text;
   }
   EXPECT_EQ(VorluxWindow::DeserializeMaterial(good, nullptr), nullptr);
@@ -243,7 +243,7 @@ TEST_F(VorSandboxTest, EveryImageIsFoundOncePerPathAndAllTexturesOfAGraph) {
   VorluxWindow::RecordAllTextures(Root());
   VorluxWindow::RecordAllTextures(nullptr);
   std::vector<std::string> names;
-  TextureTracker::ForEachNewTexture([&](const std::string& name, const std::string&) { names.push_back(name); });
+  TextureTracker::ForEachNewTexture([&](std::string const& name, std::string const&) { names.push_back(name); });
   EXPECT_EQ(names, (std::vector<std::string>{file, "sandbox-graph.png"}));
 }
 

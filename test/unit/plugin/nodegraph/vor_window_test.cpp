@@ -65,7 +65,7 @@ std::string DebugLogText() {
   return text.str();
 }
 
-size_t Count(const std::string& text, const std::string& part) {
+size_t Count(std::string const& text, std::string const& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
@@ -261,14 +261,14 @@ TEST_F(VorWindowTest, OwnersAndTheirNames) {
   ApiNodeGraph* nested = ApiNodeGraph::create(1, Root());
   struct Case {
     ApiNode* node;
-    const char* name;
+    char const* name;
   } cases[] = {
       {nullptr, "none"},
       {Make(33), "root"},
       {ApiNode::create(33, VorluxWindow::sandbox.get(), false), "sandbox"},
       {ApiNode::create(33, nested, false), "unknown"},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     std::ostringstream name;
     name << VorluxWindow::CheckOwner(c.node);
     EXPECT_EQ(name.str(), c.name);

@@ -31,7 +31,7 @@ TEST_F(CameraTest, EveryRenderTargetStartsWithTheDefaultThinLens) {
     PinId pin;
     float value;
   } floats[] = {{8, 0}, {35, 0}, {10, 1}, {116, 0}, {132, 1}, {9, 1}, {224, 0.02f}};
-  for (const Float& f : floats) EXPECT_EQ(camera->getPinFloat(f.pin), f.value) << "pin " << f.pin;
+  for (Float const& f : floats) EXPECT_EQ(camera->getPinFloat(f.pin), f.value) << "pin " << f.pin;
   EXPECT_EQ(camera->getPinInt(227), 1);
   EXPECT_EQ(camera->getPinInt(228), 0);
   EXPECT_EQ(camera->getPinFloat3(93), (Vec3<float>{1, 0, 0.812f}));
@@ -69,33 +69,33 @@ TEST_F(CameraTest, PanoramicPinsAreWrittenInTheirOrderWithTheirDefaults) {
     PinId pin;
     float value;
   } floats[] = {{116, 0.001f}, {54, 35}, {55, 60}, {224, 0.065f}, {225, 0.3f}, {226, 90}};
-  for (const Float& f : floats) EXPECT_EQ(camera->getPinFloat(f.pin), f.value) << "pin " << f.pin;
+  for (Float const& f : floats) EXPECT_EQ(camera->getPinFloat(f.pin), f.value) << "pin " << f.pin;
   EXPECT_EQ(camera->getPinInt(20), 0);
   EXPECT_EQ(camera->getPinInt(228), 0);
   EXPECT_EQ(camera->getPinFloat3(93), (Vec3<float>{0, 0, 0}));
 }
 
 TEST_F(CameraTest, TheRayEpsilonTakesTheAngleOfTheCamerasKind) {
-  const float pi = 3.1415927f;
+  float const pi = 3.1415927f;
   // Eye 10 m from the target.
-  const Vec3<float> eye{0, 0, -10}, origin{0, 0, 0}, up{0, 1, 0};
+  Vec3<float> const eye{0, 0, -10}, origin{0, 0, 0}, up{0, 1, 0};
   struct Case {
-    const char* document;
+    char const* document;
     float angle_degrees;  // pin 53 of a thin lens, pin 54 of a panoramic camera
     PinId angle_pin;
   } cases[] = {
       {R"({"type": 0, "fov": 35})", 0, 53},
       {R"({"type": 1, "fovx": 90, "fovy": 45})", 90, 54},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     CameraSetter::Set(c.document);
     ASSERT_TRUE(KernelSetter::AutoRayEpsilon());
     ASSERT_TRUE(CameraSetter::SetPosition(eye, origin, up));
-    const float angle = Camera()->getPinFloat(c.angle_pin);
+    float const angle = Camera()->getPinFloat(c.angle_pin);
     if (c.angle_degrees > 0) {
       EXPECT_EQ(angle, c.angle_degrees) << c.document;
     }
-    const float expected = 10.0f * std::sqrt(angle * pi / 180.0f) * 1e-6f;
+    float const expected = 10.0f * std::sqrt(angle * pi / 180.0f) * 1e-6f;
     EXPECT_NEAR(Epsilon(), expected, expected * 1e-5f) << c.document;
     EXPECT_NEAR(CameraSetter::GetRayEpsilon(target_), expected, expected * 1e-5f) << c.document;
   }

@@ -26,35 +26,80 @@ struct PinDefault {
 struct KernelCase {
   int kernel_type;
   NodeType node_type;
-  const char* manual_epsilon;  // a document with the automatic epsilon off
+  char const* manual_epsilon;  // a document with the automatic epsilon off
   std::vector<PinId> order;    // with the epsilon written by the document
   std::vector<PinDefault> defaults;
 };
 
-const std::vector<KernelCase>& Kernels() {
+std::vector<KernelCase> const& Kernels() {
   static const std::vector<KernelCase> cases = {
-      {0, 24, R"({"kernelType": 0, "dlAutoEpsilon": false, "dlRayEpsilon": 0.01})",
+      {0,
+       24,
+       R"({"kernelType": 0, "dlAutoEpsilon": false, "dlRayEpsilon": 0.01})",
        {221, 66, 29, 7, 61, 50, 25, 129, 144, 3, 2, 223},
-       {{221, 'i', 5}, {66, 'i', 2}, {29, 'i', 2}, {7, 'f', 3}, {61, 'i', 3}, {50, 'f', 1.2}, {25, 'f', 0},
-        {129, 'f', 0.3}, {3, 'b', 1}, {2, 'b', 0}, {223, 'b', 0}}},
-      {1, 25, R"({"kernelType": 1, "ptAutoEpsilon": false, "ptRayEpsilon": 0.01})",
+       {{221, 'i', 5},
+        {66, 'i', 2},
+        {29, 'i', 2},
+        {7, 'f', 3},
+        {61, 'i', 3},
+        {50, 'f', 1.2},
+        {25, 'f', 0},
+        {129, 'f', 0.3},
+        {3, 'b', 1},
+        {2, 'b', 0},
+        {223, 'b', 0}}},
+      {1,
+       25,
+       R"({"kernelType": 1, "ptAutoEpsilon": false, "ptRayEpsilon": 0.01})",
        {104, 105, 22, 50, 60, 25, 129, 144, 3, 2, 223},
-       {{104, 'i', 8}, {105, 'i', 24}, {22, 'f', 0}, {50, 'f', 1.2}, {60, 'f', 1000000}, {25, 'f', 0},
-        {129, 'f', 0.3}, {3, 'b', 1}, {2, 'b', 0}, {223, 'b', 0}}},
-      {2, 23, R"({"kernelType": 2, "pmcAutoEpsilon": false, "pmcRayEpsilon": 0.01})",
+       {{104, 'i', 8},
+        {105, 'i', 24},
+        {22, 'f', 0},
+        {50, 'f', 1.2},
+        {60, 'f', 1000000},
+        {25, 'f', 0},
+        {129, 'f', 0.3},
+        {3, 'b', 1},
+        {2, 'b', 0},
+        {223, 'b', 0}}},
+      {2,
+       23,
+       R"({"kernelType": 2, "pmcAutoEpsilon": false, "pmcRayEpsilon": 0.01})",
        {104, 105, 44, 22, 32, 107, 128, 50, 60, 129, 144, 3, 2},
-       {{104, 'i', 8}, {105, 'i', 24}, {44, 'f', 0.7}, {22, 'f', 0}, {32, 'f', 0.1}, {107, 'i', 500},
-        {128, 'i', 4}, {50, 'f', 1.2}, {60, 'f', 1000000}, {129, 'f', 0.3}, {3, 'b', 1}, {2, 'b', 0}}},
-      {3, 26, R"({"kernelType": 3, "infoAutoEpsilon": false, "infoRayEpsilon": 0.01})",
+       {{104, 'i', 8},
+        {105, 'i', 24},
+        {44, 'f', 0.7},
+        {22, 'f', 0},
+        {32, 'f', 0.1},
+        {107, 'i', 500},
+        {128, 'i', 4},
+        {50, 'f', 1.2},
+        {60, 'f', 1000000},
+        {129, 'f', 0.3},
+        {3, 'b', 1},
+        {2, 'b', 0}}},
+      {3,
+       26,
+       R"({"kernelType": 3, "infoAutoEpsilon": false, "infoRayEpsilon": 0.01})",
        {81, 36, 144, 50, 2, 257, 250, 249, 109, 18, 72, 7, 3},
-       {{81, 'i', 0}, {36, 'b', 1}, {50, 'f', 1.2}, {2, 'b', 0}, {257, 'f', 5}, {250, 'f', 1}, {249, 'i', 1},
-        {109, 'f', 1}, {18, 'b', 0}, {72, 'b', 0}, {7, 'f', 3}, {3, 'b', 1}}},
+       {{81, 'i', 0},
+        {36, 'b', 1},
+        {50, 'f', 1.2},
+        {2, 'b', 0},
+        {257, 'f', 5},
+        {250, 'f', 1},
+        {249, 'i', 1},
+        {109, 'f', 1},
+        {18, 'b', 0},
+        {72, 'b', 0},
+        {7, 'f', 3},
+        {3, 'b', 1}}},
   };
   return cases;
 }
 
-void ExpectDefaults(ApiNode* kernel, const KernelCase& c) {
-  for (const PinDefault& d : c.defaults) {
+void ExpectDefaults(ApiNode* kernel, KernelCase const& c) {
+  for (PinDefault const& d : c.defaults) {
     switch (d.kind) {
       case 'i': EXPECT_EQ(kernel->getPinInt(d.pin), static_cast<int>(d.value)) << "pin " << d.pin; break;
       case 'f': EXPECT_EQ(kernel->getPinFloat(d.pin), static_cast<float>(d.value)) << "pin " << d.pin; break;
@@ -64,7 +109,7 @@ void ExpectDefaults(ApiNode* kernel, const KernelCase& c) {
 }
 
 TEST_F(KernelTest, EachKernelMakesItsNodeWithItsDefaults) {
-  for (const KernelCase& c : Kernels()) {
+  for (KernelCase const& c : Kernels()) {
     KernelSetter::Set("{\"kernelType\": " + std::to_string(c.kernel_type) + "}");
     ApiNode* kernel = target_->inputNode(kKernelPin);
     ASSERT_NE(kernel, nullptr);
@@ -72,14 +117,14 @@ TEST_F(KernelTest, EachKernelMakesItsNodeWithItsDefaults) {
     ExpectDefaults(kernel, c);
     EXPECT_TRUE(KernelSetter::AutoRayEpsilon());
     // The epsilon came from the camera, not from the document's default.
-    const float camera_epsilon = CameraSetter::GetRayEpsilon(target_);
+    float const camera_epsilon = CameraSetter::GetRayEpsilon(target_);
     ASSERT_GT(camera_epsilon, 0);
     EXPECT_EQ(kernel->getPinFloat(kEpsilonPin), camera_epsilon);
   }
 }
 
 TEST_F(KernelTest, PinsAreWrittenInTheKernelsOrder) {
-  for (const KernelCase& c : Kernels()) {
+  for (KernelCase const& c : Kernels()) {
     KernelSetter::Set(c.manual_epsilon);  // the node exists, so the next document reuses it
     ApiNode* kernel = target_->inputNode(kKernelPin);
     std::vector<PinId> order = PinWriteOrder(kernel, [&] { KernelSetter::Set(c.manual_epsilon); });
@@ -91,7 +136,7 @@ TEST_F(KernelTest, PinsAreWrittenInTheKernelsOrder) {
 
 TEST_F(KernelTest, TheDefaultAndTheNullDocumentAreDirectLightWithItsDefaults) {
   EXPECT_EQ(KernelSetter::GetDirectLightDefaults()["kernelType"], 0);
-  for (const char* text : {"null\n", "{}"}) {
+  for (char const* text : {"null\n", "{}"}) {
     KernelSetter::Set(R"({"kernelType": 1})");
     KernelSetter::Set(text);
     ApiNode* kernel = target_->inputNode(kKernelPin);
@@ -137,8 +182,8 @@ TEST_F(KernelTest, EachAutoEpsilonFlagBelongsToItsKernelType) {
 // stay, and one ERROR line says why.
 TEST_F(KernelTest, RefusedDocumentsChangeNothing) {
   struct Case {
-    const char* document;
-    const char* error;
+    char const* document;
+    char const* error;
   } cases[] = {
       {R"({"kernelType": 4})", "Error: Undefined Kernel Type"},
       {R"({"kernelType": -1})", "Error: Undefined Kernel Type"},
@@ -155,7 +200,7 @@ TEST_F(KernelTest, RefusedDocumentsChangeNothing) {
   };
   KernelSetter::Set(R"({"kernelType": 0, "dlSpecularDepth": 7, "dlAutoEpsilon": false, "dlRayEpsilon": 0.02})");
   ApiNode* kernel = target_->inputNode(kKernelPin);
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     ErrorLogCapture errors;
     KernelSetter::Set(c.document);
     EXPECT_EQ(target_->inputNode(kKernelPin), kernel) << c.document;

@@ -15,14 +15,14 @@ namespace Vorlux {
 namespace {
 
 struct Target {
-  const char* name;
+  char const* name;
   PinId pin;
   NodeType type;
   std::function<void(std::string const&)> set;
-  const char* missing;
+  char const* missing;
 };
 
-const std::vector<Target>& Targets() {
+std::vector<Target> const& Targets() {
   static const std::vector<Target> targets = {
       {"imager", 78, 15, ImagerSetter::Set, "No Imager Node found. Quitting."},
       {"postproc", 136, 61, PostprocSetter::Set, "No Postproc Node found. Quitting."},
@@ -41,7 +41,7 @@ Json::Value WithFirstFloat(ApiNode* node, double value, PinId* pin) {
     *pin = node->pinIdIx(index);
     for (Json::Value& param : record["nodes"][index]["params"]) {
       if (param["name"] != "value") continue;
-      for (const char* axis : {"x", "y", "z"}) param["value"][axis] = value;
+      for (char const* axis : {"x", "y", "z"}) param["value"][axis] = value;
     }
     break;
   }
@@ -49,7 +49,7 @@ Json::Value WithFirstFloat(ApiNode* node, double value, PinId* pin) {
 }
 
 TEST_F(NodeRecordSetterTest, AMatchingRecordUpdatesTheNodeInPlace) {
-  for (const Target& t : Targets()) {
+  for (Target const& t : Targets()) {
     ApiNode* node = target_->inputNode(t.pin);
     ASSERT_NE(node, nullptr) << t.name;
     PinId pin = 0;
@@ -63,13 +63,13 @@ TEST_F(NodeRecordSetterTest, AMatchingRecordUpdatesTheNodeInPlace) {
 }
 
 TEST_F(NodeRecordSetterTest, RecordsOfAnotherTypeOrNullChangeNothing) {
-  for (const Target& t : Targets()) {
+  for (Target const& t : Targets()) {
     ApiNode* node = target_->inputNode(t.pin);
     const Json::Value before = NodeUtils::NodeToStr(node, true);
     PinId pin = 0;
     Json::Value other = WithFirstFloat(node, 0.75, &pin);
     other["type"] = 33;
-    for (const std::string& text : {Message::JsonToString(other), std::string("null\n"), std::string("{}")}) {
+    for (std::string const& text : {Message::JsonToString(other), std::string("null\n"), std::string("{}")}) {
       ErrorLogCapture errors;
       t.set(text);
       EXPECT_EQ(target_->inputNode(t.pin), node) << t.name << " " << text;
@@ -80,7 +80,7 @@ TEST_F(NodeRecordSetterTest, RecordsOfAnotherTypeOrNullChangeNothing) {
 }
 
 TEST_F(NodeRecordSetterTest, AnEmptyPinGetsItsNodeFirst) {
-  for (const Target& t : Targets()) {
+  for (Target const& t : Targets()) {
     ASSERT_TRUE(target_->connectTo(t.pin, nullptr, true, false));
     t.set(std::string("{\"type\": ") + std::to_string(t.type) + ", \"name\": \"Fresh\"}");
     ApiNode* node = target_->inputNode(t.pin);
@@ -92,7 +92,7 @@ TEST_F(NodeRecordSetterTest, AnEmptyPinGetsItsNodeFirst) {
 }
 
 TEST_F(NodeRecordSetterTest, ABadDocumentMakesNoNodeOnAnEmptyPin) {
-  for (const Target& t : Targets()) {
+  for (Target const& t : Targets()) {
     ASSERT_TRUE(target_->connectTo(t.pin, nullptr, true, false));
     ErrorLogCapture errors;
     t.set("{\"type\": [1]}");
@@ -103,7 +103,7 @@ TEST_F(NodeRecordSetterTest, ABadDocumentMakesNoNodeOnAnEmptyPin) {
 }
 
 TEST_F(NodeRecordSetterTest, NoNodeToBeHadIsAnError) {
-  for (const Target& t : Targets()) {
+  for (Target const& t : Targets()) {
     ASSERT_TRUE(target_->connectTo(t.pin, nullptr, true, false));
     testing::failNodeCreation(t.type);
     ErrorLogCapture errors;
@@ -118,7 +118,7 @@ TEST_F(NodeRecordSetterTest, NoNodeToBeHadIsAnError) {
 // wrong kind are skipped where they stand, with an ERROR line, and the rest
 // of the document still applies.
 TEST_F(NodeRecordSetterTest, BadDocuments) {
-  for (const Target& t : Targets()) {
+  for (Target const& t : Targets()) {
     ApiNode* node = target_->inputNode(t.pin);
     const std::string type = std::to_string(t.type);
     const std::string skipped = std::string("Skipped ") + t.name + " document: ";
@@ -134,8 +134,7 @@ TEST_F(NodeRecordSetterTest, BadDocuments) {
         {"{\"type\": \"" + type + "\", \"name\": \"New\"}", skipped + "\"type\" is not an integer", false},
         {"[" + type + "]", skipped + "the record is not an object", false},
         {"7", skipped + "the record is not an object", false},
-        {"{\"type\": " + type + ", \"name\": \"New\", \"params\": 3}", skipped + "\"params\" is not an array",
-         false},
+        {"{\"type\": " + type + ", \"name\": \"New\", \"params\": 3}", skipped + "\"params\" is not an array", false},
         {"{\"type\": " + type + ", \"name\": \"New\", \"pin_owned\": \"no\"}", skipped + "\"pin_owned\"", false},
         // Bad parts below it are skipped where they stand, named by place.
         {"{\"type\": " + type + ", \"name\": \"New\", \"nodes\": [7]}", "Skipped pin entry of node \"New\"", true},
@@ -145,7 +144,7 @@ TEST_F(NodeRecordSetterTest, BadDocuments) {
         {"{\"type\": " + type + ", \"name\": \"New\", \"params\": [{\"type\": 6, \"name\": \"v\", \"v\": \"1\"}]}",
          "Skipped attribute record \"v\"", true},
     };
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
       node->setName("Old");
       ErrorLogCapture errors;
       t.set(c.document);

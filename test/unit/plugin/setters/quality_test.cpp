@@ -26,13 +26,11 @@ class QualityTest : public SetterTest {
   int MaxSamples() { return target_->inputNode(kKernelPin)->getPinInt(kMaxSamplesPin); }
 };
 
-TEST_F(QualityTest, TheRenderTargetStartsAtTheLimitedDefault) {
-  EXPECT_EQ(Resolution(), (Vec2<int32_t>{1000, 600}));
-}
+TEST_F(QualityTest, TheRenderTargetStartsAtTheLimitedDefault) { EXPECT_EQ(Resolution(), (Vec2<int32_t>{1000, 600})); }
 
 TEST_F(QualityTest, ResolutionsAreLimitedTo1000By600) {
   struct Case {
-    const char* document;
+    char const* document;
     Vec2<int32_t> resolution;
   } cases[] = {
       {R"({"width": 1920, "height": 1080})", {1000, 600}},
@@ -41,7 +39,7 @@ TEST_F(QualityTest, ResolutionsAreLimitedTo1000By600) {
       {R"({"width": 640})", {640, 600}},
       {"null\n", {1000, 600}},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     QualitySetter::Set(c.document);
     EXPECT_EQ(Resolution(), c.resolution) << c.document;
   }
@@ -86,7 +84,7 @@ TEST_F(QualityTest, EngineUpdates) {
   // Bring samples and resolution to a known state first.
   QualitySetter::Set(R"({"width": 800, "height": 450, "maxSamples": 100, "update": false})");
   struct Case {
-    const char* document;
+    char const* document;
     int updates;
     int samples;
   } cases[] = {
@@ -96,7 +94,7 @@ TEST_F(QualityTest, EngineUpdates) {
       {R"({"width": 800, "height": 450, "maxSamples": 300})", 2, 300},
       {R"({"width": 640, "height": 450, "maxSamples": 300, "update": false})", 1, 300},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     testing::clearRenderCallLog();
     QualitySetter::Set(c.document);
     EXPECT_EQ(UpdateCount(), c.updates) << c.document;
@@ -105,7 +103,7 @@ TEST_F(QualityTest, EngineUpdates) {
   testing::clearRenderCallLog();
   QualitySetter::Set(R"({"width": 800, "height": 450, "maxSamples": 300, "sizeType": 2, "update": false})");
   EXPECT_EQ(QualitySetter::SetSketchupExtents(1000, 600), false);  // already the viewport size
-  EXPECT_EQ(UpdateCount(), 1);  // the document's resize to the viewport
+  EXPECT_EQ(UpdateCount(), 1);                                     // the document's resize to the viewport
 }
 
 // A kernel made after the samples were written (another "kernelType")
@@ -120,8 +118,8 @@ TEST_F(QualityTest, ANewKernelGetsTheSamplesAgain) {
 
 TEST_F(QualityTest, RefusedDocumentsAndExtentsChangeNothing) {
   struct Case {
-    const char* document;
-    const char* error;
+    char const* document;
+    char const* error;
   } cases[] = {
       {R"({"width": 640)", "Failed to parse string {\"width\": 640"},
       {R"({"width": "640", "height": 480})", "Skipped quality document: \"width\""},
@@ -135,7 +133,7 @@ TEST_F(QualityTest, RefusedDocumentsAndExtentsChangeNothing) {
   };
   QualitySetter::Set(R"({"width": 800, "height": 450, "maxSamples": 100})");
   ApiNode* film = target_->inputNode(kFilmPin);
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     ErrorLogCapture errors;
     testing::clearRenderCallLog();
     QualitySetter::Set(c.document);

@@ -42,17 +42,18 @@ std::vector<Vorlux::PinId> PinWriteOrder(Vorlux::ApiNode* node, Action action) {
   static std::vector<Vorlux::PinId>* order = nullptr;
   std::vector<Vorlux::PinId> written;
   order = &written;
-  static Vorlux::ApiChangeManager::Observer observer{
-      [](Vorlux::ApiChangeManager::ChangeEvent const& event, void*) {
-        Vorlux::ApiItem* item = event.mChangedItem;
-        Vorlux::ApiNode* owner = item ? item->pinOwnerNode() : nullptr;
-        if (owner && order) order->push_back(owner->pinIdIx(item->pinOwnerIx()));
-      },
-      nullptr};
+  static Vorlux::ApiChangeManager::Observer observer{[](Vorlux::ApiChangeManager::ChangeEvent const& event, void*) {
+                                                       Vorlux::ApiItem* item = event.mChangedItem;
+                                                       Vorlux::ApiNode* owner = item ? item->pinOwnerNode() : nullptr;
+                                                       if (owner && order)
+                                                         order->push_back(owner->pinIdIx(item->pinOwnerIx()));
+                                                     },
+                                                     nullptr};
   Vorlux::ApiChangeManager::update();  // nothing earlier counts
   for (uint32_t index = 0; index < node->pinCount(); ++index) {
     if (Vorlux::ApiNode* input = node->connectedNodeIx(index)) {
-      Vorlux::ApiChangeManager::observeApiItem(input, observer, Vorlux::ApiChangeManager::ChangeEvent::ITEM_VALUE_CHANGED);
+      Vorlux::ApiChangeManager::observeApiItem(input, observer,
+                                               Vorlux::ApiChangeManager::ChangeEvent::ITEM_VALUE_CHANGED);
     }
   }
   action();

@@ -22,15 +22,12 @@ using UnparsableDocumentTest = SetterTest;
 
 TEST_F(UnparsableDocumentTest, EverySetterLogsTheTextAndChangesNothing) {
   const struct {
-    const char* name;
+    char const* name;
     std::function<void(std::string const&)> set;
   } setters[] = {
-      {"camera", CameraSetter::Set},
-      {"environment", [](std::string const& text) { EnvironmentSetter::Set(text); }},
-      {"kernel", KernelSetter::Set},
-      {"quality", QualitySetter::Set},
-      {"imager", ImagerSetter::Set},
-      {"postproc", PostprocSetter::Set},
+      {"camera", CameraSetter::Set}, {"environment", [](std::string const& text) { EnvironmentSetter::Set(text); }},
+      {"kernel", KernelSetter::Set}, {"quality", QualitySetter::Set},
+      {"imager", ImagerSetter::Set}, {"postproc", PostprocSetter::Set},
   };
   const std::string texts[] = {
       R"({"type": 1,)",
@@ -40,8 +37,8 @@ TEST_F(UnparsableDocumentTest, EverySetterLogsTheTextAndChangesNothing) {
       // Past the reader's nesting limit, where it throws instead of failing.
       std::string(5000, '[') + std::string(5000, ']'),
   };
-  for (const auto& setter : setters) {
-    for (const std::string& text : texts) {
+  for (auto const& setter : setters) {
+    for (std::string const& text : texts) {
       const Json::Value before = NodeUtils::NodeToStr(target_, true);
       const size_t items = testing::liveItemCount();
       ErrorLogCapture errors;

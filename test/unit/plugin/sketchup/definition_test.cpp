@@ -93,7 +93,7 @@ TEST_F(DefinitionTest, RebuildAppendsSlotsAndNeverRenumbers) {
 
 TEST_F(DefinitionTest, GeometrySettingsDefaultsAndMembers) {
   struct Case {
-    const char* settings;
+    char const* settings;
     bool smoothing;
     float angle;
     int level;
@@ -111,7 +111,7 @@ TEST_F(DefinitionTest, GeometrySettingsDefaultsAndMembers) {
       // A member that does not convert keeps its default instead of failing.
       {R"({"smoothing": "yes", "level": "two", "angle": [1]})", true, 89.0f, 0, 0.0f, 2, 0},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     auto d = AddDefinition(10);
     ASSERT_EQ(Stream(10, 1, {}, c.settings), 1) << c.settings;
     ApiNode* mesh = d->mesh;
@@ -127,8 +127,8 @@ TEST_F(DefinitionTest, GeometrySettingsDefaultsAndMembers) {
 TEST_F(DefinitionTest, SettingsThatAreNoObjectChangeNothing) {
   auto d = AddDefinition(10);
   ASSERT_EQ(Stream(10, 1), 1);
-  const float engine_angle = d->mesh->getFloat(41);
-  for (const char* text : {"[1, 2]", "5", "\"text\"", "{"}) {
+  float const engine_angle = d->mesh->getFloat(41);
+  for (char const* text : {"[1, 2]", "5", "\"text\"", "{"}) {
     EXPECT_FALSE(d->SetGeometrySettings(Message::StringToJson(text))) << text;
     EXPECT_EQ(d->mesh->getFloat(41), engine_angle) << text;
   }
@@ -156,7 +156,7 @@ TEST_F(DefinitionTest, ZeroNormalStaysZero) {
   }
   ASSERT_EQ(SketchupManager::EvaluateStreamLocal(""), 1);
   SketchupManager::ClearGeometryStream();
-  for (const Vec3<float>& n : d->mesh->getFloat3Array(80)) EXPECT_EQ(n, (Vec3<float>{0, 0, 0}));
+  for (Vec3<float> const& n : d->mesh->getFloat3Array(80)) EXPECT_EQ(n, (Vec3<float>{0, 0, 0}));
 }
 
 TEST_F(DefinitionTest, EditModeMovesVerticesByTheEditTransform) {
@@ -165,7 +165,7 @@ TEST_F(DefinitionTest, EditModeMovesVerticesByTheEditTransform) {
   // 1 m along host Z (inches converted), which is engine +Y.
   SketchupManager::SetEditTransform(Translation(0, 0, 1));
   ASSERT_EQ(Stream(10, 1), 1);
-  const auto vertices = d->mesh->getFloat3Array(190);
+  auto const vertices = d->mesh->getFloat3Array(190);
   ASSERT_EQ(vertices.size(), 3u);
   EXPECT_EQ(vertices[0], (Vec3<float>{0, 1, 0}));
   EXPECT_EQ(vertices[1], (Vec3<float>{1, 1, 0}));

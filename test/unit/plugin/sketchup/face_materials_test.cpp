@@ -32,11 +32,11 @@ TEST(FaceMaterials, AnswersAsAnOrderedMapOverRandomEdits) {
       if (rng() % 4 == 0) {
         // A new stream: faces in stream order, some named twice.
         std::vector<std::pair<int32_t, MaterialPtr>> faces;
-        const int n = static_cast<int>(rng() % 30);
+        int const n = static_cast<int>(rng() % 30);
         for (int i = 0; i < n; ++i) faces.emplace_back(face(), pick());
         table.Assign(faces);
         plain.clear();
-        for (const auto& f : faces) plain[f.first] = f.second;
+        for (auto const& f : faces) plain[f.first] = f.second;
       } else {
         const int32_t id = face();
         const MaterialPtr m = pick();

@@ -82,8 +82,8 @@ TEST_F(GeometryApplyTest, SlotMaterialWithAnotherNodeIsRelinked) {
 TEST_F(GeometryApplyTest, NestedPlacementsComposeAndInheritTheMaterial) {
   auto leaf = AddDefinition(30);
   ASSERT_EQ(Stream(30, 1), 1);
-  AddDefinition(20, {5});                       // no mesh of its own
-  AddInstance(5, 30, -1, Translation(0, 0, 2)); // inherits
+  AddDefinition(20, {5});                        // no mesh of its own
+  AddInstance(5, 30, -1, Translation(0, 0, 2));  // inherits
   auto outer = AddInstance(1, 20, 3, Translation(1, 0, 0));
   outer->placements = {Translation(1, 0, 0), Translation(0, 1, 0)};
   TopLevel({1});
@@ -91,7 +91,7 @@ TEST_F(GeometryApplyTest, NestedPlacementsComposeAndInheritTheMaterial) {
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
   ASSERT_EQ(leaf->material_maps.count(3), 1u) << "placed under the parent's material";
   EXPECT_EQ(leaf->material_maps.count(-1), 0u);
-  const auto m = Matrices(leaf->material_maps.at(3)->scatter);
+  auto const m = Matrices(leaf->material_maps.at(3)->scatter);
   ASSERT_EQ(m.size(), 2u) << "once per placement of the parent";
   // Local first, then the parent: host (1, 0, 2) and (0, 1, 2).
   EXPECT_EQ(m[0], Spaces::PlacementToEngine(Translation(1, 0, 2)));

@@ -28,7 +28,7 @@ void Corner(StreamBuilder& s, V p, V n, int surface) {
 
 TEST(StreamWeld, PositionsThatPrintAlikeShareOneVertex) {
   struct Case {
-    const char* what;
+    char const* what;
     float a, b;
     bool shared;
   };
@@ -38,13 +38,13 @@ TEST(StreamWeld, PositionsThatPrintAlikeShareOneVertex) {
       {"tiny negative against negative zero", -0.0000001f, -0.0f, true},
       {"one millionth apart", 1.0f, 1.000001f, false},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     StreamBuilder s;
     s.AddVertex({c.a, 2.0f, 3.0f});
     s.AddVertex({c.b, 2.0f, 3.0f});
     s.AddVertexIndex(1);
     s.AddVertexIndex(2);
-    const GeometryStream& r = s.Record();
+    GeometryStream const& r = s.Record();
     EXPECT_EQ(r.mesh_vertices.size(), c.shared ? 1u : 2u) << c.what;
     EXPECT_EQ(r.vertex_indices[0] == r.vertex_indices[1], c.shared) << c.what;
     EXPECT_EQ(r.mesh_vertices[0].x, c.a) << c.what << ": the first position is kept";
@@ -114,7 +114,7 @@ TEST(StreamWeld, OutOfRangeNumbersThrowAndStoreNothing) {
   s.AddVertex({2, 0, 0});  // a third corner without its normal yet
   s.AddUvw({0, 0, 1});
   struct Case {
-    const char* what;
+    char const* what;
     void (*call)(StreamBuilder&);
   };
   const Case cases[] = {
@@ -127,7 +127,7 @@ TEST(StreamWeld, OutOfRangeNumbersThrowAndStoreNothing) {
       {"uvw negative", [](StreamBuilder& b) { b.AddUvwIndex(INT32_MIN); }},
       {"uvw past the calls", [](StreamBuilder& b) { b.AddUvwIndex(2); }},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     EXPECT_THROW(c.call(s), std::out_of_range) << c.what;
   }
   EXPECT_TRUE(s.Record().vertex_indices.empty());
@@ -149,7 +149,7 @@ TEST(StreamWeld, ClearEmptiesAllButNameAndLastVertex) {
   s.AddUvwIndex(1);
   s.AddFace({1, 2, 0, 1});
   s.Clear();
-  const GeometryStream& r = s.Record();
+  GeometryStream const& r = s.Record();
   EXPECT_TRUE(r.faces.empty() && r.normals.empty() && r.uvws.empty() && r.mesh_vertices.empty() &&
               r.normal_indices.empty() && r.uvw_indices.empty() && r.vertex_indices.empty());
   EXPECT_EQ(s.CornerCount(), 0u);
@@ -174,7 +174,7 @@ TEST(StreamWeld, LargeThenSmallStreamsWeldAlike) {
   // clear. Both must weld exactly as a fresh builder does.
   StreamBuilder s;
   for (int round = 0; round < 3; ++round) {
-    const int distinct = round == 0 ? 20000 : 10;
+    int const distinct = round == 0 ? 20000 : 10;
     for (int i = 0; i < 2 * distinct; ++i) {
       Corner(s, {static_cast<float>(i % distinct), 0.5f, -0.25f}, {0, 0, 1}, i % 3);
     }
@@ -189,9 +189,7 @@ TEST(StreamWeld, LargeThenSmallStreamsWeldAlike) {
 // The rule as the text describes it: keys are printed coordinates.
 class TextRuleStream {
  public:
-  static std::string Key(const V& p) {
-    return std::to_string(p.x) + std::to_string(p.y) + std::to_string(p.z);
-  }
+  static std::string Key(const V& p) { return std::to_string(p.x) + std::to_string(p.y) + std::to_string(p.z); }
   void AddVertex(const V& p) {
     vertices.push_back(p);
     last = p;
@@ -210,7 +208,7 @@ class TextRuleStream {
       return;
     }
     const V& e = normals[static_cast<size_t>(it->second)];
-    const float d = e.x * n.x + e.y * n.y + e.z * n.z;
+    float const d = e.x * n.x + e.y * n.y + e.z * n.z;
     if (std::fabs(d) <= 0.01f) {
       surface += 100000;
       normals_map[Key(last) + std::to_string(surface)] = static_cast<int>(normals.size());
@@ -220,8 +218,7 @@ class TextRuleStream {
   }
   void AddVertexIndex(size_t k) { vertex_indices.push_back(vertices_map[Key(vertices[k - 1])]); }
   void AddNormalIndex(size_t k) {
-    normal_indices.push_back(
-        normals_map[Key(vertices[k - 1]) + std::to_string(surface_ids[k - 1])]);
+    normal_indices.push_back(normals_map[Key(vertices[k - 1]) + std::to_string(surface_ids[k - 1])]);
   }
 
   std::vector<V> vertices, mesh_vertices, normals;
@@ -238,7 +235,7 @@ TEST(StreamWeld, MatchesTheTextRuleOnRandomStreams) {
   std::vector<std::vector<float>> clusters = {{0.0f, -0.0f, -1e-7f, 1e-7f, -4.9e-7f},
                                               {0.0078125f, 0.007812f, 0.007813f}};
   for (int k = 0; k < 40; ++k) {
-    const float b = static_cast<float>((k + 0.5) * 1e-6 + (k % 7) * 0.25);
+    float const b = static_cast<float>((k + 0.5) * 1e-6 + (k % 7) * 0.25);
     clusters.push_back({b, std::nextafter(b, 1.0f), std::nextafter(b, -1.0f)});
     clusters.push_back({-b, std::nextafter(-b, 1.0f), std::nextafter(-b, -1.0f)});
   }
@@ -249,7 +246,7 @@ TEST(StreamWeld, MatchesTheTextRuleOnRandomStreams) {
     TextRuleStream t;
     // Few clusters per round, so that near twins abound; a pool of positions
     // reused about four times each.
-    std::vector<const std::vector<float>*> chosen;
+    std::vector<std::vector<float> const*> chosen;
     std::uniform_int_distribution<size_t> pick_cluster(0, clusters.size() - 1);
     for (int i = 0; i < 4; ++i) chosen.push_back(&clusters[pick_cluster(rng)]);
     chosen.push_back(&clusters[0]);
@@ -264,7 +261,7 @@ TEST(StreamWeld, MatchesTheTextRuleOnRandomStreams) {
     for (size_t c = 0; c < corners; ++c) {
       const V p = pool[from_pool(rng)];
       const V n = directions[dir(rng)];
-      const int surface = surf(rng);
+      int const surface = surf(rng);
       s.AddVertex(p);
       t.AddVertex(p);
       s.AddNormal(n, surface);
@@ -278,7 +275,7 @@ TEST(StreamWeld, MatchesTheTextRuleOnRandomStreams) {
       s.AddNormalIndex(k);
       t.AddNormalIndex(k);
     }
-    const GeometryStream& r = s.Record();
+    GeometryStream const& r = s.Record();
     ASSERT_EQ(r.mesh_vertices.size(), t.mesh_vertices.size());
     for (size_t i = 0; i < r.mesh_vertices.size(); ++i) {
       // Bit-exact: the same first-arriving position is kept.
@@ -306,7 +303,7 @@ TEST(StreamWeld, UnpairedCallsAcrossBatchesAndClearsMatchTheTextRule) {
     std::vector<V> pool;
     for (int i = 0; i < 40; ++i) pool.push_back({small(rng) * 0.5f, small(rng) * 1e-7f, static_cast<float>(i % 5)});
     std::uniform_int_distribution<size_t> from_pool(0, pool.size() - 1);
-    auto compare = [&](const char* when) {
+    auto compare = [&](char const* when) {
       const GeometryStream& r = s.Record();
       ASSERT_EQ(r.mesh_vertices.size(), t.mesh_vertices.size()) << when;
       ASSERT_EQ(r.normals.size(), t.normals.size()) << when;
@@ -315,14 +312,14 @@ TEST(StreamWeld, UnpairedCallsAcrossBatchesAndClearsMatchTheTextRule) {
       EXPECT_EQ(r.normal_indices, t.normal_indices) << when;
     };
     for (int step = 0; step < 600; ++step) {
-      const int o = op(rng);
+      int const o = op(rng);
       if (o < 40) {
         const V p = pool[from_pool(rng)];
         s.AddVertex(p);
         t.AddVertex(p);
       } else if (o < 80) {
         const V n = directions[small(rng)];
-        const int surface = small(rng);
+        int const surface = small(rng);
         s.AddNormal(n, surface);
         t.AddNormal(n, surface);
       } else if (o < 90 && !t.vertices.empty()) {
@@ -355,7 +352,7 @@ TEST(StreamWeld, ManyTextKeysAmongIntegerKeysGrowTheTableAlike) {
   StreamBuilder s;
   TextRuleStream t;
   for (int i = 0; i < 6000; ++i) {
-    const float y = static_cast<float>(i % 2500) * 0.25f;
+    float const y = static_cast<float>(i % 2500) * 0.25f;
     const V p = i % 3 == 0 ? V{NAN, y, 1.0f} : V{y, 2.0f, static_cast<float>(i % 7)};
     s.AddVertex(p);
     t.AddVertex(p);
@@ -368,7 +365,7 @@ TEST(StreamWeld, ManyTextKeysAmongIntegerKeysGrowTheTableAlike) {
     s.AddNormalIndex(k);
     t.AddNormalIndex(k);
   }
-  const GeometryStream& r = s.Record();
+  GeometryStream const& r = s.Record();
   EXPECT_EQ(r.mesh_vertices.size(), t.mesh_vertices.size());
   EXPECT_EQ(r.normals.size(), t.normals.size());
   EXPECT_EQ(r.vertex_indices, t.vertex_indices);
@@ -376,7 +373,7 @@ TEST(StreamWeld, ManyTextKeysAmongIntegerKeysGrowTheTableAlike) {
 }
 
 TEST(StreamWeld, NonFiniteAndHugePositionsWeldByText) {
-  const float inf = INFINITY, nan = NAN;
+  float const inf = INFINITY, nan = NAN;
   StreamBuilder s;
   s.AddVertex({inf, 0, 0});
   s.AddVertex({inf, 0, 0});

@@ -30,16 +30,16 @@ TEST_F(InstanceTest, EditTransformIsFoldedInOnce) {
 
 TEST_F(InstanceTest, MaterialMapConnectsEverySlot) {
   struct Case {
-    const char* what;
-    bool slot_nodes;      // the two slot materials have engine nodes
-    bool fallback_node;   // the record's material for unpainted faces
+    char const* what;
+    bool slot_nodes;     // the two slot materials have engine nodes
+    bool fallback_node;  // the record's material for unpainted faces
   };
   const Case cases[] = {
       {"slot nodes, no fallback", true, false},
       {"no slot nodes, no fallback", false, false},
       {"no slot nodes, a fallback", false, true},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     auto a = AddMaterial(3, c.slot_nodes);
     auto b = AddMaterial(4, c.slot_nodes);
     auto fallback = AddMaterial(8, c.fallback_node);
@@ -69,7 +69,7 @@ TEST_F(InstanceTest, ScatterCarriesEveryPlacementAndItsId) {
   auto d = AddDefinition(10);
   ASSERT_EQ(Stream(10, 1), 1);
   const Float4x4 placements[] = {Float4x4(), Translation(1, 2, 3), Translation(-4, 0, 0.5f)};
-  for (const Float4x4& p : placements) d->AddInstance(p, 5);
+  for (Float4x4 const& p : placements) d->AddInstance(p, 5);
   MeshMaterialMap& record = *d->material_maps.at(5);
   EXPECT_EQ(record.count, 3);
   record.Evaluate();
@@ -77,7 +77,7 @@ TEST_F(InstanceTest, ScatterCarriesEveryPlacementAndItsId) {
   ApiNode* scatter = record.GetGeometry();
   ASSERT_NE(scatter, nullptr);
   EXPECT_EQ(scatter->connectedNode(59), record.material_map);
-  const auto matrices = scatter->getMatrixArray(170);
+  auto const matrices = scatter->getMatrixArray(170);
   ASSERT_EQ(matrices.size(), 3u);
   EXPECT_EQ(matrices[0], gIdentityMatrixF);
   // Host translation (tx, ty, tz) is engine column 3 = (tx, tz, -ty).
@@ -115,7 +115,7 @@ TEST_F(InstanceTest, UpdateReadsPlacementsOnlyForANewInstance) {
   ASSERT_EQ(instance->placements.size(), 1u);
 
   struct Step {
-    const char* what;
+    char const* what;
     int material_id;
     bool visible;
     bool changed;
@@ -126,7 +126,7 @@ TEST_F(InstanceTest, UpdateReadsPlacementsOnlyForANewInstance) {
       {"visibility", 4, false, true},
       {"the same again", 4, false, false},
   };
-  for (const Step& step : steps) {
+  for (Step const& step : steps) {
     SCOPED_TRACE(step.what);
     record.material_id = step.material_id;
     EXPECT_EQ(Instance::Update(record, step.visible, placements), step.changed);

@@ -21,7 +21,7 @@ Float4x4 Translation(float x, float y, float z) {
   return m;
 }
 
-void ExpectNear(const Float4x4& a, const Float4x4& b, float eps = 1e-6f) {
+void ExpectNear(Float4x4 const& a, Float4x4 const& b, float eps = 1e-6f) {
   for (int k = 0; k < 16; ++k) EXPECT_NEAR(a[k], b[k], eps) << "element " << k;
 }
 
@@ -35,7 +35,7 @@ TEST(Spaces, PointsNormalsAndTextureCoordinates) {
       {0, 39.3701, 0, {0, 0, -1}},
       {0, 0, 39.3701, {0, 1, 0}},
   };
-  for (const Case& c : points) EXPECT_EQ(Spaces::PointToEngine(c.x, c.y, c.z), c.engine);
+  for (Case const& c : points) EXPECT_EQ(Spaces::PointToEngine(c.x, c.y, c.z), c.engine);
   // Single precision throughout: the float factor, not 39.3700787.
   EXPECT_EQ(Spaces::PointToEngine(1, 0, 0).x, 1.0f / 39.3701f);
   EXPECT_EQ(Spaces::PointToEngine(0.1, 0, 0).x, static_cast<float>(0.1) / 39.3701f);
@@ -61,7 +61,7 @@ TEST(Spaces, PointConversionIsSinglePrecisionWithTheFloatFactor) {
       {12.3, 0x1.3feafep-2f, 0x1.3feafcp-2f, 0x1.3feb08p-2f},
       {0.3, 0x1.f36254p-8f, 0x1.f36252p-8f, 0x1.f36262p-8f},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     const V x = Spaces::PointToEngine(c.inches, 0, 0);
     const V y = Spaces::PointToEngine(0, c.inches, 0);
     const V z = Spaces::PointToEngine(0, 0, c.inches);
@@ -154,10 +154,9 @@ TEST(Spaces, EnginePlacement) {
   // transformed in host space and converted back: P * M^T * P^-1.
   Float4x4 m;
   m.Rotate(70, 0.3f, 0.5f, 0.8f).Scale(1.5f, 0.5f, 2).Translate(1, -2, 3);
-  const Matrix<float> p = Spaces::PlacementToEngine(m);
-  const float hx = 0.25f, hy = -1.5f, hz = 2;  // host point
-  const float h[3] = {hx * m[0] + hy * m[4] + hz * m[8] + m[12],
-                      hx * m[1] + hy * m[5] + hz * m[9] + m[13],
+  Matrix<float> const p = Spaces::PlacementToEngine(m);
+  float const hx = 0.25f, hy = -1.5f, hz = 2;  // host point
+  float const h[3] = {hx * m[0] + hy * m[4] + hz * m[8] + m[12], hx * m[1] + hy * m[5] + hz * m[9] + m[13],
                       hx * m[2] + hy * m[6] + hz * m[10] + m[14]};
   const V e{hx, hz, -hy};
   const V out{p[0][0] * e.x + p[0][1] * e.y + p[0][2] * e.z + p[0][3],
@@ -169,7 +168,7 @@ TEST(Spaces, EnginePlacement) {
 }
 
 TEST(Spaces, TransformFromHostAndEditTransformOfPoints) {
-  const float host[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 39.3701f, 1};
+  float const host[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 39.3701f, 1};
   Float4x4 m = Spaces::TransformFromHost(host);
   EXPECT_EQ(m, Translation(0, 0, 1));
   // 1 m along host Z moves an engine point 1 m along engine Y.

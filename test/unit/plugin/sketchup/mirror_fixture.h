@@ -17,9 +17,9 @@
 #include "sketchup/instance.h"
 #include "sketchup/mesh_material_map.h"
 #include "sketchup/proxy_manager.h"
-#include "utils/spaces.h"
 #include "sketchup/stream_builder.h"
 #include "sketchup/su_manager.h"
+#include "utils/spaces.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
@@ -53,13 +53,13 @@ class MirrorTest : public ::testing::Test {
 
   // Streams `triangles` separate triangles (corners 3t+1 .. 3t+3, host
   // normal +Z) and `faces`, and evaluates them into `id`.
-  static int Stream(int id, int triangles, std::vector<Face> faces = {}, const std::string& settings = "") {
+  static int Stream(int id, int triangles, std::vector<Face> faces = {}, std::string const& settings = "") {
     SketchupManager::SetGeometryStream(id, "mesh " + std::to_string(id));
     StreamBuilder& s = SketchupManager::Stream();
     for (int t = 0; t < triangles; ++t) {
-      const double x = 2 * 39.3701 * t;  // apart: no corner is shared
-      const double corners[3][3] = {{x, 0, 0}, {x + 39.3701, 0, 0}, {x, 39.3701, 0}};
-      for (const auto& c : corners) {
+      double const x = 2 * 39.3701 * t;  // apart: no corner is shared
+      double const corners[3][3] = {{x, 0, 0}, {x + 39.3701, 0, 0}, {x, 39.3701, 0}};
+      for (auto const& c : corners) {
         s.AddVertex(Spaces::PointToEngine(c[0], c[1], c[2]));
         s.AddNormal(Spaces::NormalToEngine(0, 0, 2), 1);
         s.AddUvw(Spaces::UvwToEngine(c[0], c[1], 1));
@@ -70,14 +70,14 @@ class MirrorTest : public ::testing::Test {
       s.AddNormalIndex(k);
       s.AddUvwIndex(static_cast<int32_t>(k));
     }
-    for (const Face& f : faces) s.AddFace(f);
-    const int built = SketchupManager::EvaluateStreamLocal(settings);
+    for (Face const& f : faces) s.AddFace(f);
+    int const built = SketchupManager::EvaluateStreamLocal(settings);
     SketchupManager::ClearGeometryStream();
     return built;
   }
 
   static std::shared_ptr<Instance> AddInstance(int id, int definition_id, int material_id = -1,
-                                               const Float4x4& transform = Float4x4()) {
+                                               Float4x4 const& transform = Float4x4()) {
     auto i = std::make_shared<Instance>(id);
     i->definition_id = definition_id;
     i->material_id = material_id;
@@ -104,10 +104,8 @@ class MirrorTest : public ::testing::Test {
     return m;
   }
 
-  static std::vector<int32_t> Ints(const ApiItem* node, AttributeId id) {
-    return node->getIntArray(id).values();
-  }
-  static std::vector<std::string> Texts(const ApiItem* node, AttributeId id) {
+  static std::vector<int32_t> Ints(ApiItem const* node, AttributeId id) { return node->getIntArray(id).values(); }
+  static std::vector<std::string> Texts(ApiItem const* node, AttributeId id) {
     return node->getStringArray(id).values();
   }
   static ApiNode* Group() { return VorluxManager::GeometryGroup(); }

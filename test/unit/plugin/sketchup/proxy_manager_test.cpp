@@ -43,7 +43,7 @@ class ProxyManagerTest : public MirrorTest {
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 
-  std::string File(const std::string& name, const std::string& content) const {
+  std::string File(std::string const& name, std::string const& content) const {
     const std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
@@ -52,7 +52,7 @@ class ProxyManagerTest : public MirrorTest {
   // A scene written by the engine itself: a render target whose geometry is
   // a mesh reading `obj` (none when `obj` is empty), and `materials` free
   // diffuse materials.
-  std::string Scene(const std::string& name, int materials, const std::string& obj = kBox) const {
+  std::string Scene(std::string const& name, int materials, std::string const& obj = kBox) const {
     ApiRootNodeGraph* graph = ApiRootNodeGraph::create(3080100);
     ApiNode* target = ApiNode::create(56, graph, true);
     if (!obj.empty()) {
@@ -67,7 +67,7 @@ class ProxyManagerTest : public MirrorTest {
     return path;
   }
 
-  static size_t Vertices(const std::shared_ptr<Proxy>& proxy) {
+  static size_t Vertices(std::shared_ptr<Proxy> const& proxy) {
     return proxy && proxy->node ? proxy->node->attrSize(190) : 0;
   }
 
@@ -77,7 +77,7 @@ class ProxyManagerTest : public MirrorTest {
 TEST_F(ProxyManagerTest, ExtensionChoosesTheKindInAnyCase) {
   const std::string upper = File("BOX.OBJ", "");
   std::system(("cp '" + kBox + "' '" + upper + "'").c_str());
-  for (const std::string& path : {kBox, upper}) {
+  for (std::string const& path : {kBox, upper}) {
     std::shared_ptr<Proxy> proxy = ProxyManager::CreateProxy(path);
     ASSERT_NE(proxy, nullptr) << path;
     EXPECT_EQ(proxy->node->type(), 1);
@@ -95,12 +95,12 @@ TEST_F(ProxyManagerTest, UnsupportedOrUnloadableFilesGiveNoProxyAndRegisterNothi
   ASSERT_EQ(symlink("/dev/zero", (dir_ + "/device.obj").c_str()), 0);
   ASSERT_EQ(symlink("/dev/zero", (dir_ + "/device.vxs").c_str()), 0);
   const std::string cases[] = {
-      dir_ + "/model.fbx",                        // other extension
-      File("noextension", "v 0 0 0\n"),           // no '.': the whole path
-      File("obj", "v 0 0 0\n"),                   // named like the extension
-      "",                                         // nothing
-      dir_ + "/missing.obj",                      // no file
-      dir_ + "/folder.obj",                       // a folder
+      dir_ + "/model.fbx",               // other extension
+      File("noextension", "v 0 0 0\n"),  // no '.': the whole path
+      File("obj", "v 0 0 0\n"),          // named like the extension
+      "",                                // nothing
+      dir_ + "/missing.obj",             // no file
+      dir_ + "/folder.obj",              // a folder
       File("garbage.obj", "this is no mesh\n\x01\x02\xff"),
       File("empty.obj", ""),
       "/usr/share/assimp/models/OBJ/testpoints.obj",  // points only
@@ -109,12 +109,12 @@ TEST_F(ProxyManagerTest, UnsupportedOrUnloadableFilesGiveNoProxyAndRegisterNothi
       dir_ + "/missing.vxs",
       File("garbage.vxs", "<vorluxScene format=\"nonsense\">"),
       File("garbage.vxpk", "PK not really a zip"),
-      Scene("no_target.vxs", 2, ""),              // no main mesh
+      Scene("no_target.vxs", 2, ""),  // no main mesh
       Scene("no_target.vxpk", 0, ""),
   };
   const size_t items = testing::liveItemCount();
-  const int next_slot = MaterialManager::GetVxsLoader()->GetNextSlot();
-  for (const std::string& path : cases) {
+  int const next_slot = MaterialManager::GetVxsLoader()->GetNextSlot();
+  for (std::string const& path : cases) {
     EXPECT_EQ(ProxyManager::CreateProxy(path), nullptr) << path;
   }
   EXPECT_EQ(testing::liveItemCount(), items);
@@ -184,7 +184,7 @@ TEST_F(ProxyManagerTest, ClearingForgetsButAHolderKeepsItsNode) {
 
 TEST_F(ProxyManagerTest, FindAndDropByNode) {
   EXPECT_EQ(ProxyManager::FindProxy(nullptr), "");
-  EXPECT_FALSE(ProxyManager::DropProxy(static_cast<const ApiItem*>(nullptr)));
+  EXPECT_FALSE(ProxyManager::DropProxy(static_cast<ApiItem const*>(nullptr)));
   EXPECT_TRUE(ProxyManager::DropProxy(std::string("/not/registered.obj")));
 
   std::shared_ptr<Proxy> proxy = ProxyManager::CreateProxy(kBox);

@@ -41,17 +41,12 @@ TEST_F(SuManagerTest, FindEntityAgreesWithTheRegistry) {
   };
   for (int round = 0; round < 3; ++round) {
     for (int step = 0; step < 4000; ++step) {
-      const int id = static_cast<int>(rng() % 3000) * (round == 1 ? 64 : 1) % 3000;
+      int const id = static_cast<int>(rng() % 3000) * (round == 1 ? 64 : 1) % 3000;
       switch (rng() % 4) {
         case 0:
-        case 1:
-          kept.push_back(AddInstance(id, 10));
-          break;
-        case 2:
-          SketchupManager::EraseEntity(id);
-          break;
-        default:
-          SketchupManager::SetEntity(id, nullptr);
+        case 1: kept.push_back(AddInstance(id, 10)); break;
+        case 2: SketchupManager::EraseEntity(id); break;
+        default: SketchupManager::SetEntity(id, nullptr);
       }
     }
     agree();
@@ -65,7 +60,7 @@ TEST_F(SuManagerTest, FindEntityAgreesWithTheRegistry) {
 TEST_F(SuManagerTest, DiscardTakesEveryOccurrenceOffTheEditList) {
   auto kept = AddInstance(1, 10);
   auto dropped = AddInstance(2, 10);
-  for (const auto& i : {dropped, kept, dropped}) {
+  for (auto const& i : {dropped, kept, dropped}) {
     i->edit_mode = true;
     SketchupManager::AddEditInstance(i);
   }

@@ -43,13 +43,28 @@ void AddAround(std::vector<float>& out, float f, int ulps = 3) {
 
 std::vector<float> Samples() {
   std::vector<float> out;
-  const float inf = std::numeric_limits<float>::infinity();
-  for (float f : {0.0f, -0.0f, 1e-7f, -1e-7f, 4.9e-7f, -4.9e-7f, 5e-7f, -5e-7f, 5.000001e-7f,
-                  -5.000001e-7f, std::numeric_limits<float>::denorm_min(),
-                  -std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
-                  std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), inf,
-                  -inf, std::numeric_limits<float>::quiet_NaN(),
-                  -std::numeric_limits<float>::quiet_NaN(), 0.0078125f, -0.0078125f})
+  float const inf = std::numeric_limits<float>::infinity();
+  for (float f : {0.0f,
+                  -0.0f,
+                  1e-7f,
+                  -1e-7f,
+                  4.9e-7f,
+                  -4.9e-7f,
+                  5e-7f,
+                  -5e-7f,
+                  5.000001e-7f,
+                  -5.000001e-7f,
+                  std::numeric_limits<float>::denorm_min(),
+                  -std::numeric_limits<float>::denorm_min(),
+                  std::numeric_limits<float>::min(),
+                  std::numeric_limits<float>::max(),
+                  -std::numeric_limits<float>::max(),
+                  inf,
+                  -inf,
+                  std::numeric_limits<float>::quiet_NaN(),
+                  -std::numeric_limits<float>::quiet_NaN(),
+                  0.0078125f,
+                  -0.0078125f})
     AddAround(out, f, 1);
   // Exact ties: f * 10^6 ends in .5 exactly for the odd multiples of 1/128.
   for (int n = 1; n < 4096; n += 2) AddAround(out, static_cast<float>(n) / 128.0f, 2);
@@ -95,7 +110,7 @@ TEST(WeldKey, IntegerKeyEqualsTextRule) {
     auto t = key_of_text.emplace(text, key);
     EXPECT_EQ(t.first->second, key) << "one text, two keys: " << text;
   }
-  for (const std::string& text : texts_without_key)
+  for (std::string const& text : texts_without_key)
     EXPECT_EQ(key_of_text.count(text), 0u) << text << " prints like a keyed coordinate";
   EXPECT_GT(keyed, 100000u);
 }
@@ -106,16 +121,16 @@ TEST(WeldKey, SignsTiesAndRangeEdges) {
     bool same;
   };
   const Case cases[] = {
-      {0.0f, -0.0f, false},             // "-0.000000" is not "0.000000"
-      {-1e-7f, -0.0f, true},            // both print "-0.000000"
-      {-1e-7f, 0.0f, false},            //
-      {1e-7f, 0.0f, true},              // both print "0.000000"
-      {0.0078125f, 0.0078120f, true},   // tie 7812.5 rounds to even: 0.007812
-      {0.0234375f, 0.023438f, true},    // tie 23437.5 rounds to even: 0.023438
-      {1.0000001f, 1.0000002f, true},   // both 1.000000
-      {1.0f, 1.000001f, false},         //
+      {0.0f, -0.0f, false},            // "-0.000000" is not "0.000000"
+      {-1e-7f, -0.0f, true},           // both print "-0.000000"
+      {-1e-7f, 0.0f, false},           //
+      {1e-7f, 0.0f, true},             // both print "0.000000"
+      {0.0078125f, 0.0078120f, true},  // tie 7812.5 rounds to even: 0.007812
+      {0.0234375f, 0.023438f, true},   // tie 23437.5 rounds to even: 0.023438
+      {1.0000001f, 1.0000002f, true},  // both 1.000000
+      {1.0f, 1.000001f, false},        //
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     uint64_t ka = 0, kb = 0;
     ASSERT_TRUE(WeldKey::Coordinate(c.a, &ka));
     ASSERT_TRUE(WeldKey::Coordinate(c.b, &kb));

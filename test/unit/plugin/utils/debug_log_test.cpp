@@ -17,9 +17,7 @@
 
 namespace {
 
-std::string LogsFolder() {
-  return Vorlux::Strings::GetUserHome() + "/Documents/Vorlux/SketchUp/logs";
-}
+std::string LogsFolder() { return Vorlux::Strings::GetUserHome() + "/Documents/Vorlux/SketchUp/logs"; }
 
 std::vector<std::string> Lines() {
   std::ifstream in(Vorlux::Debug::LogFilePath(), std::ios::binary);
@@ -29,7 +27,7 @@ std::vector<std::string> Lines() {
 }
 
 // The message part of a line: everything after pid, thread and timestamp.
-std::string MessageOf(const std::string& line) {
+std::string MessageOf(std::string const& line) {
   size_t at = 0;
   for (int field = 0; field < 4 && at != std::string::npos; ++field) at = line.find(' ', at + 1);
   return at == std::string::npos ? std::string() : line.substr(at + 1);
@@ -66,7 +64,7 @@ TEST_F(DebugLogTest, ValuesAreJoinedWithOneSpace) {
 }
 
 TEST_F(DebugLogTest, ConcurrentWritersNeverInterleave) {
-  const int kPerThread = 300;
+  int const kPerThread = 300;
   std::string long_a(400, 'a');
   std::string long_b(400, 'b');
   std::thread first([&] {
@@ -79,7 +77,7 @@ TEST_F(DebugLogTest, ConcurrentWritersNeverInterleave) {
   second.join();
   auto lines = Lines();
   ASSERT_EQ(lines.size(), 2u * kPerThread);
-  for (const auto& line : lines) {
+  for (auto const& line : lines) {
     std::string message = MessageOf(line);
     EXPECT_TRUE(message == long_a || message == long_b) << line.substr(0, 80);
   }

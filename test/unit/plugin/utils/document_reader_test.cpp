@@ -8,7 +8,7 @@ namespace {
 
 using Vorlux::DocumentReader;
 
-Json::Value Parse(const std::string& text) {
+Json::Value Parse(std::string const& text) {
   Json::Value document;
   EXPECT_TRUE(Vorlux::ParseSetterDocument(text, document)) << text;
   return document;
@@ -17,9 +17,9 @@ Json::Value Parse(const std::string& text) {
 // Each document's member "v" is read as the kind named.
 TEST(DocumentReaderTest, ConvertsLikeJsoncppAndNamesTheWrongMember) {
   const struct {
-    const char* kind;
-    const char* document;
-    const char* error;
+    char const* kind;
+    char const* document;
+    char const* error;
   } cases[] = {
       {"int", R"({"v": 3})", ""},
       {"int", R"({"v": 3.9})", ""},
@@ -46,7 +46,7 @@ TEST(DocumentReaderTest, ConvertsLikeJsoncppAndNamesTheWrongMember) {
       {"int", R"(5)", "the document is not an object"},
       {"int", R"(null)", ""},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     Json::Value document = Parse(c.document);
     DocumentReader r(document);
     const std::string kind = c.kind;

@@ -41,13 +41,11 @@ TEST_F(FileDialogsTest, TypesAreSplitAtCommaAndSemicolon) {
     Types expected;
   };
   const Case cases[] = {
-      {"", {}},                 // any file
-      {",;;,", {}},             // only separators: any file too
-      {"png", {"png"}},
-      {"png;jpg", {"png", "jpg"}},
-      {";png,,jpg;hdr;", {"png", "jpg", "hdr"}},
+      {"", {}},      // any file
+      {",;;,", {}},  // only separators: any file too
+      {"png", {"png"}}, {"png;jpg", {"png", "jpg"}}, {";png,,jpg;hdr;", {"png", "jpg", "hdr"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(MakeOpenPanelRequest("m", c.types, false).types, c.expected) << c.types;
+  for (Case const& c : cases) EXPECT_EQ(MakeOpenPanelRequest("m", c.types, false).types, c.expected) << c.types;
 }
 
 TEST_F(FileDialogsTest, StartFolder) {
@@ -65,7 +63,7 @@ TEST_F(FileDialogsTest, PanelGetsTheRequestAndItsAnswerIsTheResult) {
   EXPECT_EQ(OpenFileBrowser("Pick again", "", false), "");
   EXPECT_EQ(OpenFileBrowser("Nothing scripted", "", false), "");
 
-  const auto requests = HeadlessOpenPanel::Requests();
+  auto const requests = HeadlessOpenPanel::Requests();
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].message, "Pick an image");
   EXPECT_EQ(requests[0].types, (Types{"png", "jpg"}));
@@ -102,7 +100,7 @@ TEST_F(FileDialogsTest, OnlyTheLatestRequestsAreKept) {
   EXPECT_EQ(requests[0].message, "small");
 }
 
-std::string ProviderThatEchoesTheMessage(const OpenPanelRequest& request) { return "/" + request.message; }
+std::string ProviderThatEchoesTheMessage(OpenPanelRequest const& request) { return "/" + request.message; }
 
 TEST_F(FileDialogsTest, InstalledProviderReplacesThePanel) {
   EXPECT_EQ(SetOpenPanelProvider(&ProviderThatEchoesTheMessage), &HeadlessOpenPanel::Run);

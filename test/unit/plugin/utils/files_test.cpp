@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "blocking_files.h"
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "blocking_files.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,14 +27,20 @@ using Paths = std::vector<std::string>;
 // Sets an environment variable for one scope; unset when `value` is null.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
+  ScopedEnv(char const* name, char const* value) : name_(name) {
+    char const* old = std::getenv(name);
     had_ = old != nullptr;
     if (had_) old_ = old;
-    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedEnv() {
-    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1); else ::unsetenv(name_.c_str());
+    if (had_)
+      ::setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
   }
 
  private:
@@ -47,11 +53,11 @@ std::string PasswdHome() {
   return entry && entry->pw_dir ? entry->pw_dir : "";
 }
 
-void WriteFile(const std::string& path, const std::string& content) {
+void WriteFile(std::string const& path, std::string const& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(std::string const& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -73,7 +79,7 @@ class FilesTest : public ::testing::Test {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
-  std::string At(const std::string& name) const { return dir_ + "/" + name; }
+  std::string At(std::string const& name) const { return dir_ + "/" + name; }
 
   std::string dir_;
 };
@@ -94,7 +100,7 @@ TEST(PathTexts, MakePath) {
       {"dir", "", "dir"},
       {"", "", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(MakePath(c.folder, c.name), c.expected) << c.folder << " + " << c.name;
+  for (Case const& c : cases) EXPECT_EQ(MakePath(c.folder, c.name), c.expected) << c.folder << " + " << c.name;
 }
 
 TEST(PathTexts, SplitPath) {
@@ -111,11 +117,10 @@ TEST(PathTexts, FolderFromFile) {
     std::string path, expected;
   };
   const Case cases[] = {
-      {"/a/b/c.png", "/a/b"}, {"/a/b/", "/a"}, {"/a/b///", "/a"}, {"/x", ""},
-      {"x", "x"},             {"plain.png", "plain.png"},         {"/", ""},
-      {"", ""},
+      {"/a/b/c.png", "/a/b"},     {"/a/b/", "/a"}, {"/a/b///", "/a"}, {"/x", ""}, {"x", "x"},
+      {"plain.png", "plain.png"}, {"/", ""},       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(FolderFromFile(c.path), c.expected) << c.path;
+  for (Case const& c : cases) EXPECT_EQ(FolderFromFile(c.path), c.expected) << c.path;
 }
 
 // Callers choose a loader or an alpha image by this answer, so a dot in a
@@ -125,11 +130,11 @@ TEST(PathTexts, LowerExtension) {
     std::string path, expected;
   };
   const Case cases[] = {
-      {"/a/b/c.PNG", "png"}, {"model.Obj", "obj"},   {"obj", ""},          {"/a/b.d/readme", ""},
-      {"c:\\t.x\\f", ""},  {"c:\\t\\f.TIF", "tif"}, {"a/b.", ""},         {"", ""},
-      {".hidden", "hidden"}, {"a.tar.gz", "gz"},    {"/a.b/c.vxpk", "vxpk"},
+      {"/a/b/c.PNG", "png"},   {"model.Obj", "obj"}, {"obj", ""}, {"/a/b.d/readme", ""}, {"c:\\t.x\\f", ""},
+      {"c:\\t\\f.TIF", "tif"}, {"a/b.", ""},         {"", ""},    {".hidden", "hidden"}, {"a.tar.gz", "gz"},
+      {"/a.b/c.vxpk", "vxpk"},
   };
-  for (const Case& c : cases) EXPECT_EQ(LowerExtension(c.path), c.expected) << c.path;
+  for (Case const& c : cases) EXPECT_EQ(LowerExtension(c.path), c.expected) << c.path;
 }
 
 TEST(PathTexts, UnqualifyName) {
@@ -145,11 +150,16 @@ TEST(PathTexts, CleanFilePath) {
     std::string path, expected;
   };
   const Case cases[] = {
-      {"////Users/x", "//Users/x"}, {"///Users/x", "//Users/x"}, {"//Users/x", "//Users/x"},
-      {"/Users/x", "/Users/x"},     {"\\/\\/x", "\\/x"},         {"Users//x", "Users//x"},
-      {"////", "//"},               {"", ""},
+      {"////Users/x", "//Users/x"},
+      {"///Users/x", "//Users/x"},
+      {"//Users/x", "//Users/x"},
+      {"/Users/x", "/Users/x"},
+      {"\\/\\/x", "\\/x"},
+      {"Users//x", "Users//x"},
+      {"////", "//"},
+      {"", ""},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     std::string path = c.path;
     CleanFilePath(path);
     EXPECT_EQ(path, c.expected) << c.path;
@@ -188,8 +198,8 @@ TEST_F(FilesTest, FileExists) {
   WriteFile(At("file"), "x");
   ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0600), 0);
   EXPECT_TRUE(FileExists(At("file")));
-  EXPECT_TRUE(FileExists(dir_));           // a readable folder counts
-  EXPECT_TRUE(FileExists(At("fifo")));     // and opening it does not wait for a writer
+  EXPECT_TRUE(FileExists(dir_));        // a readable folder counts
+  EXPECT_TRUE(FileExists(At("fifo")));  // and opening it does not wait for a writer
   EXPECT_FALSE(FileExists(At("missing")));
   EXPECT_FALSE(FileExists(""));
   // Not the file "file": a NUL inside names nothing.
@@ -205,7 +215,7 @@ TEST_F(FilesTest, MakeFolder) {
   EXPECT_TRUE(fs::is_directory(At("p/c")));
   EXPECT_EQ(MakeFolder(At("q/r/s"), true), -1);  // one level only
   EXPECT_FALSE(fs::exists(At("q")));
-  EXPECT_EQ(MakeFolder(At("a/b/"), true), 0);     // trailing '/' is fine
+  EXPECT_EQ(MakeFolder(At("a/b/"), true), 0);  // trailing '/' is fine
   EXPECT_EQ(MakeFolder("", true), -1);
 }
 
@@ -281,7 +291,7 @@ TEST_F(FilesTest, LoadFileContentReadsEveryByte) {
 
 TEST_F(FilesTest, LoadFileContentFailures) {
   struct Case {
-    const char* what;
+    char const* what;
     std::string path;
   };
   fs::create_directory(At("folder"));
@@ -295,7 +305,7 @@ TEST_F(FilesTest, LoadFileContentFailures) {
       {"named pipe", blocking.pipe()},
       {"link to /dev/zero", blocking.zero()},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     std::string out = "stale";
     EXPECT_FALSE(LoadFileContent(c.path, out)) << c.what;
     EXPECT_TRUE(out.empty()) << c.what;
@@ -370,7 +380,7 @@ TEST_F(FindResourceTest, CancelledPanelKeepsPathAndLastFolder) {
   HeadlessOpenPanel::ScriptCancel();
   EXPECT_EQ(TryToFindResource("/old/machine/sky.hdr"), "/old/machine/sky.hdr");
   EXPECT_EQ(LastSuccessfulFolder(), At("picked"));
-  const auto requests = HeadlessOpenPanel::Requests();
+  auto const requests = HeadlessOpenPanel::Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].message, "Please select missing file: sky.hdr");
   EXPECT_TRUE(requests[0].types.empty());  // any file
@@ -442,27 +452,27 @@ TEST(UpdateVxsXml, RewritesPathsInAnyWorkingTexturesFolder) {
       // A '>' inside the text starts the node that matches.
       {"<f>a>x/Vorlux/SketchUp/temp/textures/a.png</f>", "<f>a>" + w + "a.png</f>"},
   };
-  for (const Case& c : cases) EXPECT_EQ(UpdateVxsXml(c.xml), c.expected) << c.xml;
+  for (Case const& c : cases) EXPECT_EQ(UpdateVxsXml(c.xml), c.expected) << c.xml;
 }
 
 TEST(UpdateVxsXml, LeavesOtherTextAlone) {
   const std::string unchanged[] = {
       "",
       "no markup at all",
-      "<f>/Vorlux/SketchUp/temp/textures/a.png</f>",          // nothing before the first separator
-      "<f>x/Vorlux/SketchUp/temp/textures/sub/a.png</f>",     // the file name holds a separator
-      "<f>x/Vorlux/SketchUp/temp/textures/</f>",              // no file name
-      "<f>x/Vorlux/SketchUp/temp/my-textures/a.png</f>",      // '-' is no word byte
+      "<f>/Vorlux/SketchUp/temp/textures/a.png</f>",       // nothing before the first separator
+      "<f>x/Vorlux/SketchUp/temp/textures/sub/a.png</f>",  // the file name holds a separator
+      "<f>x/Vorlux/SketchUp/temp/textures/</f>",           // no file name
+      "<f>x/Vorlux/SketchUp/temp/my-textures/a.png</f>",   // '-' is no word byte
       "<f>x/Vorlux/SketchUp/temp/texture/a.png</f>",
       "<f>x/Vorlux/SketchUp/tmp/textures/a.png</f>",
       "<f>x/MyVorlux/SketchUp/temp/textures/a.png</f>",
       "<f>x/Vorlux/Sketch/Up/temp/textures/a.png</f>",
-      "<f>x/Vorlux/SketchUp/temp/textures/a.png",             // no closing '<'
-      "<f>x/Vorlux/SketchUp/temp/textures/a.png>b</f>",       // '>' before the '<'
-      "<f path=\"x/Vorlux/SketchUp/temp/textures/a.png\"/>",  // attributes are no text nodes
+      "<f>x/Vorlux/SketchUp/temp/textures/a.png",                  // no closing '<'
+      "<f>x/Vorlux/SketchUp/temp/textures/a.png>b</f>",            // '>' before the '<'
+      "<f path=\"x/Vorlux/SketchUp/temp/textures/a.png\"/>",       // attributes are no text nodes
       "<f>/Users/x/Documents/Vorlux/SketchUp/Textures/a.png</f>",  // the kept folder
   };
-  for (const std::string& xml : unchanged) EXPECT_EQ(UpdateVxsXml(xml), xml) << xml;
+  for (std::string const& xml : unchanged) EXPECT_EQ(UpdateVxsXml(xml), xml) << xml;
 }
 
 TEST(UpdateVxsXml, HandlesTextNodesOfTenMegabytes) {

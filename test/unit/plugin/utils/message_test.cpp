@@ -15,8 +15,8 @@ class ErrorSink : public google::LogSink {
  public:
   ErrorSink() { google::AddLogSink(this); }
   ~ErrorSink() override { google::RemoveLogSink(this); }
-  void send(google::LogSeverity severity, const char*, const char*, int, const struct ::tm*,
-            const char* message, size_t length) override {
+  void send(google::LogSeverity severity, char const*, char const*, int, const struct ::tm*, char const* message,
+            size_t length) override {
     if (severity == google::GLOG_ERROR) lines.emplace_back(message, length);
   }
   std::vector<std::string> lines;
@@ -25,9 +25,8 @@ class ErrorSink : public google::LogSink {
 TEST(MessageTest, UnparsableTextLogsItAndGivesNull) {
   struct Case {
     std::string text;
-  } cases[] = {{"{"}, {"not json"}, {"{\"a\": }"}, {std::string(100000, '[')},
-               {std::string(5000, '{') + "\"a\":1"}};
-  for (const auto& c : cases) {
+  } cases[] = {{"{"}, {"not json"}, {"{\"a\": }"}, {std::string(100000, '[')}, {std::string(5000, '{') + "\"a\":1"}};
+  for (auto const& c : cases) {
     ErrorSink sink;
     Json::Value value = Vorlux::Message::StringToJson(c.text);
     EXPECT_TRUE(value.isNull()) << c.text.substr(0, 20);

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <new>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 
 #include "ruby_eval.h"
 #include "utils/debug_log.h"
@@ -28,7 +28,7 @@ std::string DebugLogText() {
 
 // Counts debug-log lines that name `class_name` as a caught exception,
 // written since `before` (the log's text at the start of the check).
-int NewExceptionLines(const std::string& before, const std::string& class_name) {
+int NewExceptionLines(std::string const& before, std::string const& class_name) {
   std::string added = DebugLogText().substr(before.size());
   std::string needle = "Ruby exception [protect_call]:  " + class_name;
   int count = 0;
@@ -47,16 +47,16 @@ class ConvertTest : public ::testing::Test {
 
 TEST_F(ConvertTest, BoolTruthTable) {
   struct Case {
-    const char* source;
+    char const* source;
     bool expected;
   } cases[] = {
-      {"nil", false},       {"false", false},       {"true", true},          {"0", false},
-      {"0.0", false},       {"1.5", true},          {"''", false},           {"'false'", true},
-      {"'0'", true},        {":a", true},           {"''.to_sym", false},    {"'dyn_#{rand}'.to_sym", true},
-      {"[]", false},        {"[nil]", true},        {"{}", false},           {"{1=>2}", true},
-      {"2**40", true},      {"2**70", false},       {"-(2**40)", true},      {"1e300*1e300", true},
+      {"nil", false},  {"false", false}, {"true", true},       {"0", false},
+      {"0.0", false},  {"1.5", true},    {"''", false},        {"'false'", true},
+      {"'0'", true},   {":a", true},     {"''.to_sym", false}, {"'dyn_#{rand}'.to_sym", true},
+      {"[]", false},   {"[nil]", true},  {"{}", false},        {"{1=>2}", true},
+      {"2**40", true}, {"2**70", false}, {"-(2**40)", true},   {"1e300*1e300", true},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     VALUE v = Eval(c.source);
     EXPECT_EQ(Convert<bool>::from_ruby(v, !c.expected), c.expected) << c.source;
   }
@@ -120,8 +120,7 @@ TEST_F(ConvertTest, MapConvertsKeysAndValuesToText) {
   EXPECT_EQ(map, (Map{{"a", ""}, {"b", "c"}}));
   EXPECT_EQ(Convert<Map>::from_ruby(Qnil, fallback), fallback);
   // Two keys with one text: the first entry wins.
-  EXPECT_EQ(Convert<Map>::from_ruby(Eval("{'k' => 'first', :k => 'second'}"), fallback),
-            (Map{{"k", "first"}}));
+  EXPECT_EQ(Convert<Map>::from_ruby(Eval("{'k' => 'first', :k => 'second'}"), fallback), (Map{{"k", "first"}}));
   VALUE hash = Convert<Map>::to_ruby(Map{{"sun", "1"}});
   EXPECT_EQ(Convert<std::string>::from_ruby(rb_hash_aref(hash, rb_str_new_cstr("sun")), ""), "1");
 }
@@ -132,14 +131,14 @@ TEST_F(ConvertTest, MapConvertsKeysAndValuesToText) {
 // no longer marked as being iterated, so it accepts a new key afterwards.
 TEST_F(ConvertTest, HashWalkCarriesAFailureOutOfTheInterpreter) {
   struct Case {
-    const char* what;
+    char const* what;
     std::function<void()> fail;
   };
   const Case cases[] = {
       {"allocation failure", [] { throw std::bad_alloc(); }},
       {"conversion error", [] { throw std::invalid_argument("bad element"); }},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     VALUE hash = Eval("$walked = {'a' => '1', 'b' => '2', 'c' => '3'}");
     int visited = 0;
@@ -148,9 +147,9 @@ TEST_F(ConvertTest, HashWalkCarriesAFailureOutOfTheInterpreter) {
       Vorlux::Ruby::ForEachEntry(hash, [&](VALUE, VALUE) {
         if (++visited == 2) c.fail();
       });
-    } catch (const std::bad_alloc&) {
+    } catch (std::bad_alloc const&) {
       caught = std::string(c.what) == "allocation failure";
-    } catch (const std::invalid_argument& e) {
+    } catch (std::invalid_argument const& e) {
       caught = std::string(e.what()) == "bad element";
     }
     EXPECT_TRUE(caught);
@@ -169,7 +168,7 @@ TEST_F(ConvertTest, HashWalkRaiseArrivesAsJump) {
   bool jumped = false;
   try {
     Vorlux::Ruby::ForEachEntry(hash, [&](VALUE, VALUE) { rb_hash_aset(hash, rb_str_new_cstr("new"), Qnil); });
-  } catch (const Vorlux::Ruby::Jump& jump) {
+  } catch (Vorlux::Ruby::Jump const& jump) {
     jumped = Vorlux::Ruby::IsException(jump.error);
   }
   EXPECT_TRUE(jumped);

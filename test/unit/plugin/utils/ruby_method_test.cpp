@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -101,15 +101,14 @@ class RubyMethodTest : public ::testing::Test {
 
 TEST_F(RubyMethodTest, NativeExceptionsBecomeRubyExceptions) {
   struct Case {
-    const char* kind;
-    const char* ruby_class;
+    char const* kind;
+    char const* ruby_class;
   } cases[] = {
-      {"bad_alloc", "NoMemoryError"},     {"json_logic", "TypeError"},
-      {"json_runtime", "ArgumentError"},  {"out_of_range", "IndexError"},
-      {"invalid_argument", "ArgumentError"}, {"runtime", "RuntimeError"},
+      {"bad_alloc", "NoMemoryError"}, {"json_logic", "TypeError"},           {"json_runtime", "ArgumentError"},
+      {"out_of_range", "IndexError"}, {"invalid_argument", "ArgumentError"}, {"runtime", "RuntimeError"},
       {"int", "RuntimeError"},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     sentinels_destroyed = 0;
     std::string raised;
     Eval(std::string("BoundaryProbe.throw_kind('") + c.kind + "')", &raised);
@@ -127,13 +126,13 @@ TEST_F(RubyMethodTest, NativeExceptionsBecomeRubyExceptions) {
 TEST_F(RubyMethodTest, EntryFunctionsRaiseWhatTheirBodyThrows) {
   struct Case {
     VALUE (*call)(VALUE);
-    const char* ruby_class;  // "" : returns normally
+    char const* ruby_class;  // "" : returns normally
     int sentinels;
   } cases[] = {
       {&CallEntry<&QuietEntry>, "", 0},
       {&CallEntry<&ThrowingEntry>, "RuntimeError", 1},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     sentinels_destroyed = 0;
     entries_run = 0;
     int state = 0;
@@ -155,8 +154,8 @@ TEST_F(RubyMethodTest, EntryFunctionsRaiseWhatTheirBodyThrows) {
 
 TEST_F(RubyMethodTest, RaisingConversionsUnwindLiveObjects) {
   struct Case {
-    const char* call;
-    const char* ruby_class;
+    char const* call;
+    char const* ruby_class;
     int sentinels;
   } cases[] = {
       {"BoundaryProbe.add(1, nil)", "TypeError", 1},
@@ -166,7 +165,7 @@ TEST_F(RubyMethodTest, RaisingConversionsUnwindLiveObjects) {
       {"BoundaryProbe.throw_kind(\"a\\0b\")", "ArgumentError", 1},
       {"BoundaryProbe.length({})", "TypeError", 0},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     sentinels_destroyed = 0;
     std::string raised;
     Eval(c.call, &raised);
@@ -181,9 +180,10 @@ TEST_F(RubyMethodTest, RaisingConversionsUnwindLiveObjects) {
 // checker (and valgrind) see every one of those objects freed.
 TEST_F(RubyMethodTest, ManyRaisingCallsLeakNothing) {
   std::string raised;
-  Eval("20000.times { |i| begin; BoundaryProbe.add(i, nil); rescue TypeError; end; "
-       "begin; BoundaryProbe.throw_kind('runtime'); rescue RuntimeError; end }",
-       &raised);
+  Eval(
+      "20000.times { |i| begin; BoundaryProbe.add(i, nil); rescue TypeError; end; "
+      "begin; BoundaryProbe.throw_kind('runtime'); rescue RuntimeError; end }",
+      &raised);
   EXPECT_EQ(raised, "");
   EXPECT_EQ(sentinels_destroyed, 40000);
 }
@@ -191,7 +191,7 @@ TEST_F(RubyMethodTest, ManyRaisingCallsLeakNothing) {
 // Immediate Floats are decoded in line: every double, immediate or on the
 // heap, must come back bit for bit.
 TEST_F(RubyMethodTest, DoublesComeBackExactly) {
-  std::vector<double> values = {0.0, -0.0, 1.0, -1.5, 0.1, 1e-300, -1e300, 3.4028234663852886e38,
+  std::vector<double> values = {0.0,    -0.0,      1.0,     -1.5, 0.1,    1e-300, -1e300, 3.4028234663852886e38,
                                 5e-324, 1.0 / 3.0, 39.3701, 1e16, -2.5e-7};
   for (int i = 0; i < 2000; ++i) values.push_back(std::ldexp(1.0 + i * 0.000731, (i % 600) - 300) * (i % 2 ? -1 : 1));
   for (double d : values) {
@@ -205,15 +205,15 @@ TEST_F(RubyMethodTest, DoublesComeBackExactly) {
 
 TEST_F(RubyMethodTest, FlagsAreTrueOnlyForTrue) {
   EXPECT_EQ(Eval("BoundaryProbe.flag(true)"), Qtrue);
-  for (const char* value : {"1", "'true'", "nil", "false", ":true"}) {
+  for (char const* value : {"1", "'true'", "nil", "false", ":true"}) {
     EXPECT_EQ(Eval(std::string("BoundaryProbe.flag(") + value + ")"), Qfalse) << value;
   }
 }
 
 TEST_F(RubyMethodTest, ProtectedCallbacksSwallowOnlyStandardErrors) {
   struct Case {
-    const char* block;
-    const char* result;  // the method's answer, or the class that escaped
+    char const* block;
+    char const* result;  // the method's answer, or the class that escaped
   } cases[] = {
       {"-> { 1 }", "true"},
       {"-> { raise ArgumentError }", "false"},
@@ -222,12 +222,12 @@ TEST_F(RubyMethodTest, ProtectedCallbacksSwallowOnlyStandardErrors) {
       {"-> { exit 3 }", "SystemExit"},
       {"-> { throw :done }", "caught"},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     sentinels_destroyed = 0;
     std::string raised;
-    VALUE answer = Eval(std::string("catch(:done) { r = BoundaryProbe.protected_yield(") + c.block +
-                            "); r.to_s } || 'caught'",
-                        &raised);
+    VALUE answer =
+        Eval(std::string("catch(:done) { r = BoundaryProbe.protected_yield(") + c.block + "); r.to_s } || 'caught'",
+             &raised);
     std::string got = raised.empty() ? Vorlux::Ruby::Convert<std::string>::from_ruby(answer, "") : raised;
     EXPECT_EQ(got, c.result) << c.block;
     EXPECT_EQ(sentinels_destroyed, 1) << c.block;
@@ -239,10 +239,10 @@ TEST_F(RubyMethodTest, ProtectedCallbacksSwallowOnlyStandardErrors) {
 // does not surface later in an unrelated call.
 TEST_F(RubyMethodTest, ExitsOutsideAnyMethodAreLoggedNotKept) {
   struct Case {
-    const char* source;
-    const char* logged;
+    char const* source;
+    char const* logged;
   } cases[] = {{"raise Interrupt", "Interrupt"}, {"exit 3", "SystemExit"}, {"throw :nowhere", "UncaughtThrowError"}};
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     std::ifstream before_file(Vorlux::Debug::LogFilePath(), std::ios::binary);
     std::string before((std::istreambuf_iterator<char>(before_file)), std::istreambuf_iterator<char>());
     bool ok = Vorlux::Ruby::protect_call([&] { rb_eval_string(c.source); });
@@ -260,9 +260,10 @@ TEST_F(RubyMethodTest, ExitsOutsideAnyMethodAreLoggedNotKept) {
 
 TEST_F(RubyMethodTest, CallClassMethodResolvesPaths) {
   // The front end's own shape: a module, a class, a class method.
-  Eval("module VorluxPlugin; class Settings; def self.update_environment(h); "
-       "h.merge('seen' => 'yes'); end; end; module Observers; class SceneObserver; "
-       "def self.embed_model_in_skp; true; end; end; end; end");
+  Eval(
+      "module VorluxPlugin; class Settings; def self.update_environment(h); "
+      "h.merge('seen' => 'yes'); end; end; module Observers; class SceneObserver; "
+      "def self.embed_model_in_skp; true; end; end; end; end");
   bool flag = true;
   EXPECT_FALSE(Vorlux::Ruby::call_class_method(std::string(""), flag));
   EXPECT_FALSE(Vorlux::Ruby::call_class_method(std::string(".::."), flag));
@@ -277,7 +278,8 @@ TEST_F(RubyMethodTest, CallClassMethodResolvesPaths) {
   ASSERT_GE(after.size(), before.size());
   EXPECT_NE(after.substr(before.size()).find("Ruby exception [protect_call]:  NameError"), std::string::npos);
 
-  EXPECT_TRUE(Vorlux::Ruby::call_class_method(std::string("VorluxPlugin::Observers::SceneObserver.embed_model_in_skp"), flag));
+  EXPECT_TRUE(
+      Vorlux::Ruby::call_class_method(std::string("VorluxPlugin::Observers::SceneObserver.embed_model_in_skp"), flag));
   EXPECT_TRUE(flag);
   Vorlux::Ruby::StringMap result;
   Vorlux::Ruby::StringMap args{{"sun", "1"}};

@@ -12,12 +12,14 @@ namespace {
 
 TEST(ScopeGuard, RunsOnceAtScopeEndAndDropsWhatItsFunctionThrows) {
   int runs = 0;
-  { ScopeGuard guard([&] { ++runs; }); }
+  {
+    ScopeGuard guard([&] { ++runs; });
+  }
   EXPECT_EQ(runs, 1);
   try {
     ScopeGuard guard([&] { ++runs; });
     throw std::runtime_error("leaving");
-  } catch (const std::runtime_error&) {
+  } catch (std::runtime_error const&) {
   }
   EXPECT_EQ(runs, 2);
   EXPECT_NO_THROW({ ScopeGuard guard([] { throw std::logic_error("from the guard"); }); });
@@ -44,7 +46,7 @@ TEST(ScopedValue, SetsForTheScopeAndRestoresEvenOnAnException) {
     }
     EXPECT_TRUE(flag);
     throw std::runtime_error("leaving");
-  } catch (const std::runtime_error&) {
+  } catch (std::runtime_error const&) {
   }
   EXPECT_FALSE(flag);
 }

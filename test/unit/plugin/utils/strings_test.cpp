@@ -17,14 +17,11 @@ TEST(TrimRight, Table) {
     std::string text, chars, expected;
   };
   const Case cases[] = {
-      {"/a/b///", "/", "/a/b"},
-      {"///", "/", ""},
-      {"", "/", ""},
-      {"ab/", "", "ab/"},          // no chars: unchanged
-      {"a b \t ", " \t", "a b"},   // any mix of the chars
-      {"/a/b", "/", "/a/b"},       // leading ones stay
+      {"/a/b///", "/", "/a/b"},  {"///", "/", ""}, {"", "/", ""}, {"ab/", "", "ab/"},  // no chars: unchanged
+      {"a b \t ", " \t", "a b"},                                                       // any mix of the chars
+      {"/a/b", "/", "/a/b"},                                                           // leading ones stay
   };
-  for (const Case& c : cases) EXPECT_EQ(TrimRight(c.text, c.chars), c.expected) << c.text;
+  for (Case const& c : cases) EXPECT_EQ(TrimRight(c.text, c.chars), c.expected) << c.text;
 }
 
 TEST(Split, Table) {
@@ -43,11 +40,11 @@ TEST(Split, Table) {
       {"VorluxPlugin::Settings", ":", {"VorluxPlugin", "Settings"}},
       {"abc", ",", {"abc"}},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     EXPECT_EQ(Split(c.text, c.delimiters), c.expected) << c.text;
     EXPECT_EQ(Split(c.text, c.delimiters.c_str()), c.expected) << c.text;
   }
-  EXPECT_EQ(Split(" x y", static_cast<const char*>(nullptr)), (Tokens{"x", "y"}));
+  EXPECT_EQ(Split(" x y", static_cast<char const*>(nullptr)), (Tokens{"x", "y"}));
 }
 
 TEST(ReplaceAll, Table) {
@@ -63,7 +60,7 @@ TEST(ReplaceAll, Table) {
       {"xax", "a", "aa", "xaax"},  // the replacement is not searched again
       {"abc", "abcd", "x", "abc"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ReplaceAll(c.text, c.pattern, c.replacement), c.expected) << c.text;
+  for (Case const& c : cases) EXPECT_EQ(ReplaceAll(c.text, c.pattern, c.replacement), c.expected) << c.text;
 }
 
 TEST(TitleCase, Table) {
@@ -78,7 +75,7 @@ TEST(TitleCase, Table) {
       // Bytes of UTF-8 sequences are no letters and keep their values.
       {"\xc3\xa9t\xc3\xa9", "\xc3\xa9T\xc3\xa9"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TitleCase(c.text), c.expected) << c.text;
+  for (Case const& c : cases) EXPECT_EQ(TitleCase(c.text), c.expected) << c.text;
 }
 
 TEST(Base64Encode, Table) {
@@ -88,7 +85,7 @@ TEST(Base64Encode, Table) {
   const Case cases[] = {
       {"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {"\xfb\xff", "+/8="},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     std::string out = "stale";
     Base64Encode(c.data, out);
     EXPECT_EQ(out, c.expected) << c.data;
@@ -100,21 +97,21 @@ TEST(Base64Decode, IsLenient) {
     std::string text, expected;
   };
   const Case cases[] = {
-      {"YWI", "ab"},                    // unpadded like padded
+      {"YWI", "ab"},  // unpadded like padded
       {"YWI=", "ab"},
-      {"YW I=\n", "ab"},                // white space inside
-      {"Y\x01W\x7fI\xc3\xa9=", "ab"},   // control, DEL and bytes above 127 skipped
-      {"YW*I=", "ab"},                  // foreign printable bytes skipped
-      {"-_8=", "\xfb\xff"},             // URL-safe alphabet
+      {"YW I=\n", "ab"},               // white space inside
+      {"Y\x01W\x7fI\xc3\xa9=", "ab"},  // control, DEL and bytes above 127 skipped
+      {"YW*I=", "ab"},                 // foreign printable bytes skipped
+      {"-_8=", "\xfb\xff"},            // URL-safe alphabet
       {"+/8=", "\xfb\xff"},
       {"YQ", "a"},
-      {"Y", ""},                        // one character carries no whole byte
+      {"Y", ""},  // one character carries no whole byte
       {"====", ""},
-      {"YQ==YQ==", "aa"},               // padded groups back to back
+      {"YQ==YQ==", "aa"},  // padded groups back to back
       {"YWJjZA", "abcd"},
       {"", ""},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     std::string out = "stale";
     Base64Decode(c.text, out);
     EXPECT_EQ(out, c.expected) << c.text;
@@ -143,7 +140,7 @@ TEST(Uquote, Table) {
   const Case cases[] = {
       {"", "\"\""},
       {"\x01", "\"\\x01\""},
-      {"\x1f", "\"\x1f\""},   // 31 is copied
+      {"\x1f", "\"\x1f\""},  // 31 is copied
       {"\x1e", "\"\\x1e\""},
       {"\x0b", "\"\\x0b\""},
       {"\x7f", "\"\\x7f\""},
@@ -152,9 +149,9 @@ TEST(Uquote, Table) {
       {"say \"hi\" \\o/", "\"say \\\"hi\\\" \\\\o/\""},
       {"caf\xc3\xa9", "\"caf\xc3\xa9\""},  // UTF-8 copied
   };
-  for (const Case& c : cases) EXPECT_EQ(Uquote(c.text), c.expected) << c.expected;
+  for (Case const& c : cases) EXPECT_EQ(Uquote(c.text), c.expected) << c.expected;
   EXPECT_EQ(Uquote("\x01"), "\"\\x01\"");
-  EXPECT_EQ(Uquote(static_cast<const char*>(nullptr)), "<null>");
+  EXPECT_EQ(Uquote(static_cast<char const*>(nullptr)), "<null>");
 }
 
 TEST(Hex, Table) {
@@ -185,7 +182,7 @@ TEST(Timestamp, FormatsUtcWithMilliseconds) {
       {epoch + milliseconds(999), "1970-01-01 00:00:00.999"},
       {epoch - milliseconds(1), "1969-12-31 23:59:59.999"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Timestamp(c.when), c.expected);
+  for (Case const& c : cases) EXPECT_EQ(Timestamp(c.when), c.expected);
 
   const std::string now = Timestamp();
   ASSERT_EQ(now.size(), 23u) << now;

@@ -29,13 +29,13 @@ class EnvironmentSetterTest : public ::testing::Test {
     image_b_ = TempFile("env_b.hdr");
   }
 
-  static std::string TempFile(const char* name) {
+  static std::string TempFile(char const* name) {
     std::string path = ::testing::TempDir() + name;
     std::ofstream(path) << "image";
     return path;
   }
 
-  static std::string TextureDocument(const std::string& path, double power, bool use_sun = false) {
+  static std::string TextureDocument(std::string const& path, double power, bool use_sun = false) {
     return "{\"type\": 1, \"texPath\": \"" + path + "\", \"texPower\": " + std::to_string(power) +
            ", \"texScale\": 2, \"useSun\": " + (use_sun ? "true, \"sundir\": {}" : "false") + "}";
   }
@@ -95,7 +95,7 @@ TEST_F(EnvironmentSetterTest, DocumentsThatCannotBeUsedChangeNothing) {
       R"([0])",
       "{",
   };
-  for (const std::string& document : cases) {
+  for (std::string const& document : cases) {
     EXPECT_FALSE(EnvironmentSetter::Set(document)) << document;
     EXPECT_EQ(Environment(), environment) << document;
     EXPECT_EQ(Image(), image) << document;

@@ -23,7 +23,7 @@ constexpr PinId kEnvironment = 43;
 constexpr PinId kSkyColor = 217;
 
 // Ruby code, and the number it answers (-1 when it raised).
-long RubyNumber(const char* code) {
+long RubyNumber(char const* code) {
   int state = 0;
   VALUE v = rb_eval_string_protect(code, &state);
   if (state) {
@@ -72,10 +72,10 @@ TEST_F(EnvironmentWatcherTest, WatchingNothingOnlyStops) {
   ApiNode* daylight = target_->inputNode(kEnvironment);
   ApiNode* camera = target_->inputNode(19);
   const struct {
-    const char* what;
+    char const* what;
     ApiNode* node;
   } cases[] = {{"null", nullptr}, {"a node that is no render target", camera}, {"the daylight itself", daylight}};
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     WatchEnvironment(target_, "Default View");
     WatchEnvironment(c.node, "Default View");
     EXPECT_EQ(ReportsAfterSkyEdit(daylight), 0) << c.what;

@@ -65,7 +65,7 @@ TEST_F(VorluxManagerTest, StateMachineMakesOneEngineCallPerChange) {
       {running, static_cast<S>(7), running, {}},
       {paused, static_cast<S>(-1), paused, {}},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     Reach(c.from);
     VorluxManager::SetRenderState(c.requested);
     EXPECT_EQ(VorluxManager::GetRenderState(), c.to) << c.from << " <- " << c.requested;
@@ -76,12 +76,12 @@ TEST_F(VorluxManagerTest, StateMachineMakesOneEngineCallPerChange) {
 TEST_F(VorluxManagerTest, StatesPrintByName) {
   const struct {
     VorluxManager::StateType state;
-    const char* text;
+    char const* text;
   } cases[] = {{VorluxManager::Stopped, "Stopped"},
                {VorluxManager::Paused, "Paused"},
                {VorluxManager::Running, "Running"},
                {static_cast<VorluxManager::StateType>(9), "9"}};
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     std::ostringstream out;
     out << c.state;
     EXPECT_EQ(out.str(), c.text);
@@ -98,7 +98,7 @@ TEST_F(VorluxManagerTest, UpdateAndRestartLeavesTheEngineRendering) {
       {VorluxManager::Paused, {"setRenderTargetNode", "update", "continueRendering"}},
       {VorluxManager::Running, {"setRenderTargetNode", "update"}},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     Reach(c.from);
     EXPECT_TRUE(VorluxManager::UpdateAndRestart());
     EXPECT_EQ(VorluxManager::GetRenderState(), VorluxManager::Running);
@@ -130,7 +130,7 @@ TEST_F(VorluxManagerTest, CreateRenderTargetMakesOneDefaultViewWithEveryInput) {
     PinId pin;
     NodeType type;
   } inputs[] = {{19, 13}, {43, 14}, {311, 100}, {78, 15}, {136, 61}, {89, 24}};
-  for (const auto& input : inputs) {
+  for (auto const& input : inputs) {
     ApiNode* node = first->inputNode(input.pin);
     ASSERT_NE(node, nullptr) << input.pin;
     EXPECT_EQ(node->type(), input.type) << input.pin;
