@@ -1,8 +1,12 @@
 #include "obj_mesh_file.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include <tiny_obj_loader.h>
@@ -37,6 +41,58 @@ class SafeMaterialReader : public tinyobj::MaterialReader {
   std::string folder_;  // the OBJ's folder with its separator, or ""
 };
 
+// The line number of the first `v`, `vn` or `vt` value that is not a finite
+// float ("nan", "inf", 1e400, or beyond a float's range); 0 when there is
+// none. tinyobjloader reads "nan" as 0 and 1e400 as infinity: either would
+// reach the mesh (and the renderer's bounds) as a silently wrong corner.
+size_t FirstNonFiniteLine(std::string const& text) {
+  size_t line = 0;
+  for (size_t at = 0; at < text.size();) {
+    ++line;
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    size_t i = at;
+    auto blank = [&](size_t k) { return text[k] == ' ' || text[k] == '\t' || text[k] == '\r'; };
+    while (i < end && blank(i)) ++i;
+    size_t key = i;
+    while (i < end && !blank(i)) ++i;
+    std::string_view keyword(text.data() + key, i - key);
+    if (keyword == "v" || keyword == "vn" || keyword == "vt") {
+      while (i < end) {
+        while (i < end && blank(i)) ++i;
+        size_t start = i;
+        while (i < end && !blank(i)) ++i;
+        if (start == i) break;
+        char const* first = text.data() + start;
+        char const* last = text.data() + i;
+        if (*first == '+') ++first;
+        double value = 0;
+        auto parsed = std::from_chars(first, last, value);
+        if (parsed.ec == std::errc::result_out_of_range) {
+          // Underflow towards zero is a fine (if tiny) value; overflow is not.
+          bool tiny = false;
+          for (char const* c = first; c < last; ++c)
+            if (*c == 'e' || *c == 'E') tiny = c + 1 < last && c[1] == '-';
+          if (!tiny) return line;
+        } else if (parsed.ec == std::errc() &&
+                   (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())) {
+          return line;
+        }
+        // Anything else that is not a number is tinyobjloader's to judge.
+      }
+    }
+    at = end + 1;
+  }
+  return 0;
+}
+
+template <typename T>
+bool AllFinite(std::vector<T> const& values) {
+  for (T v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
 }  // namespace
 
 bool IsObjPath(std::string const& path) {
@@ -52,6 +108,10 @@ bool LoadObjMeshFile(std::string const& path, ObjMeshData& out, std::string& err
   out = ObjMeshData{};
   std::string text;
   if (!SafeFile::ReadRegular(path, SafeFile::kMaxMeshFile, text, error)) return false;
+  if (size_t line = FirstNonFiniteLine(text)) {
+    error = "non-finite coordinate on line " + std::to_string(line) + " of " + path;
+    return false;
+  }
   size_t slash = path.find_last_of("/\\");
   SafeMaterialReader material_reader(slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
 
@@ -67,6 +127,13 @@ bool LoadObjMeshFile(std::string const& path, ObjMeshData& out, std::string& err
   }
   if (!parsed) {
     error = parse_error.empty() ? "cannot read " + path : parse_error;
+    return false;
+  }
+
+  // Whatever way a value escaped the scan above, a non-finite one never
+  // becomes part of a mesh.
+  if (!AllFinite(attrib.vertices) || !AllFinite(attrib.normals) || !AllFinite(attrib.texcoords)) {
+    error = "non-finite coordinate in " + path;
     return false;
   }
 

@@ -2,6 +2,8 @@
 // matrices, material maps and meshes become prototypes (a mesh as a map
 // dresses it) and placements. A mesh is read once however often it is
 // placed; its arrays are used where the engine keeps them.
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -32,7 +34,28 @@ bool ReadMesh(ApiNode const* node, MeshGeometry& mesh) {
   mesh.vertices = vertices->data();
   mesh.vertexCount = vertices->size();
   int64_t const n = static_cast<int64_t>(vertices->size());
-  auto valid = [n](int32_t i) { return i >= 0 && i < n; };
+  // A stream or a file may hand over infinities or NaN: triangles with such
+  // a corner are left out, so Embree never sees them. `bad` stays empty in
+  // the common case, every vertex finite.
+  std::vector<char> bad;
+  bool any = false;
+  for (size_t i = 0; i < vertices->size(); ++i) {
+    Vec3<float> const& v = (*vertices)[i];
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+      if (bad.empty()) bad.assign(vertices->size(), 0);
+      bad[i] = 1;
+      continue;
+    }
+    if (!any) {
+      mesh.low = mesh.high = v;
+      any = true;
+    }
+    mesh.low = {std::min(mesh.low.x, v.x), std::min(mesh.low.y, v.y), std::min(mesh.low.z, v.z)};
+    mesh.high = {std::max(mesh.high.x, v.x), std::max(mesh.high.y, v.y), std::max(mesh.high.z, v.z)};
+  }
+  if (!any) return false;
+  mesh.nonFiniteVertices = !bad.empty();
+  auto valid = [n, &bad](int32_t i) { return i >= 0 && i < n && (bad.empty() || !bad[size_t(i)]); };
 
   if (node->type() == kCompactMesh) {
     auto const* tris = Array<Vec3<int32_t>>(node, kCompactTriangles);
@@ -75,7 +98,9 @@ bool ReadMesh(ApiNode const* node, MeshGeometry& mesh) {
   int64_t const normalCount = normals ? int64_t(normals->size()) : 0;
   auto normalAt = [&](size_t corner) {
     int32_t k = (*normalCorners)[corner];
-    return k >= 0 && k < normalCount ? k : -1;
+    if (k < 0 || k >= normalCount) return -1;
+    Vec3<float> const& v = (*normals)[size_t(k)];
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) ? k : -1;
   };
   if (normalCorners) {
     mesh.normals = normals->data();
@@ -133,6 +158,22 @@ bool ReadMesh(ApiNode const* node, MeshGeometry& mesh) {
   mesh.triangleCount = mesh.ownIndices.size() / 3;
   if (normalCorners) mesh.normalIndices = mesh.ownNormalIndices.data();
   return mesh.triangleCount > 0;
+}
+
+// True when `m` is finite and keeps the mesh's box finite: a placement
+// that would not (an infinite or NaN entry, or a scale that overflows) is
+// left out rather than handed to Embree.
+bool FinitePlacement(MeshGeometry const& mesh, Matrix<float> const& m) {
+  for (auto const& row : m.m)
+    for (float v : row)
+      if (!std::isfinite(v)) return false;
+  for (int corner = 0; corner < 8; ++corner) {
+    float p[3] = {corner & 1 ? mesh.high.x : mesh.low.x, corner & 2 ? mesh.high.y : mesh.low.y,
+                  corner & 4 ? mesh.high.z : mesh.low.z};
+    for (int r = 0; r < 3; ++r)
+      if (!std::isfinite(m.m[r][0] * p[0] + m.m[r][1] * p[1] + m.m[r][2] * p[2] + m.m[r][3])) return false;
+  }
+  return true;
 }
 
 // A material's colour and opacity; the default grey, opaque, for none.
@@ -193,6 +234,7 @@ class GeometryReader {
 
  private:
   void Place(uint32_t proto, Matrix<float> const& m) {
+    if (!FinitePlacement(out_.meshes[out_.prototypes[proto].mesh], m)) return;
     if (out_.placements.size() >= kMaxPlacements) {
       full_ = true;
       return;

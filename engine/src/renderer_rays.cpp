@@ -68,6 +68,10 @@ RTCGeometry TriangleGeometry(RTCDevice device, MeshGeometry const& mesh, Matrix<
   } else {
     std::memcpy(v, mesh.vertices, mesh.vertexCount * sizeof(Vec3<float>));
   }
+  // No triangle uses a non-finite vertex, but Embree sees the whole buffer.
+  if (mesh.nonFiniteVertices || place)
+    for (size_t i = 0; i < 3 * mesh.vertexCount; ++i)
+      if (!std::isfinite(v[i])) v[i] = 0;
   // The corners were checked when the mesh was read.
   std::memcpy(idx, mesh.indices, mesh.triangleCount * 3 * sizeof(uint32_t));
   rtcCommitGeometry(g);

@@ -38,6 +38,10 @@ struct MeshGeometry {
   // Slot of each triangle (index into slotNames); -1 without one.
   std::vector<int32_t> triangleSlots;
   std::vector<std::string> slotNames;
+  // Some vertex has a non-finite coordinate (no triangle uses it), and the
+  // box around the finite ones, which a placement must keep finite.
+  bool nonFiniteVertices = false;
+  Vec3<float> low{0, 0, 0}, high{0, 0, 0};
 };
 
 // A mesh as a material map dresses it: one colour per slot of the mesh.

@@ -94,8 +94,12 @@ class ProxiesTest < Minitest::Test
     File.write(File.join(@dir, 'broken.obj'), "this is no mesh\n\0\xff".b)
     File.write(File.join(@dir, 'broken.vxs'), '<vorluxScene format="1"><node id="1"')
     File.write(File.join(@dir, 'broken.vxpk'), 'PK but no zip')
+    # Coordinates that are no finite number would reach the engine's mesh.
+    File.write(File.join(@dir, 'infinite.obj'), "v 0 0 0\nv 1 0 0\nv 0 0 1e400\nf 1 2 3\n")
+    File.write(File.join(@dir, 'nan.obj'), "v 0 0 0\nv nan 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n")
     Dir.mkdir(File.join(@dir, 'folder.obj'))
-    paths = %w[broken.obj broken.vxs broken.vxpk folder.obj missing.obj missing.vxs missing.vxpk model.fbx]
+    paths = %w[broken.obj broken.vxs broken.vxpk folder.obj infinite.obj nan.obj missing.obj missing.vxs missing.vxpk
+               model.fbx]
               .map { |name| File.join(@dir, name) }
     paths.each_with_index do |path, k|
       id = 500 + 10 * k

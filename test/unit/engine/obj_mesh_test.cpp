@@ -1,5 +1,6 @@
 // A mesh node whose file path names an OBJ file loads its geometry when
 // evaluated.
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -147,6 +148,58 @@ TEST(ObjMeshFile, MaterialLibraryBesideTheFileIsStillRead) {
   std::string error;
   ASSERT_TRUE(LoadObjMeshFile(kOwn + "two_slots.obj", data, error)) << error;
   EXPECT_EQ(data.slot_names, (std::vector<std::string>{"red", "blue"}));
+}
+
+// Coordinates that are not finite floats would put infinities or NaN into
+// the mesh and from there into the renderer: the file is refused with the
+// line that holds the value, and a mesh keeps what it had.
+TEST_F(ObjMeshTest, NonFiniteCoordinatesRefuseTheFile) {
+  char pattern[] = "/tmp/vorlux-obj-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  std::string const dir = pattern;
+  std::string const triangle = "v 0 0 0\nv 1 0 0\n";
+  std::string const faces = "vt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\n";
+  struct Case {
+    char const* name;
+    std::string text;
+    std::string line;  // in the error; "" for a file that loads
+  } const cases[] = {
+      {"overflow", triangle + "v 0 0 1e400\n" + faces, "line 3"},
+      {"beyond_float", triangle + "v 0 1e39 0\n" + faces, "line 3"},
+      {"nan", triangle + "v nan 0 0\n" + faces, "line 3"},
+      {"signed_nan", triangle + "v 0 -NaN 0\n" + faces, "line 3"},
+      {"inf", "v inf 0 0\n" + triangle + faces, "line 1"},
+      {"plus_infinity", triangle + "v 0 0 +infinity\n" + faces, "line 3"},
+      {"normal", triangle + "v 0 1 0\nvt 0 0\nvn 0 nan 1\nf 1/1/1 2/1/1 3/1/1\n", "line 5"},
+      {"texture", triangle + "v 0 1 0\nvt 1e400 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\n", "line 4"},
+      {"indented_crlf", triangle + "  v\t0 0 -1e999\r\n" + faces, "line 3"},
+      // Controls: a value that underflows is zero, a large float is fine.
+      {"underflow", triangle + "v 0 1e-400 1\n" + faces, ""},
+      {"large", triangle + "v 0 3e38 -3e38\n" + faces, ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const path = dir + "/" + c.name + ".obj";
+    std::ofstream(path, std::ios::binary) << c.text;
+    ObjMeshData data;
+    std::string error;
+    bool loaded = LoadObjMeshFile(path, data, error);
+    if (c.line.empty()) {
+      EXPECT_TRUE(loaded) << error;
+      for (Vec3<float> const& p : data.positions)
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+      continue;
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(data.positions.empty() && data.normals.empty() && data.uvs.empty());
+    EXPECT_NE(error.find("non-finite coordinate on " + c.line + " of " + path), std::string::npos) << error;
+    Load(kOwn + "two_slots.obj");
+    ASSERT_EQ(mesh_->getFloat3Array(190).size(), 4u);
+    Load(path);
+    EXPECT_EQ(mesh_->getFloat3Array(190).size(), 4u) << "kept what it had";
+  }
+  std::string const cmd = "rm -rf '" + dir + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine_fixture.h"
+#include "renderer_scene.h"
 
 namespace Vorlux {
 namespace {
@@ -159,6 +161,46 @@ TEST_F(ScenePictureTest, PerspectiveCubeCoversTheHandComputedRectangle) {
   // Lit by half the flat colour, in the default grey of a face without a
   // material.
   ExpectColour(vt::pixelAt(p, 90, 50), {0.7f * 0.25f, 0.7f * 0.25f, 0.7f * 0.25f}, "face");
+}
+
+// A stream converts host Floats, so a mesh may carry infinities or NaN, and
+// a placement may be non-finite or scale the mesh past a float's range:
+// such triangles and placements are left out and the rest still renders.
+TEST_F(ScenePictureTest, NonFiniteVerticesAndPlacementsAreLeftOut) {
+  FlatEnvironment({0.5f, 0.5f, 0.5f});
+  Camera({0, 0, 5}, {0, 0, 0}, {0, 1, 0}, 90);
+  float const inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  ApiNode* cube = Cube();
+  // Two more triangles, each with a corner no renderer can place.
+  ApiArray<Vec3<float>> const vertices = cube->getFloat3Array(190);
+  std::vector<Vec3<float>> v(vertices.begin(), vertices.end());
+  v.push_back({nan, 0, 0});
+  v.push_back({0, -inf, 0});
+  cube->setArray(190, v.data(), v.size());
+  ApiArray<int32_t> const quads = cube->getIntArray(120);
+  std::vector<int32_t> counts(6, 4), corners(quads.begin(), quads.end());
+  counts.insert(counts.end(), {3, 3});
+  corners.insert(corners.end(), {0, 1, 8, 2, 9, 3});
+  cube->setArray(189, counts.data(), counts.size());
+  cube->setArray(120, corners.data(), corners.size());
+  Matrix<float> notFinite = Translate(-1.5f, 0, 0), overflowing = Scale(3e38f, 1, 1);
+  notFinite.m[1][1] = nan;
+  overflowing.m[0][3] = 3e38f;
+  Scatter(cube, {gIdentityMatrixF, notFinite, overflowing});
+  ApiPicture p = Render();
+  ExpectBox(Covered(p, kGreyBackground), {80, 40, 100, 60});
+  ExpectColour(vt::pixelAt(p, 90, 50), {0.7f * 0.25f, 0.7f * 0.25f, 0.7f * 0.25f}, "face");
+  // What the renderer hands Embree: the cube's twelve triangles, once.
+  Render::SceneInput input;
+  std::string error;
+  ASSERT_TRUE(Render::ReadRenderTarget(rt_, 1, input, error)) << error;
+  ASSERT_EQ(input.meshes.size(), 1u);
+  EXPECT_EQ(input.meshes[0].triangleCount, 12u);
+  for (size_t c = 0; c < 3 * input.meshes[0].triangleCount; ++c) {
+    Vec3<float> const& corner = input.meshes[0].vertices[input.meshes[0].indices[c]];
+    EXPECT_TRUE(std::isfinite(corner.x) && std::isfinite(corner.y) && std::isfinite(corner.z)) << c;
+  }
+  EXPECT_EQ(input.placements.size(), 1u);
 }
 
 // 4 m across 200 pixels is 50 pixels a metre; the 1 m cube in the middle.
