@@ -83,7 +83,16 @@ bool VorluxManager::Init() {
   return true;
 }
 
-void VorluxManager::Cleanup() { LOG(INFO) << "VorluxManager Destroyed"; }
+void VorluxManager::Cleanup() {
+  // The engine's scene goes after this (and every node in it): no page, and
+  // not the watch or the shared group, may keep a pointer into it. The next
+  // CreateRenderTarget starts the page table afresh.
+  WatchEnvironment(nullptr, current_page);
+  render_targets.clear();
+  current_page.clear();
+  geometry_group = nullptr;
+  LOG(INFO) << "VorluxManager Destroyed";
+}
 
 void VorluxManager::CreateRenderTarget() {
   WatchEnvironment(nullptr, current_page);

@@ -15,6 +15,9 @@ class VorluxManager {
   // Makes the "Default View" render target with every setter default and
   // registers the engine side's Ruby API. Always true.
   static bool Init();
+  // Forgets every page, the watch and the shared group without touching the
+  // engine (whose scene is about to go): after it, Init or
+  // CreateRenderTarget starts afresh.
   static void Cleanup();
 
   // Replaces every page's render target by one fresh "Default View".
