@@ -177,4 +177,32 @@ TEST_F(VorluxManagerTest, OneGeometryGroupUntilFlushed) {
   EXPECT_EQ(target->connectedNode(111), fresh);
 }
 
+// Last in this file: it resets the engine. Cleanup runs while the engine
+// still has its scene, which goes right after it; nothing of that scene may
+// stay in the manager, so that the next start (a new engine scene) never
+// reaches a node of the old one.
+TEST_F(VorluxManagerTest, CleanupForgetsEveryPageAndAFreshStartFollows) {
+  VorluxManager::CreateRenderTarget();
+  VorluxManager::InitGeometryGroup();
+  VorluxManager::SetRenderTargetXml("Scene 1", VorluxManager::GetRenderTargetXml("Default View"));
+  ASSERT_NE(VorluxManager::RenderTarget(), nullptr);
+  ASSERT_NE(VorluxManager::GeometryGroup(), nullptr);
+
+  VorluxManager::Cleanup();
+  EXPECT_EQ(VorluxManager::RenderTarget(), nullptr);
+  EXPECT_EQ(VorluxManager::GeometryGroup(), nullptr);
+
+  vt::resetEngine();
+  vt::keepDestroyedItems(0);  // a stale pointer's use would be a use after free
+  VorluxManager::CreateRenderTarget();
+  ApiNode* target = VorluxManager::RenderTarget();
+  ASSERT_NE(target, nullptr);
+  EXPECT_TRUE(VorluxManager::IsRenderTarget(target));
+  EXPECT_STREQ(target->name(), "Default View");
+  // The old "Scene 1" is gone with the old scene: a page call builds it anew.
+  VorluxManager::SetRenderTargetXml("Scene 1", VorluxManager::GetRenderTargetXml("Default View"));
+  EXPECT_NE(VorluxManager::RenderTarget(), target);
+  EXPECT_STREQ(VorluxManager::RenderTarget()->name(), "Scene 1");
+}
+
 }  // namespace
