@@ -1,7 +1,9 @@
 // OBJ meshes as the engine reads them for proxies: the loader either fails
-// with a reason or gives triangles whose every index lies inside its lists.
+// with a reason or gives triangles whose every index lies inside its lists
+// and whose every coordinate is finite.
 // An input may carry its material library after a line "#%mtl": that part
 // is written as "m.mtl" beside the OBJ file.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +19,10 @@ namespace {
 
 void CheckIndices(std::vector<int> const& indices, size_t count, char const* what) {
   for (int i : indices) Check(i >= 0 && static_cast<size_t>(i) < count, what);
+}
+
+void CheckFinite(std::vector<Vec3<float>> const& values, char const* what) {
+  for (Vec3<float> const& v : values) Check(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z), what);
 }
 
 }  // namespace
@@ -47,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     for (int n : mesh.vertices_per_polygon) Check(n == 3, "every polygon is a triangle");
     Check(mesh.position_indices.size() == 3 * triangles, "three corners per triangle");
     CheckIndices(mesh.position_indices, mesh.positions.size(), "position index in range");
+    CheckFinite(mesh.positions, "every position finite");
+    CheckFinite(mesh.normals, "every normal finite");
+    CheckFinite(mesh.uvs, "every texture coordinate finite");
     Check(mesh.normals.empty() || mesh.normal_indices.size() == mesh.position_indices.size(), "a normal per corner");
     CheckIndices(mesh.normal_indices, mesh.normals.size(), "normal index in range");
     Check(mesh.uvs.empty() || mesh.uv_indices.size() == mesh.position_indices.size(), "a uv per corner");
