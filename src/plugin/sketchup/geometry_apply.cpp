@@ -460,19 +460,29 @@ void Splice(MeshMaterialMap& record) {
   } else if (runs.size() == 1) {
     // One run of another length (the common case: one slot placed into
     // this record): moved in place, without a new array.
+    // The tail moves once, by the difference in length.
     MeshMaterialMap::Run const& run = runs[0];
     const size_t lo = ranges[0].first, hi = ranges[0].second;
-    matrices.erase(matrices.begin() + lo, matrices.begin() + hi);
-    matrices.insert(matrices.begin() + lo, fresh + run.begin, fresh + run.begin + run.count);
-    slots.erase(slots.begin() + lo, slots.begin() + hi);
-    slots.insert(slots.begin() + lo, run.count, run.slot);
+    const size_t keep = std::min<size_t>(hi - lo, run.count);
+    std::copy(fresh + run.begin, fresh + run.begin + keep, matrices.begin() + lo);
+    if (run.count > keep) {
+      matrices.insert(matrices.begin() + hi, fresh + run.begin + keep, fresh + run.begin + run.count);
+      slots.insert(slots.begin() + hi, run.count - keep, run.slot);
+    } else {
+      matrices.erase(matrices.begin() + lo + keep, matrices.begin() + hi);
+      slots.erase(slots.begin() + lo + keep, slots.begin() + hi);
+    }
     record.matrices_changed = true;
   } else {
     // Otherwise one merge of the old runs and the new ones.
     size_t total = matrices.size();
     for (size_t r = 0; r < runs.size(); ++r) total += runs[r].count - (ranges[r].second - ranges[r].first);
-    std::vector<Matrix<float>> merged_matrices;
-    std::vector<uint32_t> merged_slots;
+    // Merged into buffers kept between calls, which then trade places
+    // with the record's: no allocation once they have grown.
+    static std::vector<Matrix<float>> merged_matrices;  // one thread
+    static std::vector<uint32_t> merged_slots;
+    merged_matrices.clear();
+    merged_slots.clear();
     merged_matrices.reserve(total);
     merged_slots.reserve(total);
     size_t at = 0;
@@ -494,14 +504,20 @@ void Splice(MeshMaterialMap& record) {
 }
 
 // One re-walked slot's new run for a record.
-void AddRun(MeshMaterialMap& record, uint32_t slot, std::vector<Matrix<float>> const& fresh,
+// A record's first run takes the walk's buffer instead of a copy (the walk
+// gets the record's empty one to fill next).
+void AddRun(MeshMaterialMap& record, uint32_t slot, std::vector<Matrix<float>>& fresh,
             std::vector<MeshMaterialMap*>& touched) {
   if (record.runs.empty()) {
     touched.push_back(&record);
     if (record.group_pin == 0) touched_unwired = true;
   }
   record.runs.push_back({slot, static_cast<uint32_t>(record.run_matrices.size()), static_cast<uint32_t>(fresh.size())});
-  record.run_matrices.insert(record.run_matrices.end(), fresh.begin(), fresh.end());
+  if (record.run_matrices.empty()) {
+    record.run_matrices.swap(fresh);
+  } else {
+    record.run_matrices.insert(record.run_matrices.end(), fresh.begin(), fresh.end());
+  }
 }
 
 // Re-walks the slots that reach the changed instances.
@@ -598,7 +614,7 @@ void WalkChanges() {
 
   // Each slot again; its old records get an empty run unless it placed
   // into them again.
-  static const std::vector<Matrix<float>> kNone;
+  static std::vector<Matrix<float>> none;  // stays empty: AddRun swaps only into an empty record buffer
   std::vector<MeshMaterialMap*>& touched = touched_records;
   static Walk walk;  // its per-record matrix buffers are kept for the next re-walk
   // The slots are scattered over the model: loading a few ahead overlaps
@@ -615,7 +631,7 @@ void WalkChanges() {
     const Slot old = cache.slots[k];
     ClearWalk(walk);
     WalkSlot(walk, k, false);
-    std::vector<const Definition*> const* defs = cause[k] == kWholeSlot ? nullptr : &reach[cause[k]];
+    std::vector<Definition const*> const* defs = cause[k] == kWholeSlot ? nullptr : &reach[cause[k]];
     auto may_differ = [&](MeshMaterialMap const& record) {
       return !defs || std::find(defs->begin(), defs->end(), record.owner_definition) != defs->end();
     };
@@ -623,7 +639,7 @@ void WalkChanges() {
       if (may_differ(*walk.records[r])) AddRun(*walk.records[r], k, walk.matrices[r], touched);
     for (uint32_t r = old.records_begin; r < old.records_end; ++r) {
       MeshMaterialMap* record = cache.record_lists[r];
-      if (record->walk_mark != walk.mark && may_differ(*record)) AddRun(*record, k, kNone, touched);
+      if (record->walk_mark != walk.mark && may_differ(*record)) AddRun(*record, k, none, touched);
     }
   }
 }

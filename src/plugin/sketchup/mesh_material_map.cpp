@@ -1,5 +1,6 @@
 #include "sketchup/mesh_material_map.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -180,11 +181,19 @@ ApiNode* MeshMaterialMap::GetGeometry(Definition const* definition, uint64_t own
     // Copied from one buffer kept between writes: the engine's array
     // keeps its storage too, so a record rewritten over and over
     // allocates nothing.
+    // Most records share a base, so the buffer is refilled only past what
+    // it already holds for it.
     static std::vector<int32_t> ids;  // the plug-in runs on the host's one thread
-    ids.resize(matrices.size());
-    for (size_t k = 0; k < ids.size(); ++k) ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
+    static uint32_t ids_filled_base = 0;
+    static size_t ids_filled = 0;  // leading entries that hold ids_filled_base + 1 ...
+    if (base != ids_filled_base) ids_filled = 0;
+    ids_filled_base = base;
+    if (ids.size() < matrices.size()) ids.resize(matrices.size());
+    for (size_t k = ids_filled; k < matrices.size(); ++k)
+      ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
+    ids_filled = std::max(ids_filled, matrices.size());
     // A refused write must still commit the matrices written before it.
-    if (!scatter->setArray(Ids::Attr::kInstanceIds, ids.data(), ids.size(), true)) scatter->evaluate();
+    if (!scatter->setArray(Ids::Attr::kInstanceIds, ids.data(), matrices.size(), true)) scatter->evaluate();
     ids_written_ = true;
     ids_base_ = base;
     ids_count_ = matrices.size();
