@@ -40,14 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-  // Each input meets a fresh "Default View" with the setters' defaults: the
-  // manager forgets its pages before the engine's scene goes, as at
-  // shutdown.
-  VorluxManager::Cleanup();
-  testing::resetEngine();
-  VorluxManager::CreateRenderTarget();
-  ApiChangeManager::update();
-  Check(VorluxManager::RenderTarget() != nullptr, "a render target is made");
+  VorluxFuzz::StartFreshScene();
 
   std::string const text(reinterpret_cast<char const*>(data), size);
 

@@ -11,7 +11,11 @@
 #include <cstdlib>
 #include <string>
 
+#include <vorlux/change_manager.h>
+#include <vorlux/testing.h>
+
 #include "fuzz_support.h"
+#include "vorlux/vor_manager.h"
 
 namespace VorluxFuzz {
 
@@ -25,6 +29,19 @@ inline void StartPluginSide(int* argc, char*** argv) {
   ruby_sysinit(argc, argv);
   RUBY_INIT_STACK;
   ruby_init();
+}
+
+// Each input meets a fresh "Default View" with the setters' defaults. The
+// manager forgets its pages before the engine's scene goes, as at shutdown:
+// a page kept across the reset would point at freed nodes.
+inline Vorlux::ApiNode* StartFreshScene() {
+  Vorlux::VorluxManager::Cleanup();
+  Vorlux::testing::resetEngine();
+  Vorlux::VorluxManager::CreateRenderTarget();
+  Vorlux::ApiChangeManager::update();
+  Vorlux::ApiNode* target = Vorlux::VorluxManager::RenderTarget();
+  Check(target != nullptr, "a render target is made");
+  return target;
 }
 
 }  // namespace VorluxFuzz

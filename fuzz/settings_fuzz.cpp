@@ -43,12 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-  // Each input meets a fresh "Default View" with the setters' defaults.
-  testing::resetEngine();
-  VorluxManager::CreateRenderTarget();
-  ApiChangeManager::update();
-  ApiNode* target = VorluxManager::RenderTarget();
-  Check(target != nullptr, "a render target is made");
+  ApiNode* target = VorluxFuzz::StartFreshScene();
 
   std::string const text(reinterpret_cast<char const*>(data), size);
   VorluxManager::SetSceneSettings(text.c_str());
