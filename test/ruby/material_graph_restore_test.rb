@@ -15,8 +15,6 @@ class MaterialGraphRestoreTest < Minitest::Test
   include ModelHelpers
   include VorluxProbeHelpers
 
-  MATERIAL_TYPES = [16, 17, 18, 19, 20, 120, 121].freeze
-
   def material(id, name: "m#{id}", graph: '', names: [], contents: [])
     [id, name, [255, 255, 255], '', 1, 1, 1.0, 0, -1, graph, names, contents]
   end

@@ -17,7 +17,6 @@ class MaterialsApiTest < Minitest::Test
   include PngHelpers
   include VorluxProbeHelpers
 
-  MATERIAL_TYPES = [16, 17, 18, 19, 20, 120, 121].freeze
   PREVIEWS = File.join(VorluxTest.home, 'Documents/Vorlux/SketchUp/temp/previews')
 
   def setup

@@ -12,9 +12,6 @@ class SandboxTest < Minitest::Test
   include ModelHelpers
   include RenderScene
 
-  MATERIAL_TYPES = [16, 17, 18, 19, 20, 120, 121].freeze
-  LINK = 30_007
-
   def teardown
     P.close_window if P.window_visible?
     VorluxPlugin::FakeCalls.reset

@@ -15,9 +15,6 @@ class UserDeletionsTest < Minitest::Test
   include ModelHelpers
   include RenderScene
 
-  MATERIAL_TYPES = [16, 17, 18, 19, 20, 120, 121].freeze
-  LINK = 30_007
-
   def setup
     P.keep_destroyed(0)
   end

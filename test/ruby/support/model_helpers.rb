@@ -4,6 +4,9 @@
 # group received.
 module ModelHelpers
   INCHES = 39.3701 # per metre
+  # The engine's material node types, and the sandbox's link node type.
+  MATERIAL_TYPES = [16, 17, 18, 19, 20, 120, 121].freeze
+  LINK = 30_007
 
   module_function
 
