@@ -239,7 +239,9 @@ class MaterialsApiTest < Minitest::Test
     path = ExtMaterials.get_material_preview(311, true)
     after = Time.now.to_i
     stamp = path[/Red_Brick_(\d+)\.png\z/, 1].to_i
-    assert_includes before..after, stamp
+    # The C library's time() reads the kernel's coarse clock, which can stand
+    # up to a tick behind the interpreter's clock across a second boundary.
+    assert_includes (before - 1)..after, stamp
     png = read_png(path)
     assert_equal [256, 256, 8, 6, 0], [png.width, png.height, png.bit_depth, png.colour_type, png.interlace]
     assert_equal %w[IHDR IDAT IEND], png.chunks.uniq
