@@ -115,6 +115,10 @@ class Definition : public Entity {
   std::map<int, std::shared_ptr<MeshMaterialMap>> material_maps;
   std::vector<int> child_ids;  // instances placed directly inside
   std::vector<int> aux_ids;    // only its length matters (update)
+  // The application's record of this definition (geometry_apply.cpp), valid
+  // while `apply_epoch` is its current structure epoch.
+  uint32_t apply_epoch = 0;
+  void* apply_placed = nullptr;
 
  private:
   // The slot of `material`, appending a new slot `next_slot` when missing.

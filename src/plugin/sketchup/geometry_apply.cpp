@@ -5,6 +5,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -59,6 +60,14 @@ struct Placed {
   std::vector<Entity*> children;  // registered entities of child_ids, in order
   std::vector<uint32_t> slots;    // slots whose walk placed it, no duplicates;
                                   // may keep slots that no longer do (a harmless re-walk)
+  // The records the walk used, by material: a few per definition, found
+  // here instead of in the definition's map on every placement.
+  struct Record {
+    int material_id;
+    MeshMaterialMap* record;
+  };
+  std::vector<Record> records;
+  uint64_t walk_mark = 0;  // last walk that listed it in Walk::placed
 };
 
 // What one top-level slot's last walk touched, as ranges of the flat lists.
@@ -101,7 +110,10 @@ struct Cache {
   std::map<uint32_t, NestingRefusal> refusals;  // by slot
   size_t reached = 0;                           // distinct instances the full walk reached
 
+  // Also starts a new epoch: what instances and definitions hold of the
+  // walk (their apply state, the definitions' placed records) is stale.
   void Reset() {
+    if (++epoch == 0) ++epoch;  // 0 is every instance's "never"
     valid = false;
     root = nullptr;
     top_ids.clear();
@@ -184,12 +196,14 @@ void NoteParent(Instance& child, Definition const* parent) {
 // registered under it, or when it is the root (the model itself, placed once
 // by its own stream; an instance naming it would pile matrices onto a record
 // no pass clears). A definition's children are resolved once per epoch.
-Placed* Resolve(int definition_id) {
-  Entity* entity = SketchupManager::FindEntity(definition_id);
+Placed* Resolve(Entity* entity) {
   if (!entity || !entity->IsDefinition() || entity == cache.root) return nullptr;
   Definition* definition = static_cast<Definition*>(entity);
+  if (definition->apply_epoch == cache.epoch) return static_cast<Placed*>(definition->apply_placed);
   auto [it, inserted] = cache.placed.try_emplace(definition);
   Placed& placed = it->second;
+  definition->apply_epoch = cache.epoch;
+  definition->apply_placed = &placed;
   if (inserted) {
     placed.definition = definition;
     placed.children.reserve(definition->child_ids.size());
@@ -206,7 +220,15 @@ Placed* Resolve(int definition_id) {
 Placed* PlacedOf(Instance& instance) {
   Instance::ApplyState& state = StateOf(instance);
   if (!state.resolved) {
-    state.placed = Resolve(instance.definition_id);
+    // The registry answers as it did while it has not changed.
+    Instance::DefinitionLookup& lookup = instance.lookup;
+    const uint64_t generation = SketchupManager::RegistryGeneration();
+    if (lookup.generation != generation || lookup.id != instance.definition_id) {
+      lookup.generation = generation;
+      lookup.id = instance.definition_id;
+      lookup.found = SketchupManager::FindEntity(instance.definition_id);
+    }
+    state.placed = Resolve(lookup.found);
     state.resolved = true;
   }
   return static_cast<Placed*>(const_cast<void*>(state.placed));
@@ -224,29 +246,74 @@ bool RefuseNesting(Walk& walk, Definition const& definition) {
   return true;
 }
 
+// a x b as Float4x4::operator* computes it, element for element (each sum
+// from 0 in the same order, so the same rounding), a row at a time.
+// Written out so that the compiler computes a row's four sums side by side.
+inline Float4x4 Multiply(Float4x4 const& a, Float4x4 const& b) {
+  std::array<float, 16> out;
+  float const* x = a.Data();
+  float const* y = b.Data();
+  for (size_t r = 0; r < 4; ++r) {
+    float const x0 = x[4 * r], x1 = x[4 * r + 1], x2 = x[4 * r + 2], x3 = x[4 * r + 3];
+    float* o = out.data() + 4 * r;
+    o[0] = 0.0f + x0 * y[0];
+    o[1] = 0.0f + x0 * y[1];
+    o[2] = 0.0f + x0 * y[2];
+    o[3] = 0.0f + x0 * y[3];
+    o[0] += x1 * y[4];
+    o[1] += x1 * y[5];
+    o[2] += x1 * y[6];
+    o[3] += x1 * y[7];
+    o[0] += x2 * y[8];
+    o[1] += x2 * y[9];
+    o[2] += x2 * y[10];
+    o[3] += x2 * y[11];
+    o[0] += x3 * y[12];
+    o[1] += x3 * y[13];
+    o[2] += x3 * y[14];
+    o[3] += x3 * y[15];
+  }
+  return Float4x4(out);
+}
+
+// The record of `definition` under `material_id`, made when missing.
+MeshMaterialMap* RecordOf(Placed& placed, int material_id) {
+  for (Placed::Record const& entry : placed.records)
+    if (entry.material_id == material_id) return entry.record;
+  std::shared_ptr<MeshMaterialMap>& record = placed.definition->material_maps[material_id];
+  if (!record) record = std::make_shared<MeshMaterialMap>(*placed.definition);
+  placed.records.push_back({material_id, record.get()});
+  return record.get();
+}
+
 // One placement of `definition` under `material_id` (Definition::AddInstance
 // without the material lookup, which is made once per record after the walk).
-void AddPlacement(Walk& walk, Definition& definition, Float4x4 const& world, int material_id) {
+void AddPlacement(Walk& walk, Placed& placed, Float4x4 const& world, int material_id) {
+  Definition& definition = *placed.definition;
   if (!definition.mesh && !definition.proxy) return;
   if (&definition != walk.last_definition || material_id != walk.last_material || !walk.last_record) {
-    std::shared_ptr<MeshMaterialMap>& record = definition.material_maps[material_id];
-    if (!record) record = std::make_shared<MeshMaterialMap>(definition);
+    MeshMaterialMap* record = RecordOf(placed, material_id);
     walk.last_definition = &definition;
     walk.last_material = material_id;
-    walk.last_record = record.get();
+    walk.last_record = record;
     if (record->walk_mark != walk.mark) {
       record->walk_mark = walk.mark;
-      walk.records.push_back(record.get());
+      walk.last_index = walk.records.size();
+      walk.records.push_back(record);
       if (!walk.full) {
         if (walk.matrices.size() < walk.records.size()) walk.matrices.emplace_back();
         walk.matrices[walk.records.size() - 1].clear();
       }
+    } else {
+      walk.last_index =
+          static_cast<size_t>(std::find(walk.records.begin(), walk.records.end(), record) - walk.records.begin());
     }
-    walk.last_index =
-        static_cast<size_t>(std::find(walk.records.begin(), walk.records.end(), record.get()) - walk.records.begin());
   }
   if (walk.full) {
-    walk.last_record->AddPlacement(world, walk.slot);
+    MeshMaterialMap& record = *walk.last_record;
+    record.placed.push_back(Spaces::PlacementToEngine(world));
+    record.slots.push_back(walk.slot);
+    record.matrices_changed = true;
   } else {
     walk.matrices[walk.last_index].push_back(Spaces::PlacementToEngine(world));
   }
@@ -284,11 +351,14 @@ void Visit(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) 
 
   // One placement per local transform; the children follow every one of
   // them. A proxy hides the definition's children.
-  if (std::find(walk.placed.begin(), walk.placed.end(), placed) == walk.placed.end()) walk.placed.push_back(placed);
+  if (placed->walk_mark != walk.mark) {
+    placed->walk_mark = walk.mark;
+    walk.placed.push_back(placed);
+  }
   walk.path.push_back(&definition);
   for (size_t k = 0; k < local_count; ++k) {
-    const Float4x4 world = locals[k] * parent;
-    AddPlacement(walk, definition, world, material_id);
+    const Float4x4 world = Multiply(locals[k], parent);
+    AddPlacement(walk, *placed, world, material_id);
     if (definition.proxy) continue;
     for (Entity* child : placed->children) Visit(walk, *child, world, material_id);
   }
@@ -311,12 +381,21 @@ void WalkSlot(Walk& walk, uint32_t k, bool full) {
   // Definitions placed: the new ones learn this slot. The slot keeps those
   // it placed before as well, so that a definition never forgets a slot.
   const uint32_t placed_begin = static_cast<uint32_t>(cache.placed_lists.size());
-  for (uint32_t p = slot.placed_begin; p < slot.placed_end; ++p) cache.placed_lists.push_back(cache.placed_lists[p]);
-  for (Placed* placed : walk.placed) {
-    auto first = cache.placed_lists.begin() + placed_begin;
-    if (std::find(first, cache.placed_lists.end(), placed) != cache.placed_lists.end()) continue;
-    cache.placed_lists.push_back(placed);
-    placed->slots.push_back(k);
+  if (slot.placed_begin == slot.placed_end) {
+    // The slot's first walk (walk.placed has no duplicates).
+    for (Placed* placed : walk.placed) {
+      cache.placed_lists.push_back(placed);
+      placed->slots.push_back(k);
+    }
+  } else {
+    for (uint32_t p = slot.placed_begin; p < slot.placed_end; ++p)
+      cache.placed_lists.push_back(cache.placed_lists[p]);
+    for (Placed* placed : walk.placed) {
+      auto first = cache.placed_lists.begin() + placed_begin;
+      if (std::find(first, cache.placed_lists.end(), placed) != cache.placed_lists.end()) continue;
+      cache.placed_lists.push_back(placed);
+      placed->slots.push_back(k);
+    }
   }
   slot.placed_begin = placed_begin;
   slot.placed_end = static_cast<uint32_t>(cache.placed_lists.size());
@@ -327,7 +406,7 @@ void WalkSlot(Walk& walk, uint32_t k, bool full) {
 
   if (walk.refused) {
     cache.refusals[k] = walk.refusal;
-  } else {
+  } else if (!cache.refusals.empty()) {
     cache.refusals.erase(k);
   }
 }
@@ -353,7 +432,6 @@ void WalkModel(std::shared_ptr<Definition> const& root) {
   // aside, which it refuses), so clearing the registry's records clears
   // every record the walk fills.
   cache.Reset();
-  if (++cache.epoch == 0) ++cache.epoch;  // 0 is every instance's "never"
   ForgetDefinitionsPlacements();
 
   cache.root = root.get();
@@ -372,11 +450,11 @@ void WalkModel(std::shared_ptr<Definition> const& root) {
   constexpr size_t kAhead = 8;
   const size_t n = cache.top_ids.size();
   cache.slots.assign(n, Slot());
+  // Only the index is read here: the entities themselves are loaded a
+  // few slots ahead of their walk, below.
   for (size_t k = 0; k < n; ++k) {
     if (k + kAhead < n) SketchupManager::PrefetchEntity(cache.top_ids[k + kAhead]);
-    Entity* entity = SketchupManager::FindEntity(cache.top_ids[k]);
-    if (!entity || !entity->IsInstance()) continue;
-    cache.slots[k].entity = entity;
+    cache.slots[k].entity = SketchupManager::FindEntity(cache.top_ids[k]);
   }
   // Each slot's walk, in order.
   Walk walk;
@@ -384,9 +462,14 @@ void WalkModel(std::shared_ptr<Definition> const& root) {
     if (k + kAhead < n && cache.slots[k + kAhead].entity) {
       char const* ahead = reinterpret_cast<char const*>(cache.slots[k + kAhead].entity);
       for (size_t line = 0; line < sizeof(Instance); line += 64) __builtin_prefetch(ahead + line);
+      __builtin_prefetch(ahead + sizeof(Instance) - 1);
     }
     Entity* entity = cache.slots[k].entity;
     if (!entity) continue;
+    if (!entity->IsInstance()) {
+      cache.slots[k].entity = nullptr;
+      continue;
+    }
     Instance& instance = static_cast<Instance&>(*entity);
     Instance::ApplyState& state = StateOf(instance);
     if (state.top_slot == kNoSlot) {

@@ -1,6 +1,7 @@
 // Instances, and the front end's edits of them.
 #include "sketchup/instance.h"
 
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -16,7 +17,10 @@ void Instance::UpdateTransform() {
       edit_matrix = Float4x4();
     }
   } else {
-    edit_matrix = Float4x4();
+    // Written only when it is not the identity already (bit for bit): the
+    // pass reaches every instance, and a store would dirty a line of each.
+    static const Float4x4 identity;
+    if (std::memcmp(edit_matrix.Data(), identity.Data(), sizeof(float) * 16) != 0) edit_matrix = identity;
   }
 }
 

@@ -73,6 +73,15 @@ class Instance : public Entity {
     bool reached = false;                // reached by the walk
   };
   ApplyState apply;
+  // The entity registry's answer for `definition_id` when its generation was
+  // `generation` (SketchupManager::RegistryGeneration): a full walk of an
+  // unchanged registry finds every definition without a lookup.
+  struct DefinitionLookup {
+    uint64_t generation = 0;  // 0: none yet
+    int id = 0;
+    Entity* found = nullptr;
+  };
+  DefinitionLookup lookup;
 };
 
 }  // namespace Vorlux
