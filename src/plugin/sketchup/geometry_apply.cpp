@@ -14,6 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include <vorlux/item.h>
 
 #include "materials/su_material.h"
@@ -248,31 +252,28 @@ bool RefuseNesting(Walk& walk, Definition const& definition) {
 
 // a x b as Float4x4::operator* computes it, element for element (each sum
 // from 0 in the same order, so the same rounding), a row at a time.
-// Written out so that the compiler computes a row's four sums side by side.
 inline Float4x4 Multiply(Float4x4 const& a, Float4x4 const& b) {
   std::array<float, 16> out;
   float const* x = a.Data();
   float const* y = b.Data();
+#if defined(__SSE__)
+  __m128 const y0 = _mm_loadu_ps(y), y1 = _mm_loadu_ps(y + 4), y2 = _mm_loadu_ps(y + 8), y3 = _mm_loadu_ps(y + 12);
   for (size_t r = 0; r < 4; ++r) {
-    float const x0 = x[4 * r], x1 = x[4 * r + 1], x2 = x[4 * r + 2], x3 = x[4 * r + 3];
-    float* o = out.data() + 4 * r;
-    o[0] = 0.0f + x0 * y[0];
-    o[1] = 0.0f + x0 * y[1];
-    o[2] = 0.0f + x0 * y[2];
-    o[3] = 0.0f + x0 * y[3];
-    o[0] += x1 * y[4];
-    o[1] += x1 * y[5];
-    o[2] += x1 * y[6];
-    o[3] += x1 * y[7];
-    o[0] += x2 * y[8];
-    o[1] += x2 * y[9];
-    o[2] += x2 * y[10];
-    o[3] += x2 * y[11];
-    o[0] += x3 * y[12];
-    o[1] += x3 * y[13];
-    o[2] += x3 * y[14];
-    o[3] += x3 * y[15];
+    __m128 row = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_set1_ps(x[4 * r]), y0));
+    row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(x[4 * r + 1]), y1));
+    row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(x[4 * r + 2]), y2));
+    row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(x[4 * r + 3]), y3));
+    _mm_storeu_ps(out.data() + 4 * r, row);
   }
+#else
+  for (size_t r = 0; r < 4; ++r) {
+    for (size_t c = 0; c < 4; ++c) {
+      float sum = 0.0f;
+      for (size_t k = 0; k < 4; ++k) sum += x[4 * r + k] * y[4 * k + c];
+      out[4 * r + c] = sum;
+    }
+  }
+#endif
   return Float4x4(out);
 }
 
@@ -426,6 +427,54 @@ void ForgetDefinitionsPlacements() {
   }
 }
 
+// What a walk from `entity` will most likely place, when this walk has
+// already met it: its placed definition, and the record it fills under
+// `material_id`. Hints for loading them early, read without side effects.
+Placed const* PlacedHint(Entity const* entity) {
+  if (!entity || !entity->IsInstance()) return nullptr;
+  Instance const& instance = static_cast<Instance const&>(*entity);
+  Instance::DefinitionLookup const& lookup = instance.lookup;
+  if (!lookup.found || lookup.id != instance.definition_id ||
+      lookup.generation != SketchupManager::RegistryGeneration() || !lookup.found->IsDefinition())
+    return nullptr;
+  Definition const* definition = static_cast<Definition const*>(lookup.found);
+  if (definition->apply_epoch != cache.epoch) return nullptr;
+  return static_cast<Placed const*>(definition->apply_placed);
+}
+
+MeshMaterialMap const* RecordHint(Placed const* placed, int material_id) {
+  if (placed)
+    for (Placed::Record const& entry : placed->records)
+      if (entry.material_id == material_id) return entry.record;
+  return nullptr;
+}
+
+// Loads the records a top-level entity's walk will fill (its own and its
+// direct children's), or with `arrays` their arrays' ends.
+void PrefetchRecords(Entity const* entity, bool arrays) {
+  Placed const* placed = PlacedHint(entity);
+  if (!placed) return;
+  int const material_id = static_cast<Instance const*>(entity)->material_id;
+  auto load = [arrays](MeshMaterialMap const* record) {
+    if (!record) return;
+    if (arrays) {
+      __builtin_prefetch(record->placed.data() + record->placed.size());
+      __builtin_prefetch(record->slots.data() + record->slots.size());
+    } else {
+      __builtin_prefetch(&record->placed);
+      __builtin_prefetch(&record->walk_mark);
+    }
+  };
+  load(RecordHint(placed, material_id));
+  if (placed->definition->proxy) return;
+  for (Entity const* child : placed->children) {
+    Placed const* inner = PlacedHint(child);
+    if (!inner) continue;
+    int const own = static_cast<Instance const*>(child)->material_id;
+    load(RecordHint(inner, own != -1 ? own : material_id));
+  }
+}
+
 // The whole model from its top-level slots, as from scratch.
 void WalkModel(std::shared_ptr<Definition> const& root) {
   // Every definition the walk can place is in the registry (the root
@@ -456,7 +505,10 @@ void WalkModel(std::shared_ptr<Definition> const& root) {
     if (k + kAhead < n) SketchupManager::PrefetchEntity(cache.top_ids[k + kAhead]);
     cache.slots[k].entity = SketchupManager::FindEntity(cache.top_ids[k]);
   }
-  // Each slot's walk, in order.
+  // Each slot's walk, in order. The instance is loaded kAhead slots
+  // before its walk; then, once it is in, the record it will most likely
+  // fill; then, once that is in, the ends of the record's arrays.
+  constexpr size_t kRecordAhead = 4, kArraysAhead = 1;
   Walk walk;
   for (size_t k = 0; k < n; ++k) {
     if (k + kAhead < n && cache.slots[k + kAhead].entity) {
@@ -464,6 +516,8 @@ void WalkModel(std::shared_ptr<Definition> const& root) {
       for (size_t line = 0; line < sizeof(Instance); line += 64) __builtin_prefetch(ahead + line);
       __builtin_prefetch(ahead + sizeof(Instance) - 1);
     }
+    if (k + kRecordAhead < n) PrefetchRecords(cache.slots[k + kRecordAhead].entity, false);
+    if (k + kArraysAhead < n) PrefetchRecords(cache.slots[k + kArraysAhead].entity, true);
     Entity* entity = cache.slots[k].entity;
     if (!entity) continue;
     if (!entity->IsInstance()) {
