@@ -226,7 +226,9 @@ Placed* PlacedOf(Instance& instance) {
   if (!state.resolved) {
     // The registry answers as it did while it has not changed.
     Instance::DefinitionLookup& lookup = instance.lookup;
-    const uint64_t generation = SketchupManager::RegistryGeneration();
+    // (The registry does not change during a walk: the cache holds its
+    // generation from the walk's start.)
+    const uint64_t generation = cache.registry_generation;
     if (lookup.generation != generation || lookup.id != instance.definition_id) {
       lookup.generation = generation;
       lookup.id = instance.definition_id;
@@ -435,7 +437,7 @@ Placed const* PlacedHint(Entity const* entity) {
   Instance const& instance = static_cast<Instance const&>(*entity);
   Instance::DefinitionLookup const& lookup = instance.lookup;
   if (!lookup.found || lookup.id != instance.definition_id ||
-      lookup.generation != SketchupManager::RegistryGeneration() || !lookup.found->IsDefinition())
+      lookup.generation != cache.registry_generation || !lookup.found->IsDefinition())
     return nullptr;
   Definition const* definition = static_cast<Definition const*>(lookup.found);
   if (definition->apply_epoch != cache.epoch) return nullptr;
@@ -481,6 +483,7 @@ void WalkModel(std::shared_ptr<Definition> const& root) {
   // aside, which it refuses), so clearing the registry's records clears
   // every record the walk fills.
   cache.Reset();
+  cache.registry_generation = SketchupManager::RegistryGeneration();
   ForgetDefinitionsPlacements();
 
   cache.root = root.get();
@@ -496,7 +499,7 @@ void WalkModel(std::shared_ptr<Definition> const& root) {
 
   // The top-level entities. Lookups and instances are scattered in
   // memory; loading a few ahead overlaps their cache misses.
-  constexpr size_t kAhead = 8;
+  constexpr size_t kAhead = 16;
   const size_t n = cache.top_ids.size();
   cache.slots.assign(n, Slot());
   // Only the index is read here: the entities themselves are loaded a
@@ -508,7 +511,7 @@ void WalkModel(std::shared_ptr<Definition> const& root) {
   // Each slot's walk, in order. The instance is loaded kAhead slots
   // before its walk; then, once it is in, the record it will most likely
   // fill; then, once that is in, the ends of the record's arrays.
-  constexpr size_t kRecordAhead = 4, kArraysAhead = 1;
+  constexpr size_t kRecordAhead = 6, kArraysAhead = 2;
   Walk walk;
   for (size_t k = 0; k < n; ++k) {
     if (k + kAhead < n && cache.slots[k + kAhead].entity) {

@@ -1,7 +1,6 @@
 // Instances, and the front end's edits of them.
 #include "sketchup/instance.h"
 
-#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -9,20 +8,6 @@
 #include "sketchup/su_manager.h"
 
 namespace Vorlux {
-
-void Instance::UpdateTransform() {
-  if (edit_mode) {
-    if (!edit_matrix.IsIdentity()) {
-      transform = transform * edit_matrix;
-      edit_matrix = Float4x4();
-    }
-  } else {
-    // Written only when it is not the identity already (bit for bit): the
-    // pass reaches every instance, and a store would dirty a line of each.
-    static const Float4x4 identity;
-    if (std::memcmp(edit_matrix.Data(), identity.Data(), sizeof(float) * 16) != 0) edit_matrix = identity;
-  }
-}
 
 void Instance::Add(InstanceRecord const& record, std::vector<Float4x4> placements, bool edit) {
   auto instance = std::make_shared<Instance>(record.id);

@@ -4,6 +4,7 @@
 // of their own, whether it is visible, and whether it lies inside the
 // component the user is editing.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -31,8 +32,20 @@ class Instance : public Entity {
   explicit Instance(int id) : Entity(id, kInstance) {}
 
   // Folds a pending edit transform into `transform` once (edit mode), or
-  // drops it (not in edit mode). Called for every instance the pass reaches.
-  void UpdateTransform();
+  // drops it (not in edit mode). Called for every instance the pass reaches,
+  // so the identity is written only when it is not there already (bit for
+  // bit): a store would dirty a line of each.
+  void UpdateTransform() {
+    static const Float4x4 identity;
+    if (edit_mode) {
+      if (!edit_matrix.IsIdentity()) {
+        transform = transform * edit_matrix;
+        edit_matrix = identity;
+      }
+    } else if (std::memcmp(edit_matrix.Data(), identity.Data(), sizeof(float) * 16) != 0) {
+      edit_matrix = identity;
+    }
+  }
 
   // The front end's edits of the registry's instances (ExtInstance).
   //
