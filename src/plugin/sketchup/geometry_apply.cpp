@@ -72,6 +72,7 @@ struct Placed {
   };
   std::vector<Record> records;
   uint64_t walk_mark = 0;  // last walk that listed it in Walk::placed
+  uint32_t on_path = 0;    // times it is being expanded by the walk now
 };
 
 // What one top-level slot's last walk touched, as ranges of the flat lists.
@@ -102,7 +103,11 @@ struct Cache {
   Definition const* root = nullptr;
   std::vector<int> top_ids;             // the root's child list
   std::vector<DefinitionPrint> prints;  // the definition registry, in id order
-  std::unordered_map<Definition const*, Placed> placed;
+  // The placed definitions, each named by its definition's apply_placed
+  // for this epoch; the first `placed_used` are this epoch's, and the
+  // rest keep their storage for the next.
+  std::vector<std::unique_ptr<Placed>> placed_pool;
+  size_t placed_used = 0;
   std::vector<Slot> slots;
   std::vector<Placed*> placed_lists;
   std::vector<MeshMaterialMap*> record_lists;
@@ -122,7 +127,7 @@ struct Cache {
     root = nullptr;
     top_ids.clear();
     prints.clear();
-    placed.clear();
+    placed_used = 0;
     slots.clear();
     placed_lists.clear();
     record_lists.clear();
@@ -142,7 +147,7 @@ struct Walk {
   uint32_t slot = 0;
   uint64_t mark = 0;                      // MeshMaterialMap::walk_mark of this walk
   bool full = true;                       // matrices go straight into the records
-  std::vector<Definition const*> path;    // definitions being expanded, outermost first
+  size_t depth = 0;                       // definitions being expanded (Placed::on_path)
   std::vector<Placed*> placed;            // definitions placed, no duplicates
   std::vector<MeshMaterialMap*> records;  // records given matrices, no duplicates
   // A re-walk's matrices per record, in the order of `records` (the first
@@ -204,19 +209,22 @@ Placed* Resolve(Entity* entity) {
   if (!entity || !entity->IsDefinition() || entity == cache.root) return nullptr;
   Definition* definition = static_cast<Definition*>(entity);
   if (definition->apply_epoch == cache.epoch) return static_cast<Placed*>(definition->apply_placed);
-  auto [it, inserted] = cache.placed.try_emplace(definition);
-  Placed& placed = it->second;
+  if (cache.placed_used == cache.placed_pool.size()) cache.placed_pool.push_back(std::make_unique<Placed>());
+  Placed& placed = *cache.placed_pool[cache.placed_used++];
   definition->apply_epoch = cache.epoch;
   definition->apply_placed = &placed;
-  if (inserted) {
-    placed.definition = definition;
-    placed.children.reserve(definition->child_ids.size());
-    for (int id : definition->child_ids) {
-      Entity* child = SketchupManager::FindEntity(id);
-      if (!child) continue;
-      placed.children.push_back(child);
-      if (child->IsInstance()) NoteParent(static_cast<Instance&>(*child), definition);
-    }
+  placed.definition = definition;
+  placed.children.clear();
+  placed.slots.clear();
+  placed.records.clear();
+  placed.walk_mark = 0;
+  placed.on_path = 0;
+  placed.children.reserve(definition->child_ids.size());
+  for (int id : definition->child_ids) {
+    Entity* child = SketchupManager::FindEntity(id);
+    if (!child) continue;
+    placed.children.push_back(child);
+    if (child->IsInstance()) NoteParent(static_cast<Instance&>(*child), definition);
   }
   return &placed;
 }
@@ -242,12 +250,12 @@ Placed* PlacedOf(Instance& instance) {
 
 // True when placing `definition` once more would recurse into itself (or
 // nest beyond any real model).
-bool RefuseNesting(Walk& walk, Definition const& definition) {
-  bool const cycle = std::find(walk.path.begin(), walk.path.end(), &definition) != walk.path.end();
-  if (!cycle && walk.path.size() < kMaxNesting) return false;
+bool RefuseNesting(Walk& walk, Placed const& placed) {
+  bool const cycle = placed.on_path != 0;
+  if (!cycle && walk.depth < kMaxNesting) return false;
   if (!walk.refused) {
     walk.refused = true;
-    walk.refusal = {definition.id, cycle};
+    walk.refusal = {placed.definition->id, cycle};
   }
   return true;
 }
@@ -340,7 +348,7 @@ void Visit(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) 
   Placed* placed = PlacedOf(instance);
   if (!placed) return;
   Definition& definition = *placed->definition;
-  if (RefuseNesting(walk, definition)) return;
+  if (RefuseNesting(walk, *placed)) return;
   if (instance.material_id != -1) material_id = instance.material_id;
 
   // The local transforms.
@@ -358,14 +366,16 @@ void Visit(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) 
     placed->walk_mark = walk.mark;
     walk.placed.push_back(placed);
   }
-  walk.path.push_back(&definition);
+  ++placed->on_path;
+  ++walk.depth;
   for (size_t k = 0; k < local_count; ++k) {
     const Float4x4 world = Multiply(locals[k], parent);
     AddPlacement(walk, *placed, world, material_id);
     if (definition.proxy) continue;
     for (Entity* child : placed->children) Visit(walk, *child, world, material_id);
   }
-  walk.path.pop_back();
+  --placed->on_path;
+  --walk.depth;
 }
 
 // Walks one top-level slot and files what it touched. A re-walk (`full`
@@ -415,7 +425,6 @@ void WalkSlot(Walk& walk, uint32_t k, bool full) {
 }
 
 void ClearWalk(Walk& walk) {
-  walk.path.clear();
   walk.placed.clear();
   walk.records.clear();
   walk.refused = false;
@@ -701,9 +710,9 @@ void WalkChanges() {
     }
   };
   auto mark_placing = [&](Definition const* parent, uint32_t why) {
-    auto it = cache.placed.find(parent);
-    if (it == cache.placed.end()) return;
-    for (uint32_t k : it->second.slots) mark(k, why);
+    // A parent is a definition this epoch placed (so one still registered).
+    if (parent->apply_epoch != cache.epoch) return;
+    for (uint32_t k : static_cast<Placed const*>(parent->apply_placed)->slots) mark(k, why);
   };
   // The definitions a placement of `from` places, itself included.
   auto add_reach = [&](std::vector<Definition const*>& defs, Placed* from) {
