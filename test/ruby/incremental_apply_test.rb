@@ -22,7 +22,7 @@ VorluxTest.load_plugin
 VorluxTest.load_probe
 
 class IncrementalApplyTest < Minitest::Test
-  SEEDS = [11, 23, 37, 41].freeze
+  SEEDS = [11, 23, 37, 41, 53, 67].freeze
   STEPS = 10 # applications per seed, each after one to four edits
 
   def fresh(model)

@@ -152,6 +152,7 @@ int Definition::SlotOf(MaterialPtr const& material, int& next_slot) {
   auto it = material_slots.find(material);
   if (it != material_slots.end()) return it->second;
   material_slots.emplace(material, next_slot);
+  ++slots_version;
   return next_slot++;
 }
 
@@ -244,6 +245,7 @@ void Definition::ClearGeometry() {
   face_materials.clear();
   std::vector<Face>().swap(faces);
   material_slots.clear();
+  ++slots_version;
   // The records destroy their scatter and material map nodes.
   material_maps.clear();
 }

@@ -107,10 +107,14 @@ class Definition : public Entity {
   std::shared_ptr<Proxy> proxy;               // geometry that replaces the mesh
   FaceMaterials face_materials;               // face id -> material (null: none)
   std::map<MaterialPtr, int> material_slots;  // material (null too) -> slot
-  std::vector<Face> faces;                    // faces of the last evaluated stream
-  int num_entities = 0;                       // stored for the front end only
-  size_t num_polys = 0;                       // triangles of the last stream
-  bool materials_dirty = false;               // a face material changed since 114 was written
+  // Moves whenever a slot is added or the slots are cleared (code that
+  // writes material_slots directly bumps it too): the application checks
+  // this, and the slots' count, instead of reading every slot again.
+  uint64_t slots_version = 0;
+  std::vector<Face> faces;       // faces of the last evaluated stream
+  int num_entities = 0;          // stored for the front end only
+  size_t num_polys = 0;          // triangles of the last stream
+  bool materials_dirty = false;  // a face material changed since 114 was written
   // placement material id (-1: none) -> the record of this definition under it
   std::map<int, std::shared_ptr<MeshMaterialMap>> material_maps;
   std::vector<int> child_ids;  // instances placed directly inside

@@ -171,11 +171,23 @@ uint64_t walk_marks = 0;
 struct Wiring {
   bool valid = false;
   ApiNode* group = nullptr;
-  unsigned n = 0;                                        // placement inputs
-  uint64_t created = 0, destroyed = 0;                   // record counts then
-  std::vector<uint64_t> owner_digests;                   // definitions with geometry, in id order
-  std::vector<std::pair<int, ApiNode*>> material_nodes;  // as looked up
-  std::vector<ApiNode*> inputs;                          // input k at k - 1
+  unsigned n = 0;                       // placement inputs
+  uint64_t created = 0, destroyed = 0;  // record counts then
+  // What the records' wiring read from the registered definitions, in id
+  // order (each record keeps its owner's OwnerDigest of then): while
+  // every definition has the same geometry, proxy and slots and every slot
+  // material the same engine node, those digests still hold.
+  struct OwnerPrint {
+    Definition const* definition;
+    ApiNode const* mesh;  // GetMesh()
+    Proxy const* proxy;
+    size_t slot_count;
+    uint64_t slots_version;
+  };
+  std::vector<OwnerPrint> owners;
+  std::vector<std::pair<SuMaterial const*, ApiNode const*>> slot_materials;  // distinct, with their nodes
+  std::vector<std::pair<int, ApiNode*>> material_nodes;                      // as looked up
+  std::vector<ApiNode*> inputs;                                              // input k at k - 1
 };
 Wiring wiring;
 std::vector<MeshMaterialMap*> touched_records;  // by the last re-walk
@@ -401,8 +413,7 @@ void WalkSlot(Walk& walk, uint32_t k, bool full) {
       placed->slots.push_back(k);
     }
   } else {
-    for (uint32_t p = slot.placed_begin; p < slot.placed_end; ++p)
-      cache.placed_lists.push_back(cache.placed_lists[p]);
+    for (uint32_t p = slot.placed_begin; p < slot.placed_end; ++p) cache.placed_lists.push_back(cache.placed_lists[p]);
     for (Placed* placed : walk.placed) {
       auto first = cache.placed_lists.begin() + placed_begin;
       if (std::find(first, cache.placed_lists.end(), placed) != cache.placed_lists.end()) continue;
@@ -445,8 +456,8 @@ Placed const* PlacedHint(Entity const* entity) {
   if (!entity || !entity->IsInstance()) return nullptr;
   Instance const& instance = static_cast<Instance const&>(*entity);
   Instance::DefinitionLookup const& lookup = instance.lookup;
-  if (!lookup.found || lookup.id != instance.definition_id ||
-      lookup.generation != cache.registry_generation || !lookup.found->IsDefinition())
+  if (!lookup.found || lookup.id != instance.definition_id || lookup.generation != cache.registry_generation ||
+      !lookup.found->IsDefinition())
     return nullptr;
   Definition const* definition = static_cast<Definition const*>(lookup.found);
   if (definition->apply_epoch != cache.epoch) return nullptr;
@@ -874,14 +885,24 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
   if (!wiring.valid || group != wiring.group || MeshMaterialMap::CreatedCount() != wiring.created ||
       MeshMaterialMap::DestroyedCount() != wiring.destroyed)
     return false;
-  size_t d = 0;
-  for (auto const& entry : SketchupManager::Definitions()) {
-    Definition const* definition = entry.second.get();
-    if (!definition || !definition->HasGeometry()) continue;
-    if (d >= wiring.owner_digests.size() || MeshMaterialMap::OwnerDigest(*definition) != wiring.owner_digests[d++])
+  // The definitions are those the walk read (it is still valid): its
+  // prints list them in registry order, in one array, where the registry
+  // is a tree. A slot's material is checked once however many slots it
+  // fills.
+  std::vector<Wiring::OwnerPrint> const& owners = wiring.owners;
+  if (owners.size() != cache.prints.size()) return false;
+  for (size_t d = 0; d < owners.size(); ++d) {
+    if (d + 4 < owners.size() && owners[d + 4].definition) __builtin_prefetch(owners[d + 4].definition);
+    Definition const* definition = owners[d].definition;
+    if (definition != cache.prints[d].definition) return false;
+    if (!definition) continue;
+    if (definition->GetMesh() != owners[d].mesh || definition->proxy.get() != owners[d].proxy ||
+        definition->material_slots.size() != owners[d].slot_count ||
+        definition->slots_version != owners[d].slots_version)
       return false;
   }
-  if (d != wiring.owner_digests.size()) return false;
+  for (auto const& [material, node] : wiring.slot_materials)
+    if (material->GetNode() != node) return false;
   for (auto const& [material_id, node] : wiring.material_nodes)
     if (material_node(material_id) != node) return false;
   if (touched_unwired) return false;  // a record would make a node, and an input
@@ -908,8 +929,9 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
     Splice(*record);
     record->ClearMatrices();
     if (!record->placed.empty()) record->SetMaterial(material_node(record->key));
-    std::shared_ptr<Definition> definition = record->owner.lock();
-    ApiNode* scatter = WriteRecord(*record, definition.get(), record->owner_digest);
+    // Its owner is alive: the walk that touched it found it registered,
+    // and the registry has not changed since.
+    ApiNode* scatter = WriteRecord(*record, record->owner_definition, record->owner_digest);
     if (scatter) wiring.inputs[record->group_pin - 1] = scatter;
   }
   for (uint32_t k = 1; k <= wiring.n; ++k) ConnectInput(group, k, wiring.inputs[k - 1]);
@@ -986,11 +1008,24 @@ bool SketchupManager::ApplyGeometryLocal() {
   wiring = Wiring();
   wiring.inputs.reserve(n);
   uint32_t pin = 1;
+  wiring.owners.reserve(Definitions().size());
   for (auto& entry : Definitions()) {
     Definition* definition = entry.second.get();
-    if (!definition || !definition->HasGeometry()) continue;
+    if (!definition) {
+      wiring.owners.push_back({});
+      continue;
+    }
+    wiring.owners.push_back({definition, definition->GetMesh(), definition->proxy.get(),
+                             definition->material_slots.size(), definition->slots_version});
+    if (!definition->HasGeometry()) continue;
     const uint64_t owner_digest = MeshMaterialMap::OwnerDigest(*definition);
-    wiring.owner_digests.push_back(owner_digest);
+    for (auto const& slot : definition->material_slots) {
+      SuMaterial const* material = slot.first.get();
+      if (!material) continue;
+      auto& known = wiring.slot_materials;
+      if (std::find_if(known.begin(), known.end(), [&](auto const& e) { return e.first == material; }) == known.end())
+        known.emplace_back(material, material->GetNode());
+    }
     for (auto& entry : definition->material_maps) {
       MeshMaterialMap* record = entry.second.get();
       if (!record) continue;

@@ -79,6 +79,30 @@ TEST_F(GeometryApplyTest, SlotMaterialWithAnotherNodeIsRelinked) {
   EXPECT_EQ(map->connectedNodeIx(1), swapped);
 }
 
+// A face painted with a material the definition had no slot for, with no
+// instance changed since the last application: the next one wires the new
+// slot, and the next after that keeps it.
+TEST_F(GeometryApplyTest, FacePaintedBetweenApplicationsGetsItsSlotWired) {
+  auto paint = AddMaterial(40, true);
+  auto other = AddMaterial(41, true);
+  auto d = AddDefinition(20);
+  ASSERT_EQ(Stream(20, 2, {Face{1, 40, 0, 1}, Face{2, 40, 1, 2}}), 1);
+  AddInstance(1, 20);
+  TopLevel({1});
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  ApiNode* map = d->material_maps.at(-1)->material_map;
+  const uint32_t pins = map->pinCount();
+  ASSERT_EQ(map->connectedNodeIx(1), paint->GetNode());
+
+  ASSERT_TRUE(Definition::SetFaceMaterial(20, 2, 41, true));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+    EXPECT_EQ(map->pinCount(), pins + 1);
+    EXPECT_EQ(map->connectedNodeIx(1), paint->GetNode());
+    EXPECT_EQ(map->connectedNodeIx(2), other->GetNode());
+  }
+}
+
 TEST_F(GeometryApplyTest, NestedPlacementsComposeAndInheritTheMaterial) {
   auto leaf = AddDefinition(30);
   ASSERT_EQ(Stream(30, 1), 1);
