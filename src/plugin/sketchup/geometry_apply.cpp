@@ -334,6 +334,17 @@ void AddPlacement(Walk& walk, Placed& placed, Float4x4 const& world, int materia
   }
   if (walk.full) {
     MeshMaterialMap& record = *walk.last_record;
+    // The record's arrays grow by appends spread over many records: the
+    // line a few appends on is fetched for writing now (an address only:
+    // a hint never faults).
+    if (record.placed.size() + 4 < record.placed.capacity()) {
+      const uintptr_t at = reinterpret_cast<uintptr_t>(record.placed.data() + record.placed.size());
+      __builtin_prefetch(reinterpret_cast<void const*>(at + 4 * sizeof(Matrix<float>)), 1);
+    }
+    if (record.slots.size() + 32 < record.slots.capacity()) {
+      const uintptr_t at = reinterpret_cast<uintptr_t>(record.slots.data() + record.slots.size());
+      __builtin_prefetch(reinterpret_cast<void const*>(at + 32 * sizeof(uint32_t)), 1);
+    }
     record.placed.push_back(Spaces::PlacementToEngine(world));
     record.slots.push_back(walk.slot);
     record.matrices_changed = true;
