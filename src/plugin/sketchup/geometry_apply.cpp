@@ -299,7 +299,8 @@ inline Float4x4 Multiply(Float4x4 const& a, Float4x4 const& b) {
   return Float4x4(out);
 }
 
-// The record of `definition` under `material_id`, made when missing.
+// The record of the placed definition under `material_id`, made when
+// missing.
 MeshMaterialMap* RecordOf(Placed& placed, int material_id) {
   for (Placed::Record const& entry : placed.records)
     if (entry.material_id == material_id) return entry.record;
@@ -418,7 +419,8 @@ void WalkSlot(Walk& walk, uint32_t k, bool full) {
   // it placed before as well, so that a definition never forgets a slot.
   const uint32_t placed_begin = static_cast<uint32_t>(cache.placed_lists.size());
   if (slot.placed_begin == slot.placed_end) {
-    // The slot's first walk (walk.placed has no duplicates).
+    // A slot that placed nothing before, so no placed definition lists it
+    // yet (and walk.placed has no duplicates).
     for (Placed* placed : walk.placed) {
       cache.placed_lists.push_back(placed);
       placed->slots.push_back(k);
@@ -460,9 +462,10 @@ void ForgetDefinitionsPlacements() {
   }
 }
 
-// What a walk from `entity` will most likely place, when this walk has
-// already met it: its placed definition, and the record it fills under
-// `material_id`. Hints for loading them early, read without side effects.
+// Hints for loading early what a walk from `entity` will most likely use,
+// read without side effects: its placed definition when this walk has
+// already met it, and that definition's record under `material_id` when
+// this walk has already filled it.
 Placed const* PlacedHint(Entity const* entity) {
   if (!entity || !entity->IsInstance()) return nullptr;
   Instance const& instance = static_cast<Instance const&>(*entity);
