@@ -72,7 +72,7 @@ Pin* ItemImpl::findPin(PinId id) const {
 Pin* ItemImpl::findPin(char const* pinName) const {
   if (!pinName) return nullptr;
   for (auto const& p : pins)
-    if (std::strcmp(p->info->mName, pinName) == 0) return p.get();
+    if (std::strcmp(p->name(), pinName) == 0) return p.get();
   return nullptr;
 }
 

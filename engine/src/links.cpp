@@ -2,6 +2,7 @@
 // internal), value nodes behind value pins, default inputs, and the
 // look-through of linker nodes.
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "engine_state.h"
@@ -66,16 +67,41 @@ Pin* AddPin(ItemImpl* node, ApiPinInfo const* tableInfo) {
   return raw;
 }
 
-Pin* AddDynamicPin(ItemImpl* node, ApiPinInfo const& info, std::string pinName, std::string label) {
+namespace {
+
+// What every dynamic pin of a type shares: no id, no default node, an
+// empty text default.
+ApiPinInfo const* SharedDynamicInfo(PinType type) {
+  static std::map<PinType, ApiPinInfo> infos;  // the engine runs on one thread
+  auto found = infos.find(type);
+  if (found != infos.end()) return &found->second;
+  ApiPinInfo info{};
+  info.mId = kPinUnknown;
+  info.mType = type;
+  info.mName = info.mLabel = info.mDescription = "";
+  info.mStringInfo.mDefaultValue = "";
+  return &infos.emplace(type, info).first->second;
+}
+
+}  // namespace
+
+ApiPinInfo const* Pin::fullInfo() const {
+  if (!dynamic) return info;
+  if (!ownedInfo_) {
+    ownedInfo_ = std::make_unique<ApiPinInfo>(*info);
+    ownedInfo_->mName = ownedName.c_str();
+    ownedInfo_->mLabel = ownedLabel.c_str();
+    ownedInfo_->mDescription = ownedLabel.c_str();
+  }
+  return ownedInfo_.get();
+}
+
+Pin* AddDynamicPin(ItemImpl* node, PinType type, std::string pinName, std::string label) {
   auto pin = std::make_unique<Pin>();
   pin->ownedName = std::move(pinName);
   pin->ownedLabel = std::move(label);
-  pin->ownedInfo = std::make_unique<ApiPinInfo>(info);
-  pin->ownedInfo->mId = kPinUnknown;
-  pin->ownedInfo->mName = pin->ownedName.c_str();
-  pin->ownedInfo->mLabel = pin->ownedLabel.c_str();
-  pin->ownedInfo->mDescription = pin->ownedLabel.c_str();
-  pin->info = pin->ownedInfo.get();
+  pin->info = SharedDynamicInfo(type);
+  pin->dynamic = true;
   pin->owner = node;
   Pin* raw = pin.get();
   node->pins.push_back(std::move(pin));
