@@ -115,9 +115,10 @@ std::vector<std::string> SlotPinNames(ItemImpl const* node, size_t fixed, std::v
 
 // Whether the node's slot inputs already are what the full rule below
 // gives, for the usual case of a map on one mesh: one input per slot, in
-// slot order, each named after its slot, every slot plain and none twice.
-// Nothing is allocated, so that linking every slot (each link evaluates
-// the node) stays cheap.
+// slot order, each named after its slot, every slot plain. (Slots that
+// match the inputs so are distinct: the rule, the only maker of slot
+// inputs, never names two alike.) Nothing is allocated, so that linking
+// every slot, each link evaluating the node, stays cheap.
 bool SlotPinsMatchMesh(ItemImpl const* node, size_t fixed, ItemImpl const* geometry) {
   geometry = geometry ? LookThrough(const_cast<ItemImpl*>(geometry)) : nullptr;
   if (!geometry || geometry == node) return false;
@@ -127,8 +128,6 @@ bool SlotPinsMatchMesh(ItemImpl const* node, size_t fixed, ItemImpl const* geome
   for (size_t i = 0; i < slots->size(); ++i) {
     std::string const& slot = (*slots)[i];
     if (node->pins[fixed + i]->ownedName != slot || !PlainSlotName(node, fixed, slot)) return false;
-    for (size_t j = 0; j < i; ++j)
-      if ((*slots)[j] == slot) return false;
   }
   return true;
 }
