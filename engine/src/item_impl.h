@@ -219,6 +219,9 @@ void QueueEvent(uint32_t type, ItemImpl* item, ItemImpl* owner = nullptr, uint32
 void ForgetObservationsOf(ItemImpl* item);
 // False when nothing is observed: callers skip working out event details.
 bool AnyObservers();
+// Whether QueueEvent would queue this event (some observation wants it):
+// callers skip working out details nobody hears of.
+bool WouldQueue(uint32_t type, ItemImpl* item, ItemImpl* owner = nullptr);
 // True while events wait for delivery or are being delivered: they name
 // items (and their owners) that must stay readable until then.
 bool EventsInFlight();

@@ -138,9 +138,9 @@ void SetPinInput(Pin* pin, ItemImpl* input, bool ownsInput) {
   DetachPinInputQuiet(pin);
   if (old && oldOwned) DestroyItem(old);  // its ownerPin still names this pin
 
-  // Pin indices are only worked out when somebody may hear of them: big
-  // groups link thousands of inputs.
-  bool observed = AnyObservers();
+  // Pin indices are only worked out when somebody hears of them: big
+  // groups link thousands of inputs, and observers (of the scene, of
+  // materials) are the rule.
   if (input) {
     pin->input = input;
     pin->ownsInput = ownsInput;
@@ -148,12 +148,14 @@ void SetPinInput(Pin* pin, ItemImpl* input, bool ownsInput) {
     if (ownsInput) {
       input->ownerPin = pin;
       input->ownerGraph = nullptr;
-      if (observed) QueueEvent(Event::ITEM_ADDED, input, pin->owner, pin->owner->pinIndex(pin));
-    } else if (observed) {
+      if (WouldQueue(Event::ITEM_ADDED, input, pin->owner))
+        QueueEvent(Event::ITEM_ADDED, input, pin->owner, pin->owner->pinIndex(pin));
+    } else {
       QueueEvent(Event::DESTINATION_ADDED, input);
     }
   }
-  if (observed) QueueEvent(Event::CONNECTION_CHANGED, pin->owner, nullptr, kInvalidIndex, pin->owner->pinIndex(pin));
+  if (WouldQueue(Event::CONNECTION_CHANGED, pin->owner))
+    QueueEvent(Event::CONNECTION_CHANGED, pin->owner, nullptr, kInvalidIndex, pin->owner->pinIndex(pin));
 }
 
 ItemImpl* CreateValueNodeFor(Pin* pin) {
@@ -188,7 +190,9 @@ bool Reaches(ItemImpl* from, ItemImpl* to) {
   // seen all it can reach (none). The check so costs about twice the
   // smaller of the two: linking a scatter into a big group looks at the
   // scatter's few inputs or the group's few uses, never the whole graph
-  // behind the group.
+  // behind the group. The down side goes first: a node being built, which
+  // nothing uses yet, takes its inputs (a material map its materials, with
+  // their many pins) after one look at its uses.
   if (from == to) return true;
   static uint64_t checks = 0;
   static std::vector<ItemImpl*> up, down;  // reused: the engine runs on one thread
@@ -198,15 +202,6 @@ bool Reaches(ItemImpl* from, ItemImpl* to) {
   from->upMark = mark;
   to->downMark = mark;
   while (!up.empty() && !down.empty()) {
-    ItemImpl* n = up.back();
-    up.pop_back();
-    for (auto const& p : n->pins) {
-      ItemImpl* in = p->input;
-      if (!in || in->upMark == mark) continue;
-      if (in->downMark == mark) return true;
-      in->upMark = mark;
-      up.push_back(in);
-    }
     ItemImpl* m = down.back();
     down.pop_back();
     for (Destination const& d : m->destinations) {
@@ -215,6 +210,16 @@ bool Reaches(ItemImpl* from, ItemImpl* to) {
       if (user->upMark == mark) return true;
       user->downMark = mark;
       down.push_back(user);
+    }
+    if (down.empty()) break;
+    ItemImpl* n = up.back();
+    up.pop_back();
+    for (auto const& p : n->pins) {
+      ItemImpl* in = p->input;
+      if (!in || in->upMark == mark) continue;
+      if (in->downMark == mark) return true;
+      in->upMark = mark;
+      up.push_back(in);
     }
   }
   return false;

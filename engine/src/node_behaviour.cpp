@@ -61,6 +61,7 @@ class SlotNameList {
     if (seen_.insert(s).second) names_.push_back(s);
   }
   std::vector<std::string>& names() { return names_; }
+  void reserve(size_t count) { names_.reserve(count); }
 
  private:
   static constexpr size_t kLinear = 16;
@@ -68,7 +69,7 @@ class SlotNameList {
   std::unordered_set<std::string> seen_;  // once names_ holds kLinear
 };
 
-void SlotNames(ItemImpl const* geometry, SlotNameList& names, std::unordered_set<ItemImpl const*>& visited) {
+void SlotNamesBelow(ItemImpl const* geometry, SlotNameList& names, std::unordered_set<ItemImpl const*>& visited) {
   geometry = LookThrough(const_cast<ItemImpl*>(geometry));
   if (!geometry || !visited.insert(geometry).second) return;
   if (AttributeValue const* a = geometry->findAttr(kAttrSlotNames)) {
@@ -77,31 +78,53 @@ void SlotNames(ItemImpl const* geometry, SlotNameList& names, std::unordered_set
     return;
   }
   for (auto const& p : geometry->pins)
-    if (p->info->mType == PT_GEOMETRY && p->input) SlotNames(p->input, names, visited);
+    if (p->info->mType == PT_GEOMETRY && p->input) SlotNamesBelow(p->input, names, visited);
+}
+
+// The same for the map `node` on `geometry`; a mesh, the usual geometry,
+// needs no record of what was visited.
+void SlotNames(ItemImpl const* node, ItemImpl const* geometry, SlotNameList& names) {
+  ItemImpl const* looked = geometry ? LookThrough(const_cast<ItemImpl*>(geometry)) : nullptr;
+  if (!looked || looked == node) return;
+  if (AttributeValue const* a = looked->findAttr(kAttrSlotNames)) {
+    if (auto const* v = std::get_if<std::vector<std::string>>(&a->values)) {
+      names.reserve(v->size());
+      for (std::string const& s : *v) names.add(s);
+    }
+    return;
+  }
+  std::unordered_set<ItemImpl const*> visited{node};
+  SlotNamesBelow(looked, names, visited);
 }
 
 // Whether a slot's pin is named after it as it is: a name that is not
 // empty, "type", "name" or that of a static pin.
+// The first letters are compared first: this runs for every slot at every
+// evaluation.
 bool PlainSlotName(ItemImpl const* node, size_t fixed, std::string const& slot) {
-  if (slot.empty() || slot == "type" || slot == "name") return false;
-  for (size_t i = 0; i < fixed && i < node->pins.size(); ++i)
-    if (slot == node->pins[i]->info->mName) return false;
+  if (slot.empty()) return false;
+  if (slot.size() == 4 && (slot == "type" || slot == "name")) return false;
+  for (size_t i = 0; i < fixed && i < node->pins.size(); ++i) {
+    char const* pin = node->pins[i]->info->mName;
+    if (slot[0] == pin[0] && slot == pin) return false;
+  }
   return true;
 }
 
 // Pin names stay unique per node (callers find pins by name) and are never
 // empty, "type" or "name": a slot named like a static pin, or so, gets " 2"
-// (" 3", ...) after its name; its label keeps the slot name.
-std::vector<std::string> SlotPinNames(ItemImpl const* node, size_t fixed, std::vector<std::string> const& slots) {
-  // Distinct plain names (SlotNames leaves no repeats) are the pin names.
+// (" 3", ...) after its name; its label keeps the slot name. Slots that are
+// all distinct (SlotNames leaves no repeats) and plain keep their names:
+// then `names` stays empty and the slots are the names.
+bool RenameSlots(ItemImpl const* node, size_t fixed, std::vector<std::string> const& slots,
+                 std::vector<std::string>& names) {
   if (std::all_of(slots.begin(), slots.end(),
                   [&](std::string const& slot) { return PlainSlotName(node, fixed, slot); }))
-    return slots;
+    return false;
   std::set<std::string> taken{"", "type", "name"};
   for (size_t i = 0; i < fixed && i < node->pins.size(); ++i) taken.insert(node->pins[i]->info->mName);
   std::set<std::string> used(taken);
   used.insert(slots.begin(), slots.end());
-  std::vector<std::string> names;
   for (std::string const& slot : slots) {
     std::string name = slot;
     for (int k = 2; name == slot ? taken.count(name) != 0 : used.count(name) != 0; ++k)
@@ -110,7 +133,7 @@ std::vector<std::string> SlotPinNames(ItemImpl const* node, size_t fixed, std::v
     taken.insert(name);
     names.push_back(name);
   }
-  return names;
+  return true;
 }
 
 // Whether the node's slot inputs already are what the full rule below
@@ -140,10 +163,10 @@ void UpdateMaterialSlots(ItemImpl* node) {
   ItemImpl const* geometry = geometryPin ? geometryPin->input : nullptr;
   if (SlotPinsMatchMesh(node, fixed, geometry)) return;
   SlotNameList list;
-  std::unordered_set<ItemImpl const*> visited{node};
-  if (geometry) SlotNames(geometry, list, visited);
+  SlotNames(node, geometry, list);
   std::vector<std::string> const& slots = list.names();
-  std::vector<std::string> names = SlotPinNames(node, fixed, slots);
+  std::vector<std::string> renamed;
+  std::vector<std::string> const& names = RenameSlots(node, fixed, slots, renamed) ? renamed : slots;
 
   bool same = node->pins.size() == fixed + names.size();
   for (size_t i = 0; same && i < names.size(); ++i) same = node->pins[fixed + i]->ownedName == names[i];
@@ -155,6 +178,7 @@ void UpdateMaterialSlots(ItemImpl* node) {
     node->pins.pop_back();
     old[p->ownedName] = std::move(p);
   }
+  node->pins.reserve(fixed + names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     auto it = old.find(names[i]);
     if (it != old.end()) {
