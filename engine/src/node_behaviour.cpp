@@ -136,22 +136,36 @@ bool RenameSlots(ItemImpl const* node, size_t fixed, std::vector<std::string> co
   return true;
 }
 
-// Whether the node's slot inputs already are what the full rule below
-// gives, for the usual case of a map on one mesh: one input per slot, in
-// slot order, each named after its slot, every slot plain. (Slots that
-// match the inputs so are distinct: the rule, the only maker of slot
-// inputs, never names two alike.) Nothing is allocated, so that linking
-// every slot, each link evaluating the node, stays cheap.
-bool SlotPinsMatchMesh(ItemImpl const* node, size_t fixed, ItemImpl const* geometry) {
+// The slot names of the mesh a map's geometry pin reaches (through
+// linkers), or null when it reaches no mesh.
+std::vector<std::string> const* MeshSlots(ItemImpl const* node, ItemImpl const* geometry) {
   geometry = geometry ? LookThrough(const_cast<ItemImpl*>(geometry)) : nullptr;
-  if (!geometry || geometry == node) return false;
+  if (!geometry || geometry == node) return nullptr;
   AttributeValue const* a = geometry->findAttr(kAttrSlotNames);
-  auto const* slots = a ? std::get_if<std::vector<std::string>>(&a->values) : nullptr;
-  if (!slots || node->pins.size() != fixed + slots->size()) return false;
-  for (size_t i = 0; i < slots->size(); ++i) {
-    std::string const& slot = (*slots)[i];
-    if (node->pins[fixed + i]->ownedName != slot || !PlainSlotName(node, fixed, slot)) return false;
-  }
+  return a ? std::get_if<std::vector<std::string>>(&a->values) : nullptr;
+}
+
+// Whether the node's slot inputs already are what the full rule below
+// gives for a mesh's slots: one input per slot, in slot order, each named
+// after its slot, every slot plain. (Slots that match the inputs so are
+// distinct: the rule, the only maker of slot inputs, never names two
+// alike.) Nothing is allocated, so that linking every slot, each link
+// evaluating the node, stays cheap.
+bool SlotPinsMatch(ItemImpl const* node, size_t fixed, std::vector<std::string> const& slots) {
+  if (node->pins.size() != fixed + slots.size()) return false;
+  for (size_t i = 0; i < slots.size(); ++i)
+    if (node->pins[fixed + i]->ownedName != slots[i] || !PlainSlotName(node, fixed, slots[i])) return false;
+  return true;
+}
+
+// Whether a handful of names has no repeats (then they are SlotNames'
+// list as they are).
+bool FewAndDistinct(std::vector<std::string> const& names) {
+  constexpr size_t kFew = 16;
+  if (names.size() > kFew) return false;
+  for (size_t i = 1; i < names.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (names[i] == names[j]) return false;
   return true;
 }
 
@@ -161,10 +175,15 @@ void UpdateMaterialSlots(ItemImpl* node) {
   size_t fixed = node->def->pins.size();
   Pin* geometryPin = node->findPin(kPinGeometry);
   ItemImpl const* geometry = geometryPin ? geometryPin->input : nullptr;
-  if (SlotPinsMatchMesh(node, fixed, geometry)) return;
+  std::vector<std::string> const* meshSlots = MeshSlots(node, geometry);
+  if (meshSlots && SlotPinsMatch(node, fixed, *meshSlots)) return;
+  // A mesh's own few distinct names are used where they are.
   SlotNameList list;
-  SlotNames(node, geometry, list);
-  std::vector<std::string> const& slots = list.names();
+  if (!meshSlots || !FewAndDistinct(*meshSlots)) {
+    SlotNames(node, geometry, list);
+    meshSlots = nullptr;
+  }
+  std::vector<std::string> const& slots = meshSlots ? *meshSlots : list.names();
   std::vector<std::string> renamed;
   std::vector<std::string> const& names = RenameSlots(node, fixed, slots, renamed) ? renamed : slots;
 
