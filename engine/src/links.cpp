@@ -139,8 +139,8 @@ void SetPinInput(Pin* pin, ItemImpl* input, bool ownsInput) {
   if (old && oldOwned) DestroyItem(old);  // its ownerPin still names this pin
 
   // Pin indices are only worked out when somebody hears of them: big
-  // groups link thousands of inputs, and observers (of the scene, of
-  // materials) are the rule.
+  // groups link thousands of inputs, and there is nearly always some
+  // observer (the plug-in watches the scene for deletions).
   if (input) {
     pin->input = input;
     pin->ownsInput = ownsInput;
