@@ -98,9 +98,8 @@ void SlotNames(ItemImpl const* node, ItemImpl const* geometry, SlotNameList& nam
 }
 
 // Whether a slot's pin is named after it as it is: a name that is not
-// empty, "type", "name" or that of a static pin.
-// The first letters are compared first: this runs for every slot at every
-// evaluation.
+// empty, "type", "name" or that of a static pin. (This runs for every slot
+// at every evaluation: lengths and first letters are compared first.)
 bool PlainSlotName(ItemImpl const* node, size_t fixed, std::string const& slot) {
   if (slot.empty()) return false;
   if (slot.size() == 4 && (slot == "type" || slot == "name")) return false;
