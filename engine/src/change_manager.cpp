@@ -62,6 +62,14 @@ int& DeliveryDepth() {
 
 bool AnyObservers() { return !Observations().empty(); }
 
+bool WouldQueue(uint32_t type, ItemImpl* item, ItemImpl* owner) {
+  if (!item) return false;
+  PendingEvent e{type, item, owner, kInvalidIndex, kInvalidIndex, kAttrUnknown};
+  for (Observation const& o : Observations())
+    if (Wants(o, e)) return true;
+  return false;
+}
+
 bool EventsInFlight() { return !Pending().empty() || DeliveryDepth() > 0; }
 
 namespace {

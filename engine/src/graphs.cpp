@@ -74,8 +74,8 @@ struct TreeCopier {
     ItemImpl* n = NewNodeShell(*src->def, graph);
     n->attrs = src->attrs;
     for (auto const& p : src->pins) {
-      if (p->ownedInfo)
-        AddDynamicPin(n, *p->ownedInfo, p->ownedName, p->ownedLabel);
+      if (p->dynamic)
+        AddDynamicPin(n, p->info->mType, p->ownedName, p->ownedLabel);
       else {
         auto pin = std::make_unique<Pin>();
         pin->info = p->info;

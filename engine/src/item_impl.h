@@ -44,14 +44,28 @@ struct ItemImpl;
 
 // One input pin of a node. Held by pointer so that links stay valid when
 // dynamic pins are added or removed.
+//
+// A dynamic pin differs from the others of its type by its name and label
+// only: `info` is then one description shared by all of them (its texts
+// empty), and the pin's own full description is made when a caller asks
+// for it (fullInfo), so that a node with thousands of inputs carries no
+// copy per input.
 struct Pin {
-  ApiPinInfo const* info = nullptr;  // table info, or ownedInfo for dynamic pins
-  std::unique_ptr<ApiPinInfo> ownedInfo;
-  std::string ownedName;
-  std::string ownedLabel;
+  ApiPinInfo const* info = nullptr;  // table info, or the shared one of dynamic pins
+  bool dynamic = false;
+  std::string ownedName;      // dynamic pins
+  std::string ownedLabel;     // dynamic pins
   ItemImpl* owner = nullptr;  // the node this pin belongs to
   ItemImpl* input = nullptr;  // linked free node or pin-owned node
   bool ownsInput = false;     // input is the pin's internal node
+
+  char const* name() const { return dynamic ? ownedName.c_str() : info->mName; }
+  char const* label() const { return dynamic ? ownedLabel.c_str() : info->mLabel; }
+  // The description with this pin's texts; valid while the pin exists.
+  ApiPinInfo const* fullInfo() const;
+
+ private:
+  mutable std::unique_ptr<ApiPinInfo> ownedInfo_;
 };
 
 // A link (or internal ownership) recorded at the source: which node's pin
@@ -163,9 +177,9 @@ void SetPinInput(Pin* pin, ItemImpl* input, bool ownsInput);
 void RemoveDestination(ItemImpl* source, Pin const* pin);
 // Detaches the pin's input without destroying it.
 void DetachPinInput(Pin* pin);
-// Adds a pin to a node from a table row or a dynamic description.
+// Adds a pin to a node from a table row, or a dynamic pin of a type.
 Pin* AddPin(ItemImpl* node, ApiPinInfo const* tableInfo);
-Pin* AddDynamicPin(ItemImpl* node, ApiPinInfo const& info, std::string name, std::string label);
+Pin* AddDynamicPin(ItemImpl* node, PinType type, std::string name, std::string label);
 // Removes the pin at `index` (its input unlinked / destroyed).
 void RemovePinAt(ItemImpl* node, uint32_t index);
 // Makes the pin's value node (for value pins), with the pin's default.
@@ -205,6 +219,9 @@ void QueueEvent(uint32_t type, ItemImpl* item, ItemImpl* owner = nullptr, uint32
 void ForgetObservationsOf(ItemImpl* item);
 // False when nothing is observed: callers skip working out event details.
 bool AnyObservers();
+// Whether QueueEvent would queue this event (some observation wants it):
+// callers skip working out details nobody hears of.
+bool WouldQueue(uint32_t type, ItemImpl* item, ItemImpl* owner = nullptr);
 // True while events wait for delivery or are being delivered: they name
 // items (and their owners) that must stay readable until then.
 bool EventsInFlight();

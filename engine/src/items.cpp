@@ -72,7 +72,7 @@ Pin* ItemImpl::findPin(PinId id) const {
 Pin* ItemImpl::findPin(char const* pinName) const {
   if (!pinName) return nullptr;
   for (auto const& p : pins)
-    if (std::strcmp(p->info->mName, pinName) == 0) return p.get();
+    if (std::strcmp(p->name(), pinName) == 0) return p.get();
   return nullptr;
 }
 
@@ -131,8 +131,10 @@ ItemImpl* NewNode(NodeTypeDef const& def, ItemImpl* graph, bool withPins) {
   d->name = def.info.mDefaultName;
   d->attrs.reserve(def.attrs.size());
   for (ApiAttributeInfo const& a : def.attrs) d->attrs.push_back(AttributeValue{&a, DefaultStorageFor(a)});
-  if (withPins)
+  if (withPins) {
+    d->pins.reserve(def.pins.size());
     for (ApiPinInfo const& p : def.pins) AddPin(d, &p);
+  }
   if (graph) AddOwned(graph, d);
   return d;
 }

@@ -2,6 +2,7 @@
 // internal), value nodes behind value pins, default inputs, and the
 // look-through of linker nodes.
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "engine_state.h"
@@ -66,16 +67,41 @@ Pin* AddPin(ItemImpl* node, ApiPinInfo const* tableInfo) {
   return raw;
 }
 
-Pin* AddDynamicPin(ItemImpl* node, ApiPinInfo const& info, std::string pinName, std::string label) {
+namespace {
+
+// What every dynamic pin of a type shares: no id, no default node, an
+// empty text default.
+ApiPinInfo const* SharedDynamicInfo(PinType type) {
+  static std::map<PinType, ApiPinInfo> infos;  // the engine runs on one thread
+  auto found = infos.find(type);
+  if (found != infos.end()) return &found->second;
+  ApiPinInfo info{};
+  info.mId = kPinUnknown;
+  info.mType = type;
+  info.mName = info.mLabel = info.mDescription = "";
+  info.mStringInfo.mDefaultValue = "";
+  return &infos.emplace(type, info).first->second;
+}
+
+}  // namespace
+
+ApiPinInfo const* Pin::fullInfo() const {
+  if (!dynamic) return info;
+  if (!ownedInfo_) {
+    ownedInfo_ = std::make_unique<ApiPinInfo>(*info);
+    ownedInfo_->mName = ownedName.c_str();
+    ownedInfo_->mLabel = ownedLabel.c_str();
+    ownedInfo_->mDescription = ownedLabel.c_str();
+  }
+  return ownedInfo_.get();
+}
+
+Pin* AddDynamicPin(ItemImpl* node, PinType type, std::string pinName, std::string label) {
   auto pin = std::make_unique<Pin>();
   pin->ownedName = std::move(pinName);
   pin->ownedLabel = std::move(label);
-  pin->ownedInfo = std::make_unique<ApiPinInfo>(info);
-  pin->ownedInfo->mId = kPinUnknown;
-  pin->ownedInfo->mName = pin->ownedName.c_str();
-  pin->ownedInfo->mLabel = pin->ownedLabel.c_str();
-  pin->ownedInfo->mDescription = pin->ownedLabel.c_str();
-  pin->info = pin->ownedInfo.get();
+  pin->info = SharedDynamicInfo(type);
+  pin->dynamic = true;
   pin->owner = node;
   Pin* raw = pin.get();
   node->pins.push_back(std::move(pin));
@@ -112,9 +138,9 @@ void SetPinInput(Pin* pin, ItemImpl* input, bool ownsInput) {
   DetachPinInputQuiet(pin);
   if (old && oldOwned) DestroyItem(old);  // its ownerPin still names this pin
 
-  // Pin indices are only worked out when somebody may hear of them: big
-  // groups link thousands of inputs.
-  bool observed = AnyObservers();
+  // Pin indices are only worked out when somebody hears of them: big
+  // groups link thousands of inputs, and there is nearly always some
+  // observer (the plug-in watches the scene for deletions).
   if (input) {
     pin->input = input;
     pin->ownsInput = ownsInput;
@@ -122,12 +148,14 @@ void SetPinInput(Pin* pin, ItemImpl* input, bool ownsInput) {
     if (ownsInput) {
       input->ownerPin = pin;
       input->ownerGraph = nullptr;
-      if (observed) QueueEvent(Event::ITEM_ADDED, input, pin->owner, pin->owner->pinIndex(pin));
-    } else if (observed) {
+      if (WouldQueue(Event::ITEM_ADDED, input, pin->owner))
+        QueueEvent(Event::ITEM_ADDED, input, pin->owner, pin->owner->pinIndex(pin));
+    } else {
       QueueEvent(Event::DESTINATION_ADDED, input);
     }
   }
-  if (observed) QueueEvent(Event::CONNECTION_CHANGED, pin->owner, nullptr, kInvalidIndex, pin->owner->pinIndex(pin));
+  if (WouldQueue(Event::CONNECTION_CHANGED, pin->owner))
+    QueueEvent(Event::CONNECTION_CHANGED, pin->owner, nullptr, kInvalidIndex, pin->owner->pinIndex(pin));
 }
 
 ItemImpl* CreateValueNodeFor(Pin* pin) {
@@ -162,7 +190,9 @@ bool Reaches(ItemImpl* from, ItemImpl* to) {
   // seen all it can reach (none). The check so costs about twice the
   // smaller of the two: linking a scatter into a big group looks at the
   // scatter's few inputs or the group's few uses, never the whole graph
-  // behind the group.
+  // behind the group. The down side goes first: a node being built, which
+  // nothing uses yet, takes its inputs (a material map its materials, with
+  // their many pins) after one look at its uses.
   if (from == to) return true;
   static uint64_t checks = 0;
   static std::vector<ItemImpl*> up, down;  // reused: the engine runs on one thread
@@ -172,15 +202,6 @@ bool Reaches(ItemImpl* from, ItemImpl* to) {
   from->upMark = mark;
   to->downMark = mark;
   while (!up.empty() && !down.empty()) {
-    ItemImpl* n = up.back();
-    up.pop_back();
-    for (auto const& p : n->pins) {
-      ItemImpl* in = p->input;
-      if (!in || in->upMark == mark) continue;
-      if (in->downMark == mark) return true;
-      in->upMark = mark;
-      up.push_back(in);
-    }
     ItemImpl* m = down.back();
     down.pop_back();
     for (Destination const& d : m->destinations) {
@@ -189,6 +210,16 @@ bool Reaches(ItemImpl* from, ItemImpl* to) {
       if (user->upMark == mark) return true;
       user->downMark = mark;
       down.push_back(user);
+    }
+    if (down.empty()) break;
+    ItemImpl* n = up.back();
+    up.pop_back();
+    for (auto const& p : n->pins) {
+      ItemImpl* in = p->input;
+      if (!in || in->upMark == mark) continue;
+      if (in->downMark == mark) return true;
+      in->upMark = mark;
+      up.push_back(in);
     }
   }
   return false;

@@ -31,14 +31,6 @@ int32_t IntAttr(ItemImpl const* node, AttributeId id) {
   return a && ReadNum(a->info->mType, a->values, 0, n) ? int32_t(n.v[0]) : 0;
 }
 
-ApiPinInfo DynamicPinInfo(PinType type) {
-  ApiPinInfo info{};
-  info.mId = kPinUnknown;
-  info.mType = type;
-  info.mStringInfo.mDefaultValue = "";
-  return info;
-}
-
 // Geometry group: exactly `count` inputs "input1" ... (links on the
 // surviving inputs stay).
 void UpdateInputCount(ItemImpl* node) {
@@ -46,39 +38,92 @@ void UpdateInputCount(ItemImpl* node) {
   size_t have = node->pins.size();
   if (size_t(count) == have) return;
   while (node->pins.size() > size_t(count)) RemovePinAt(node, uint32_t(node->pins.size() - 1));
-  ApiPinInfo info = DynamicPinInfo(PT_GEOMETRY);
   for (size_t i = have; i < size_t(count); ++i) {
     std::string n = std::to_string(i + 1);
-    AddDynamicPin(node, info, "input" + n, "Input " + n);
+    AddDynamicPin(node, PT_GEOMETRY, "input" + n, "Input " + n);
   }
   QueueEvent(Event::PINS_CHANGED, node);
 }
 
 // Slot names of the geometry reached from a material map's geometry pin:
-// a mesh's own names, or those of every mesh below a group, in order.
-void SlotNames(ItemImpl const* geometry, std::vector<std::string>& names, std::set<std::string>& seen,
-               std::unordered_set<ItemImpl const*>& visited) {
+// a mesh's own names, or those of every mesh below a group, in order. A
+// name seen before is left out; a handful are checked one by one, more
+// through a set (the names stay where the meshes hold them meanwhile).
+class SlotNameList {
+ public:
+  void add(std::string const& s) {
+    if (names_.size() < kLinear) {
+      if (std::find(names_.begin(), names_.end(), s) != names_.end()) return;
+      names_.push_back(s);
+      if (names_.size() == kLinear) seen_.insert(names_.begin(), names_.end());
+      return;
+    }
+    if (seen_.insert(s).second) names_.push_back(s);
+  }
+  std::vector<std::string>& names() { return names_; }
+  void reserve(size_t count) { names_.reserve(count); }
+
+ private:
+  static constexpr size_t kLinear = 16;
+  std::vector<std::string> names_;
+  std::unordered_set<std::string> seen_;  // once names_ holds kLinear
+};
+
+void SlotNamesBelow(ItemImpl const* geometry, SlotNameList& names, std::unordered_set<ItemImpl const*>& visited) {
   geometry = LookThrough(const_cast<ItemImpl*>(geometry));
   if (!geometry || !visited.insert(geometry).second) return;
   if (AttributeValue const* a = geometry->findAttr(kAttrSlotNames)) {
     if (auto const* v = std::get_if<std::vector<std::string>>(&a->values))
-      for (std::string const& s : *v)
-        if (seen.insert(s).second) names.push_back(s);
+      for (std::string const& s : *v) names.add(s);
     return;
   }
   for (auto const& p : geometry->pins)
-    if (p->info->mType == PT_GEOMETRY && p->input) SlotNames(p->input, names, seen, visited);
+    if (p->info->mType == PT_GEOMETRY && p->input) SlotNamesBelow(p->input, names, visited);
+}
+
+// The same for the map `node` on `geometry`; a mesh, the usual geometry,
+// needs no record of what was visited.
+void SlotNames(ItemImpl const* node, ItemImpl const* geometry, SlotNameList& names) {
+  ItemImpl const* looked = geometry ? LookThrough(const_cast<ItemImpl*>(geometry)) : nullptr;
+  if (!looked || looked == node) return;
+  if (AttributeValue const* a = looked->findAttr(kAttrSlotNames)) {
+    if (auto const* v = std::get_if<std::vector<std::string>>(&a->values)) {
+      names.reserve(v->size());
+      for (std::string const& s : *v) names.add(s);
+    }
+    return;
+  }
+  std::unordered_set<ItemImpl const*> visited{node};
+  SlotNamesBelow(looked, names, visited);
+}
+
+// Whether a slot's pin is named after it as it is: a name that is not
+// empty, "type", "name" or that of a static pin. (This runs for every slot
+// at every evaluation: lengths and first letters are compared first.)
+bool PlainSlotName(ItemImpl const* node, size_t fixed, std::string const& slot) {
+  if (slot.empty()) return false;
+  if (slot.size() == 4 && (slot == "type" || slot == "name")) return false;
+  for (size_t i = 0; i < fixed && i < node->pins.size(); ++i) {
+    char const* pin = node->pins[i]->info->mName;
+    if (slot[0] == pin[0] && slot == pin) return false;
+  }
+  return true;
 }
 
 // Pin names stay unique per node (callers find pins by name) and are never
 // empty, "type" or "name": a slot named like a static pin, or so, gets " 2"
-// (" 3", ...) after its name; its label keeps the slot name.
-std::vector<std::string> SlotPinNames(ItemImpl const* node, size_t fixed, std::vector<std::string> const& slots) {
+// (" 3", ...) after its name; its label keeps the slot name. Slots that are
+// all distinct (SlotNames leaves no repeats) and plain keep their names:
+// then `names` stays empty and the slots are the names.
+bool RenameSlots(ItemImpl const* node, size_t fixed, std::vector<std::string> const& slots,
+                 std::vector<std::string>& names) {
+  if (std::all_of(slots.begin(), slots.end(),
+                  [&](std::string const& slot) { return PlainSlotName(node, fixed, slot); }))
+    return false;
   std::set<std::string> taken{"", "type", "name"};
   for (size_t i = 0; i < fixed && i < node->pins.size(); ++i) taken.insert(node->pins[i]->info->mName);
   std::set<std::string> used(taken);
   used.insert(slots.begin(), slots.end());
-  std::vector<std::string> names;
   for (std::string const& slot : slots) {
     std::string name = slot;
     for (int k = 2; name == slot ? taken.count(name) != 0 : used.count(name) != 0; ++k)
@@ -87,7 +132,40 @@ std::vector<std::string> SlotPinNames(ItemImpl const* node, size_t fixed, std::v
     taken.insert(name);
     names.push_back(name);
   }
-  return names;
+  return true;
+}
+
+// The slot names of the mesh a map's geometry pin reaches (through
+// linkers), or null when it reaches no mesh.
+std::vector<std::string> const* MeshSlots(ItemImpl const* node, ItemImpl const* geometry) {
+  geometry = geometry ? LookThrough(const_cast<ItemImpl*>(geometry)) : nullptr;
+  if (!geometry || geometry == node) return nullptr;
+  AttributeValue const* a = geometry->findAttr(kAttrSlotNames);
+  return a ? std::get_if<std::vector<std::string>>(&a->values) : nullptr;
+}
+
+// Whether the node's slot inputs already are what the full rule below
+// gives for a mesh's slots: one input per slot, in slot order, each named
+// after its slot, every slot plain. (Slots that match the inputs so are
+// distinct: the rule, the only maker of slot inputs, never names two
+// alike.) Nothing is allocated, so that linking every slot, each link
+// evaluating the node, stays cheap.
+bool SlotPinsMatch(ItemImpl const* node, size_t fixed, std::vector<std::string> const& slots) {
+  if (node->pins.size() != fixed + slots.size()) return false;
+  for (size_t i = 0; i < slots.size(); ++i)
+    if (node->pins[fixed + i]->ownedName != slots[i] || !PlainSlotName(node, fixed, slots[i])) return false;
+  return true;
+}
+
+// Whether a handful of names has no repeats (then they are SlotNames'
+// list as they are).
+bool FewAndDistinct(std::vector<std::string> const& names) {
+  constexpr size_t kFew = 16;
+  if (names.size() > kFew) return false;
+  for (size_t i = 1; i < names.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (names[i] == names[j]) return false;
+  return true;
 }
 
 // Material map: after the static pins, one material input per slot name, in
@@ -95,11 +173,18 @@ std::vector<std::string> SlotPinNames(ItemImpl const* node, size_t fixed, std::v
 void UpdateMaterialSlots(ItemImpl* node) {
   size_t fixed = node->def->pins.size();
   Pin* geometryPin = node->findPin(kPinGeometry);
-  std::vector<std::string> slots;
-  std::set<std::string> seen;
-  std::unordered_set<ItemImpl const*> visited{node};
-  if (geometryPin && geometryPin->input) SlotNames(geometryPin->input, slots, seen, visited);
-  std::vector<std::string> names = SlotPinNames(node, fixed, slots);
+  ItemImpl const* geometry = geometryPin ? geometryPin->input : nullptr;
+  std::vector<std::string> const* meshSlots = MeshSlots(node, geometry);
+  if (meshSlots && SlotPinsMatch(node, fixed, *meshSlots)) return;
+  // A mesh's own few distinct names are used where they are.
+  SlotNameList list;
+  if (!meshSlots || !FewAndDistinct(*meshSlots)) {
+    SlotNames(node, geometry, list);
+    meshSlots = nullptr;
+  }
+  std::vector<std::string> const& slots = meshSlots ? *meshSlots : list.names();
+  std::vector<std::string> renamed;
+  std::vector<std::string> const& names = RenameSlots(node, fixed, slots, renamed) ? renamed : slots;
 
   bool same = node->pins.size() == fixed + names.size();
   for (size_t i = 0; same && i < names.size(); ++i) same = node->pins[fixed + i]->ownedName == names[i];
@@ -111,14 +196,14 @@ void UpdateMaterialSlots(ItemImpl* node) {
     node->pins.pop_back();
     old[p->ownedName] = std::move(p);
   }
-  ApiPinInfo info = DynamicPinInfo(PT_MATERIAL);
+  node->pins.reserve(fixed + names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     auto it = old.find(names[i]);
     if (it != old.end()) {
       node->pins.push_back(std::move(it->second));
       old.erase(it);
     } else {
-      AddDynamicPin(node, info, names[i], slots[i]);
+      AddDynamicPin(node, PT_MATERIAL, names[i], slots[i]);
     }
   }
   // Inputs of slots that went away are unlinked.

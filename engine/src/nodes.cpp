@@ -289,19 +289,19 @@ PinId ApiNode::pinIdIx(uint32_t index) const {
 char const* ApiNode::pinName(PinId id) const {
   ItemImpl* d = LiveNode(this);
   Pin* p = d ? d->findPin(id) : nullptr;
-  return p ? p->info->mName : "";
+  return p ? p->name() : "";
 }
 
 char const* ApiNode::pinNameIx(uint32_t index) const {
   ItemImpl* d = LiveNode(this);
   Pin* p = d ? d->pinAt(index) : nullptr;
-  return p ? p->info->mName : "";
+  return p ? p->name() : "";
 }
 
 char const* ApiNode::pinLabelIx(uint32_t index) const {
   ItemImpl* d = LiveNode(this);
   Pin* p = d ? d->pinAt(index) : nullptr;
-  return p ? p->info->mLabel : "";
+  return p ? p->label() : "";
 }
 
 PinType ApiNode::pinType(PinId id) const {
@@ -319,13 +319,13 @@ PinType ApiNode::pinTypeIx(uint32_t index) const {
 ApiPinInfo const* ApiNode::pinInfo(PinId id) const {
   ItemImpl* d = LiveNode(this);
   Pin* p = d ? d->findPin(id) : nullptr;
-  return p ? p->info : nullptr;
+  return p ? p->fullInfo() : nullptr;
 }
 
 ApiPinInfo const* ApiNode::pinInfoIx(uint32_t index) const {
   ItemImpl* d = LiveNode(this);
   Pin* p = d ? d->pinAt(index) : nullptr;
-  return p ? p->info : nullptr;
+  return p ? p->fullInfo() : nullptr;
 }
 
 // --- links
@@ -400,7 +400,7 @@ void ApiNode::destinationNodes(ApiNodeArray& nodes, ApiArray<std::string>& pinNa
   if (!d) return;
   for (detail::Destination const& dst : d->destinations) {
     nodes.push_back(dst.node->node());
-    pinNames.push_back(dst.pin->info->mName);
+    pinNames.push_back(dst.pin->name());
   }
 }
 

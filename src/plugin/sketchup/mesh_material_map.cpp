@@ -109,17 +109,22 @@ void MeshMaterialMap::MapMaterial() {
   // The geometry. The slot inputs appear when the node evaluates its
   // geometry's slot names; ours are "mat_1" ... one per slot, so a node that
   // keeps its geometry and has a pin per slot has nothing to re-evaluate.
+  // A new geometry is linked without evaluating: the evaluation follows.
   ApiNode* mesh = definition->GetMesh();
   bool const relinked = material_map->connectedNode(Ids::Pin::kGeometry) != mesh;
-  if (relinked) material_map->connectTo(Ids::Pin::kGeometry, mesh, true, false);
+  if (relinked) material_map->connectTo(Ids::Pin::kGeometry, mesh, false, false);
   if (relinked || material_map->pinCount() != fixed_pins_ + definition->material_slots.size()) material_map->evaluate();
   // One material per slot: the slot's own engine material, else the
-  // record's material for unpainted faces.
+  // record's material for unpainted faces. The slot inputs are there now
+  // and linking a material changes none of them: the node evaluates once
+  // after all its links, not after each.
+  bool linked = false;
   for (auto const& [slot_material, slot] : definition->material_slots) {
     ApiNode* node = slot_material && slot_material->GetNode() ? slot_material->GetNode() : material;
     const uint32_t pin = static_cast<uint32_t>(slot) + 1;
-    if (material_map->connectedNodeIx(pin) != node) material_map->connectToIx(pin, node, true, false);
+    if (material_map->connectedNodeIx(pin) != node && material_map->connectToIx(pin, node, false, false)) linked = true;
   }
+  if (linked) material_map->evaluate();
 }
 
 uint64_t MeshMaterialMap::OwnerDigest(Definition const& definition) {

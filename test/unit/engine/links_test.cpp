@@ -1,5 +1,10 @@
 // Links, look-through of linker nodes, destinations, default inputs and the
 // dynamic pins that follow attributes and linked geometry.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "engine_fixture.h"
 
 using namespace Vorlux;
@@ -177,6 +182,156 @@ TEST_F(EngineTest, SlotPinNamesStayUniqueAndFindable) {
       EXPECT_EQ(map->pinIx(c.pins[i].c_str()), i + 1) << c.pins[i];
     }
     EXPECT_EQ(map->pinIx("geometry"), 0u);
+  }
+}
+
+namespace {
+
+// The slot inputs a material map on `slots` has by the plain rule: the
+// slots in order without repeats, each named after its slot unless that is
+// "", "type", "name", the static "geometry" or an earlier input's name,
+// which gets " 2" (" 3", ...) after it, avoiding every slot's own name too.
+std::vector<std::string> PlainSlotPinNames(std::vector<std::string> const& raw) {
+  std::vector<std::string> slots;
+  for (std::string const& s : raw)
+    if (std::find(slots.begin(), slots.end(), s) == slots.end()) slots.push_back(s);
+  std::set<std::string> taken{"", "type", "name", "geometry"};
+  std::set<std::string> used(taken);
+  used.insert(slots.begin(), slots.end());
+  std::vector<std::string> names;
+  for (std::string const& slot : slots) {
+    std::string name = slot;
+    for (int k = 2; name == slot ? taken.count(name) != 0 : used.count(name) != 0; ++k)
+      name = slot + " " + std::to_string(k);
+    used.insert(name);
+    taken.insert(name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+struct PinsChangedCounter {
+  int count = 0;
+  static void OnChange(ApiChangeManager::ChangeEvent const& e, void* user) {
+    if (e.mType == ApiChangeManager::ChangeEvent::PINS_CHANGED) ++static_cast<PinsChangedCounter*>(user)->count;
+  }
+};
+
+}  // namespace
+
+// Maps re-evaluated over and over (the plug-in links every slot with
+// evaluation) keep exactly the inputs the plain rule gives, through every
+// kind of change of their geometry's slots: inputs whose name survives
+// keep their link and label, the others are new and empty, and
+// PINS_CHANGED comes exactly when the names changed.
+TEST_F(EngineTest, SlotInputsFollowThePlainRuleThroughGeometryChanges) {
+  std::vector<std::string> many;
+  for (int i = 1; i <= 20; ++i) many.push_back("s" + std::to_string(i));
+  std::vector<std::string> manyRepeated = many;
+  manyRepeated.insert(manyRepeated.begin() + 18, "s3");
+  std::vector<std::string> manyRenamed = many;
+  manyRenamed[17] = "geometry";
+  std::vector<std::vector<std::string>> const steps = {
+      {"mat_1", "mat_2"},
+      {"mat_1", "mat_2", "mat_3"},
+      {"mat_2", "mat_1"},
+      {"geometry", "wood"},
+      {"geometry 2"},  // the name of the input "geometry" had
+      {"geometry", "geometry 2"},
+      {"type", "name", ""},
+      {"type 2", "type"},
+      {"a", "b", "a"},
+      {"a", "b"},
+      {"wood", "mat_1"},  // what the second mesh of the group holds
+      {},
+      many,
+      manyRepeated,
+      manyRenamed,
+      {"s1", "s2"},
+  };
+  std::vector<std::vector<std::string>> sequence;
+  for (auto const& s : steps) sequence.insert(sequence.end(), {s, s});
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) sequence.insert(sequence.end(), {*it, *it});
+
+  ApiNode* mesh = make(1);
+  ApiNode* other = make(1);
+  ASSERT_TRUE(other->setArray(63, std::vector<std::string>{"wood", "mat_1"}, true));
+  ApiNode* group = make(3);
+  ASSERT_TRUE(group->set(113, 2, true));
+  ASSERT_TRUE(group->connectToIx(0, mesh, true, false));
+  ASSERT_TRUE(group->connectToIx(1, other, true, false));
+
+  struct Map {
+    ApiNode* geometry = nullptr;
+    std::vector<std::string> extra;  // slots the geometry adds after the mesh's
+    ApiNode* node = nullptr;
+    PinsChangedCounter events;
+    ApiChangeManager::Observer observer{&PinsChangedCounter::OnChange, &events};
+    std::vector<std::string> names, labels;
+    std::vector<ApiNode*> links;
+  };
+  Map maps[2];
+  maps[0].geometry = mesh;
+  maps[1].geometry = group;
+  maps[1].extra = {"wood", "mat_1"};
+  for (Map& m : maps) {
+    m.node = make(2);
+    ASSERT_TRUE(m.node->connectTo(59, m.geometry, true, false));
+    ASSERT_TRUE(ApiChangeManager::observeApiItem(m.node, m.observer, ApiChangeManager::ChangeEvent::PINS_CHANGED));
+  }
+  for (size_t step = 0; step < sequence.size(); ++step) {
+    std::vector<std::string> const& slots = sequence[step];
+    ASSERT_TRUE(mesh->setArray(63, std::vector<std::string>(slots), true));
+    for (Map& m : maps) {
+      SCOPED_TRACE(::testing::Message() << "step " << step << (m.extra.empty() ? " on the mesh" : " on the group"));
+      m.events.count = 0;
+      // Re-linking the same geometry evaluates, as linking a slot does.
+      if (step % 2)
+        m.node->evaluate();
+      else
+        ASSERT_TRUE(m.node->connectTo(59, m.geometry, true, false));
+
+      std::vector<std::string> raw = slots;
+      raw.insert(raw.end(), m.extra.begin(), m.extra.end());
+      std::vector<std::string> names = PlainSlotPinNames(raw);
+      std::vector<std::string> distinct;
+      for (std::string const& s : raw)
+        if (std::find(distinct.begin(), distinct.end(), s) == distinct.end()) distinct.push_back(s);
+      std::vector<std::string> labels;
+      std::vector<ApiNode*> links;
+      for (size_t i = 0; i < names.size(); ++i) {
+        size_t kept = size_t(std::find(m.names.begin(), m.names.end(), names[i]) - m.names.begin());
+        labels.push_back(kept < m.names.size() ? m.labels[kept] : distinct[i]);
+        links.push_back(kept < m.names.size() ? m.links[kept] : nullptr);
+      }
+
+      ASSERT_EQ(m.node->pinCount(), 1 + names.size());
+      EXPECT_STREQ(m.node->pinNameIx(0), "geometry");
+      for (uint32_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(m.node->pinNameIx(i + 1), names[i]);
+        EXPECT_EQ(m.node->pinLabelIx(i + 1), labels[i]);
+        EXPECT_STREQ(m.node->pinInfoIx(i + 1)->mName, names[i].c_str());
+        EXPECT_EQ(m.node->pinTypeIx(i + 1), PT_MATERIAL);
+        EXPECT_EQ(m.node->pinIx(names[i].c_str()), i + 1);
+        EXPECT_EQ(m.node->connectedNodeIx(i + 1), links[i]) << names[i];
+      }
+      ApiChangeManager::update();
+      EXPECT_EQ(m.events.count, names == m.names ? 0 : 1);
+
+      // Every empty slot gets a material, each link evaluating the map,
+      // which changes no input.
+      for (uint32_t i = 0; i < names.size(); ++i) {
+        if (links[i]) continue;
+        links[i] = make(17);
+        ASSERT_TRUE(m.node->connectToIx(i + 1, links[i], true, false));
+      }
+      ApiChangeManager::update();
+      EXPECT_EQ(m.events.count, names == m.names ? 0 : 1);
+      ASSERT_EQ(m.node->pinCount(), 1 + names.size());
+      m.names = names;
+      m.labels = labels;
+      m.links = links;
+    }
   }
 }
 
