@@ -146,31 +146,36 @@ results['full walk'] = Array.new(ROUNDS) do
   relist.call
   timed { VorluxExt.apply_geometry }
 end.min
-results['move 1 %'] = Array.new(ROUNDS) do
-  pick.call.each do |id|
-    d, m, = instances[id]
-    instances[id][2] = transform(rng)
-    ExtInstance.update(id, d, m, instances[id][2], nil, true)
+# Each edit changes 1 % of the instances and returns the time of the
+# re-application that follows.
+edits = {
+  'move 1 %' => lambda do
+    pick.call.each do |id|
+      d, m, = instances[id]
+      instances[id][2] = transform(rng)
+      ExtInstance.update(id, d, m, instances[id][2], nil, true)
+    end
+    timed { VorluxExt.apply_geometry }
+  end,
+  'hide 1 %' => lambda do
+    hidden = pick.call
+    hidden.each { |id| ExtInstance.set_visibility(id, false) }
+    t = timed { VorluxExt.apply_geometry }
+    hidden.each { |id| ExtInstance.set_visibility(id, true) }
+    VorluxExt.apply_geometry
+    t
+  end,
+  're-material 1 %' => lambda do
+    pick.call.each do |id|
+      d, m, t = instances[id]
+      options = paints(d, material_ids)
+      instances[id][1] = options[(options.index(m).to_i + 1) % options.size]
+      ExtInstance.update(id, d, instances[id][1], t, nil, true)
+    end
+    timed { VorluxExt.apply_geometry }
   end
-  timed { VorluxExt.apply_geometry }
-end.min
-results['hide 1 %'] = Array.new(ROUNDS) do
-  hidden = pick.call
-  hidden.each { |id| ExtInstance.set_visibility(id, false) }
-  t = timed { VorluxExt.apply_geometry }
-  hidden.each { |id| ExtInstance.set_visibility(id, true) }
-  VorluxExt.apply_geometry
-  t
-end.min
-results['re-material 1 %'] = Array.new(ROUNDS) do
-  pick.call.each do |id|
-    d, m, t = instances[id]
-    options = paints(d, material_ids)
-    instances[id][1] = options[(options.index(m).to_i + 1) % options.size]
-    ExtInstance.update(id, d, instances[id][1], t, nil, true)
-  end
-  timed { VorluxExt.apply_geometry }
-end.min
+}
+edits.each { |name, edit| results[name] = Array.new(ROUNDS) { edit.call }.min }
 
 require 'vorlux_probe'
 records = VorluxProbe.attribute(VorluxProbe.input(VorluxProbe.render_target, 111), 113) - 1
@@ -182,5 +187,35 @@ rows = [['first (from scratch)', first]] + results.to_a
 rows.each do |name, ns|
   puts format('%-18s %10.2f %14.1f %12.3f %12.3f', name, ns / 1e6, ns.to_f / placements, ns.to_f / first,
               ns.to_f / results['full walk'])
+end
+
+# The engine takes a scatter's placements only as a whole array, and the
+# scene must stay what a fresh application gives: every record an edit
+# reaches is written whole. How much of the scene that is, one round each
+# (hiding counts the application that hides).
+group = VorluxProbe.input(VorluxProbe.render_target, 111)
+scatters = lambda do
+  (1..VorluxProbe.attribute(group, 113)).map { |k| VorluxProbe.input(group, "input#{k}") }.compact
+end
+snapshot = -> { scatters.call.to_h { |s| [s, VorluxProbe.attribute(s, 170)] } }
+puts 'records whose placements a 1 % edit changes (each written whole):'
+edits.each_key do |name|
+  before = snapshot.call
+  hidden = nil
+  if name == 'hide 1 %'
+    hidden = pick.call
+    hidden.each { |id| ExtInstance.set_visibility(id, false) }
+    VorluxExt.apply_geometry
+  else
+    edits[name].call
+  end
+  after = snapshot.call
+  rewritten = after.reject { |s, m| before[s] == m }
+  share = rewritten.sum { |_, m| m.size }.to_f / after.sum { |_, m| m.size }
+  puts format('  %-16s %4d of %d records, %5.1f %% of the placements', name, rewritten.size, after.size, 100 * share)
+  next unless hidden
+
+  hidden.each { |id| ExtInstance.set_visibility(id, true) }
+  VorluxExt.apply_geometry
 end
 VorluxExt.shutdown if VorluxExt.respond_to?(:shutdown)
