@@ -58,12 +58,6 @@ void MeshMaterialMap::AddMatrix(Float4x4 const& transform) {
   matrices_changed = true;
 }
 
-void MeshMaterialMap::AddPlacement(Float4x4 const& transform, uint32_t slot) {
-  placed.push_back(Spaces::PlacementToEngine(transform));
-  slots.push_back(slot);
-  matrices_changed = true;
-}
-
 void MeshMaterialMap::ClearMatrices() {
   if (!matrices.empty()) matrices_changed = true;
   matrices.clear();

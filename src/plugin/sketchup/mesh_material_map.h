@@ -28,9 +28,6 @@ class MeshMaterialMap {
 
   // Appends the engine placement of a host-axis transform (metres).
   void AddMatrix(Float4x4 const& transform);
-  // The same into `placed`, for the application's walk: `slot` is the
-  // top-level slot whose walk placed it.
-  void AddPlacement(Float4x4 const& transform, uint32_t slot);
   void ClearMatrices();
   // Empties `placed` and `slots`.
   void ForgetPlacements();
