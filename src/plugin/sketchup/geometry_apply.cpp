@@ -5,7 +5,6 @@
 #include <glog/logging.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -13,10 +12,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 #include <vorlux/item.h>
 
@@ -272,33 +267,6 @@ bool RefuseNesting(Walk& walk, Placed const& placed) {
   return true;
 }
 
-// a x b as Float4x4::operator* computes it, element for element (each sum
-// from 0 in the same order, so the same rounding), a row at a time.
-inline Float4x4 Multiply(Float4x4 const& a, Float4x4 const& b) {
-  std::array<float, 16> out;
-  float const* x = a.Data();
-  float const* y = b.Data();
-#if defined(__SSE__)
-  __m128 const y0 = _mm_loadu_ps(y), y1 = _mm_loadu_ps(y + 4), y2 = _mm_loadu_ps(y + 8), y3 = _mm_loadu_ps(y + 12);
-  for (size_t r = 0; r < 4; ++r) {
-    __m128 row = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_set1_ps(x[4 * r]), y0));
-    row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(x[4 * r + 1]), y1));
-    row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(x[4 * r + 2]), y2));
-    row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(x[4 * r + 3]), y3));
-    _mm_storeu_ps(out.data() + 4 * r, row);
-  }
-#else
-  for (size_t r = 0; r < 4; ++r) {
-    for (size_t c = 0; c < 4; ++c) {
-      float sum = 0.0f;
-      for (size_t k = 0; k < 4; ++k) sum += x[4 * r + k] * y[4 * k + c];
-      out[4 * r + c] = sum;
-    }
-  }
-#endif
-  return Float4x4(out);
-}
-
 // The record of the placed definition under `material_id`, made when
 // missing.
 MeshMaterialMap* RecordOf(Placed& placed, int material_id) {
@@ -393,7 +361,7 @@ void Visit(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) 
   ++placed->on_path;
   ++walk.depth;
   for (size_t k = 0; k < local_count; ++k) {
-    const Float4x4 world = Multiply(locals[k], parent);
+    const Float4x4 world = locals[k] * parent;
     AddPlacement(walk, *placed, world, material_id);
     if (definition.proxy) continue;
     for (Entity* child : placed->children) Visit(walk, *child, world, material_id);

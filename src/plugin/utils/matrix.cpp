@@ -12,18 +12,6 @@ constexpr float kDegreesToRadians = 0.017453294f;
 
 }  // namespace
 
-Float4x4 Float4x4::operator*(Float4x4 const& other) const {
-  Float4x4 result;
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += At(r, k) * other.At(k, c);
-      result.At(r, c) = sum;
-    }
-  }
-  return result;
-}
-
 Float4x4& Float4x4::Transpose() {
   for (int r = 0; r < 4; ++r)
     for (int c = r + 1; c < 4; ++c) std::swap(At(r, c), At(c, r));

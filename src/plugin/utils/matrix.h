@@ -6,6 +6,10 @@
 #include <array>
 #include <cstddef>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace Vorlux {
 
 // Inches per metre, as the single-precision constant the host conversions use
@@ -28,7 +32,9 @@ class Float4x4 {
   bool operator!=(Float4x4 const& other) const { return m != other.m; }
   bool IsIdentity() const { return *this == Float4x4(); }
 
-  // this x other: element [r][c] = sum over k of this[r][k] * other[k][c].
+  // this x other: element [r][c] = sum over k of this[r][k] * other[k][c],
+  // each sum from 0 in k order (so every platform rounds alike). Inline: the
+  // geometry walk takes one product per placement.
   Float4x4 operator*(Float4x4 const& other) const;
 
   Float4x4& Transpose();
@@ -56,5 +62,32 @@ class Float4x4 {
  private:
   std::array<float, 16> m;
 };
+
+// A row's four sums side by side where SSE is there: the same operations in
+// the same order as the plain loop, so the same bits.
+inline Float4x4 Float4x4::operator*(Float4x4 const& other) const {
+  std::array<float, 16> out;
+  float const* x = m.data();
+  float const* y = other.m.data();
+#if defined(__SSE__)
+  __m128 const y0 = _mm_loadu_ps(y), y1 = _mm_loadu_ps(y + 4), y2 = _mm_loadu_ps(y + 8), y3 = _mm_loadu_ps(y + 12);
+  for (std::size_t r = 0; r < 4; ++r) {
+    __m128 row = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_set1_ps(x[4 * r]), y0));
+    row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(x[4 * r + 1]), y1));
+    row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(x[4 * r + 2]), y2));
+    row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(x[4 * r + 3]), y3));
+    _mm_storeu_ps(out.data() + 4 * r, row);
+  }
+#else
+  for (std::size_t r = 0; r < 4; ++r) {
+    for (std::size_t c = 0; c < 4; ++c) {
+      float sum = 0.0f;
+      for (std::size_t k = 0; k < 4; ++k) sum += x[4 * r + k] * y[4 * k + c];
+      out[4 * r + c] = sum;
+    }
+  }
+#endif
+  return Float4x4(out);
+}
 
 }  // namespace Vorlux

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 
 #include "utils/spaces.h"
 
@@ -82,6 +85,36 @@ TEST(Float4x4, DefaultIsIdentityAndProductAppliesLeftFirst) {
   EXPECT_EQ(product[12], 2);
   EXPECT_EQ(product[13], 4);
   EXPECT_EQ(product[14], 6);
+}
+
+// The product rounds exactly as the plain loop does (every sum from 0, in k
+// order): placements are compared bit for bit between applications.
+TEST(Float4x4, ProductIsBitIdenticalToThePlainLoop) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> value(-1e4f, 1e4f);
+  float const specials[] = {0.0f, -0.0f, 1e-38f, -1e-45f, 3e38f, std::numeric_limits<float>::infinity()};
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::array<float, 16> a{}, b{};
+    for (size_t k = 0; k < 16; ++k) {
+      a[k] = trial % 3 == 0 ? specials[rng() % 6] * (rng() % 2 ? 1.0f : -1.0f) : value(rng);
+      b[k] = trial % 5 == 0 ? specials[rng() % 6] : value(rng);
+    }
+    std::array<float, 16> plain{};
+    for (size_t r = 0; r < 4; ++r)
+      for (size_t c = 0; c < 4; ++c) {
+        float sum = 0.0f;
+        for (size_t k = 0; k < 4; ++k) sum += a[4 * r + k] * b[4 * k + c];
+        plain[4 * r + c] = sum;
+      }
+    const Float4x4 product = Float4x4(a) * Float4x4(b);
+    for (size_t k = 0; k < 16; ++k) {
+      if (std::isnan(plain[k])) {
+        EXPECT_TRUE(std::isnan(product[static_cast<int>(k)])) << "trial " << trial << ", element " << k;
+        continue;
+      }
+      EXPECT_EQ(0, std::memcmp(&plain[k], product.Data() + k, sizeof(float))) << "trial " << trial << ", element " << k;
+    }
+  }
 }
 
 TEST(Float4x4, SwapYZ) {
