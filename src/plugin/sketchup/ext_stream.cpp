@@ -25,6 +25,10 @@ using Ruby::Arg::Int;
 using Ruby::Arg::Text;
 using Ruby::Arg::UInt;
 
+// The manager's weld, looked up once at registration: the per-corner
+// methods are the hottest calls of the plug-in.
+StreamBuilder* builder = nullptr;
+
 VALUE SetGeometryStream(VALUE, VALUE id, VALUE name) {
   int const entity_id = Int(id);
   const std::string mesh_name = Text(name);
@@ -41,20 +45,20 @@ VALUE WarmupStream(VALUE, VALUE vertex_count, VALUE index_count) {
 
 VALUE AddVertex(VALUE, VALUE x, VALUE y, VALUE z) {
   double const hx = Double(x), hy = Double(y), hz = Double(z);
-  SketchupManager::Stream().AddVertex(Spaces::PointToEngine(hx, hy, hz));
+  builder->AddVertex(Spaces::PointToEngine(hx, hy, hz));
   return Qtrue;
 }
 
 VALUE AddNormal(VALUE, VALUE x, VALUE y, VALUE z, VALUE surface) {
   double const hx = Double(x), hy = Double(y), hz = Double(z);
   int const surface_id = Int(surface);
-  SketchupManager::Stream().AddNormal(Spaces::NormalToEngine(hx, hy, hz), surface_id);
+  builder->AddNormal(Spaces::NormalToEngine(hx, hy, hz), surface_id);
   return Qtrue;
 }
 
 VALUE AddUvw(VALUE, VALUE u, VALUE v, VALUE q) {
   double const hu = Double(u), hv = Double(v), hq = Double(q);
-  SketchupManager::Stream().AddUvw(Spaces::UvwToEngine(hu, hv, hq));
+  builder->AddUvw(Spaces::UvwToEngine(hu, hv, hq));
   return Qtrue;
 }
 
@@ -199,6 +203,7 @@ VALUE AddFaces(VALUE, VALUE faces) {
 }  // namespace
 
 void ExtStream::Init() {
+  builder = &SketchupManager::Stream();
   VALUE klass = Ruby::DefineClass("ExtStream");
   Ruby::DefineSingleton<&AddFace>(klass, "add_face");
   Ruby::DefineSingleton<&AddNormal>(klass, "add_normal");

@@ -153,13 +153,15 @@ class StreamBuilder {
     if (pending_count_ > 0) WeldPending();
   }
   void WeldPending();
-  void WeldVertex(Pending const& p);
-  void WeldNormal(Vec3<float> const& normal, int32_t surface);
+  // In line in the batch loop: called once per corner, their calls' own
+  // cost was a fifth of the weld's instructions.
+  [[gnu::always_inline]] inline void WeldVertex(Pending const& p);
+  [[gnu::always_inline]] inline void WeldNormal(Vec3<float> const& normal, int32_t surface);
 
   // The key id of a position, created (without a mesh vertex) when new;
   // `created` tells which.
   int32_t KeyId(Vec3<float> const& position, bool* created);
-  int32_t IntegerKeyId(WeldKey::Position const& key, uint64_t hash, bool* created);
+  [[gnu::always_inline]] inline int32_t IntegerKeyId(WeldKey::Position const& key, uint64_t hash, bool* created);
   int32_t TextKeyId(Vec3<float> const& position, bool* created);
   void ResizeSlots(size_t capacity);
   // The smallest table that holds `keys` keys at most three quarters full.

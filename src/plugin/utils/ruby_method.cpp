@@ -84,6 +84,15 @@ void RaiseFailure(Failure const& failure) {
 
 }  // namespace detail
 
+namespace Arg {
+double SlowDouble(VALUE v) {
+  if (RB_FLOAT_TYPE_P(v)) return RFLOAT_VALUE(v);
+  double result = 0.0;
+  Protect([&] { result = NUM2DBL(v); });
+  return result;
+}
+}  // namespace Arg
+
 namespace Result {
 VALUE Utf8(std::string const& s) { return rb_enc_str_new(s.data(), static_cast<long>(s.size()), rb_utf8_encoding()); }
 }  // namespace Result

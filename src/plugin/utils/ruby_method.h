@@ -115,28 +115,30 @@ inline unsigned int UInt(VALUE v) {
 // of every streamed coordinate).
 inline double FlonumValue(VALUE v) {
 #if USE_FLONUM
-  if (v != static_cast<VALUE>(0x8000000000000002ULL)) {
-    VALUE b63 = v >> 63;
-    VALUE bits = (2 - b63) | (v & ~static_cast<VALUE>(0x03));
-    bits = (bits >> 3) | (bits << (sizeof(VALUE) * 8 - 3));
-    double d;
-    __builtin_memcpy(&d, &bits, sizeof(d));  // ruby.h redefines memcpy
-    return d;
-  }
-  return 0.0;
+  // 0.0 has an encoding of its own. It is turned into zero bits by a mask,
+  // not a branch: streamed normals are full of zeros in no order a branch
+  // predictor can follow, and the mispredictions cost a tenth of the
+  // per-corner calls.
+  const VALUE b63 = v >> 63;
+  VALUE bits = (2 - b63) | (v & ~static_cast<VALUE>(0x03));
+  bits = (bits >> 3) | (bits << (sizeof(VALUE) * 8 - 3));
+  bits &= -static_cast<VALUE>(v != static_cast<VALUE>(0x8000000000000002ULL));
+  double d;
+  __builtin_memcpy(&d, &bits, sizeof(d));  // ruby.h redefines memcpy
+  return d;
 #else
   return RFLOAT_VALUE(v);
 #endif
 }
 
 // Number stored as double: Integer or Float, anything else -> TypeError.
+// Immediate Floats and Integers are read in line; everything else goes
+// out of line (a heap Float, or the interpreter's conversion).
+double SlowDouble(VALUE v);
 inline double Double(VALUE v) {
-  if (RB_FLONUM_P(v)) return FlonumValue(v);
-  if (RB_FLOAT_TYPE_P(v)) return RFLOAT_VALUE(v);
+  if (__builtin_expect(RB_FLONUM_P(v), 1)) return FlonumValue(v);
   if (RB_FIXNUM_P(v)) return static_cast<double>(FIX2LONG(v));
-  double result = 0.0;
-  Protect([&] { result = NUM2DBL(v); });
-  return result;
+  return SlowDouble(v);
 }
 
 inline float Float(VALUE v) { return static_cast<float>(Double(v)); }
