@@ -61,6 +61,16 @@ AttributeValue const* ItemImpl::findAttr(AttributeId id) const {
 
 int ItemImpl::attrIndex(AttributeId id) const {
   if (id == kAttrUnknown) return -1;
+  // A node's attributes are its type's, in table order (made so, or copied
+  // from a node of its type): the type's ids say where to look, without
+  // reading the node's own. Anything else is searched.
+  if (def) {
+    std::vector<AttributeId> const& ids = def->attrIds;
+    auto found = std::find(ids.begin(), ids.end(), id);
+    const size_t i = static_cast<size_t>(found - ids.begin());
+    if (found != ids.end() && i < attrs.size() && attrs[i].info->mId == id) return int(i);
+    if (found == ids.end() && attrs.size() == ids.size()) return -1;
+  }
   for (size_t i = 0; i < attrs.size(); ++i)
     if (attrs[i].info->mId == id) return int(i);
   return -1;

@@ -1090,6 +1090,16 @@ bool SketchupManager::ApplyGeometryLocal() {
   wiring.inputs.reserve(n);
   uint32_t pin = 1;
   wiring.owners.reserve(Definitions().size());
+  // The owners' digests first, all in one pass (their slot lists are
+  // mostly not in cache: the pass overlaps their loads).
+  static std::vector<Definition const*> digest_owners;  // kept between runs: one thread
+  static std::vector<uint64_t> owner_digests;
+  digest_owners.clear();
+  for (auto const& entry : Definitions())
+    if (entry.second && entry.second->HasGeometry()) digest_owners.push_back(entry.second.get());
+  owner_digests.resize(digest_owners.size());
+  MeshMaterialMap::OwnerDigests(digest_owners.data(), digest_owners.size(), owner_digests.data());
+  size_t owner = 0;
   for (auto& entry : Definitions()) {
     Definition* definition = entry.second.get();
     if (!definition) {
@@ -1099,7 +1109,7 @@ bool SketchupManager::ApplyGeometryLocal() {
     wiring.owners.push_back({definition, definition->GetMesh(), definition->proxy.get(),
                              definition->material_slots.size(), definition->slots_version});
     if (!definition->HasGeometry()) continue;
-    const uint64_t owner_digest = MeshMaterialMap::OwnerDigest(*definition);
+    const uint64_t owner_digest = owner_digests[owner++];
     for (auto const& slot : definition->material_slots) {
       SuMaterial const* material = slot.first.get();
       if (!material) continue;
