@@ -91,7 +91,9 @@ struct Destination {
 struct ItemImpl {
   ApiItem* api = nullptr;
   ItemKind kind = ItemKind::Node;
-  bool destroyed = false;
+  // Observations naming this item (change_manager.cpp): an event about an
+  // item nobody observes is dropped without looking at the observations.
+  uint32_t observations = 0;
   uint64_t serial = 0;           // creation order, unique for the process
   ItemImpl* livePrev = nullptr;  // in EngineState::liveItems while live
   ItemImpl* liveNext = nullptr;
@@ -100,6 +102,7 @@ struct ItemImpl {
   Vec2<float> position{0, 0};
   uint32_t uiFlags = 0;
   bool selected = false;
+  bool destroyed = false;
 
   // Ownership: a free item has ownerGraph; a pin-owned node has ownerPin.
   ItemImpl* ownerGraph = nullptr;

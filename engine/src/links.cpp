@@ -73,8 +73,17 @@ namespace {
 // empty text default.
 ApiPinInfo const* SharedDynamicInfo(PinType type) {
   static std::map<PinType, ApiPinInfo> infos;  // the engine runs on one thread
+  // The last type asked for (a material map's slots, a group's inputs all
+  // ask for one).
+  static PinType last_type = PT_UNKNOWN;
+  static ApiPinInfo const* last = nullptr;
+  if (last && type == last_type) return last;
   auto found = infos.find(type);
-  if (found != infos.end()) return &found->second;
+  if (found != infos.end()) {
+    last_type = type;
+    last = &found->second;
+    return last;
+  }
   ApiPinInfo info{};
   info.mId = kPinUnknown;
   info.mType = type;
@@ -277,6 +286,7 @@ bool Reaches(ItemImpl* from, ItemImpl* to) {
   // nothing uses yet, takes its inputs (a material map its materials, with
   // their many pins) after one look at its uses.
   if (from == to) return true;
+  if (to->destinations.empty()) return false;  // nothing below `to` (a node being built)
   static uint64_t checks = 0;
   static std::vector<ItemImpl*> up, down;  // reused: the engine runs on one thread
   const uint64_t mark = ++checks;
