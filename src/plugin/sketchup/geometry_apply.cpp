@@ -71,6 +71,9 @@ struct Placed {
   std::vector<Record> records;
   uint64_t walk_mark = 0;  // last walk that listed it in Walk::placed
   uint32_t on_path = 0;    // times it is being expanded by the walk now
+  // The sizing pass: the last slot that met it, and how many slots did.
+  uint32_t sized_slot = kNoSlot;
+  uint32_t sized_slots = 0;
 };
 
 // What one top-level slot's last walk touched, as ranges of the flat lists.
@@ -229,6 +232,8 @@ Placed* Resolve(Entity* entity) {
   placed.records.clear();
   placed.walk_mark = 0;
   placed.on_path = 0;
+  placed.sized_slot = kNoSlot;
+  placed.sized_slots = 0;
   placed.children.reserve(definition->child_ids.size());
   for (int id : definition->child_ids) {
     Entity* child = SketchupManager::FindEntity(id);
@@ -468,7 +473,8 @@ size_t ForgetDefinitionsPlacements(size_t& with_geometry) {
 // own order.
 struct Sizing {
   size_t depth = 0;
-  size_t placed = 0;      // placed definitions met, per slot, summed (bounds Cache::placed_lists)
+  uint32_t slot = 0;
+  size_t placed = 0;      // distinct placed definitions per slot, summed (Cache::placed_lists)
   size_t placements = 0;  // (bounds Cache::record_lists)
   Placed* last_placed = nullptr;
   int last_material = 0;
@@ -502,7 +508,11 @@ void SizeVisit(Sizing& sizing, Entity& entity, int material_id) {
   if (placed->on_path != 0 || sizing.depth >= kMaxNesting) return;  // RefuseNesting
   if (instance.material_id != -1) material_id = instance.material_id;
   const size_t local_count = instance.placements.empty() ? 1 : instance.placements.size();
-  ++sizing.placed;
+  if (placed->sized_slot != sizing.slot) {
+    placed->sized_slot = sizing.slot;
+    ++placed->sized_slots;
+    ++sizing.placed;
+  }
   Definition const& definition = *placed->definition;
   if (definition.mesh || definition.proxy) CountPlacements(sizing, *placed, material_id, local_count);
   if (definition.proxy || placed->children.empty()) return;
@@ -604,9 +614,12 @@ void WalkModel(std::shared_ptr<Definition> const& root) {
         __builtin_prefetch(ahead + sizeof(Instance) - 1);
       }
       Entity* entity = cache.slots[k].entity;
+      sizing.slot = static_cast<uint32_t>(k);
       if (entity && entity->IsInstance()) SizeVisit(sizing, *entity, static_cast<Instance*>(entity)->material_id);
     }
     cache.placed_lists.reserve(sizing.placed);
+    for (size_t p = 0; p < cache.placed_used; ++p)
+      cache.placed_pool[p]->slots.reserve(cache.placed_pool[p]->sized_slots);
     cache.record_lists.reserve(sizing.placements);
   }
   // Each slot's walk, in order. The instance is loaded kAhead slots
