@@ -118,7 +118,7 @@ class PinPool {
       return block;
     }
     if (left_ == 0) {
-      // A chunk is never freed, so it is never given back: plain storage.
+      // Chunks are never freed (pins, like items, outlive static teardown).
       next_ = static_cast<Block*>(::operator new(kChunk * sizeof(Block)));
       left_ = kChunk;
     }
