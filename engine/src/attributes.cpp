@@ -35,8 +35,13 @@ void Evaluate(ItemImpl* item) {
 }
 
 void AttributeWritten(ItemImpl* item, AttributeId id, bool evaluate) {
-  if (std::find(item->dirtyAttrs.begin(), item->dirtyAttrs.end(), id) == item->dirtyAttrs.end())
-    item->dirtyAttrs.push_back(id);
+  std::vector<AttributeId>& dirty = item->dirtyAttrs;
+  if (std::find(dirty.begin(), dirty.end(), id) == dirty.end()) {
+    // Room for a few at once: a node's writes mostly come in twos and
+    // threes (a scatter's matrices and ids), and the list keeps its storage.
+    if (dirty.capacity() == 0) dirty.reserve(4);
+    dirty.push_back(id);
+  }
   item->needsEvaluate = true;
   if (evaluate) Evaluate(item);
 }

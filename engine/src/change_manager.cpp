@@ -52,6 +52,25 @@ bool Wants(Observation const& o, PendingEvent const& e) {
   return o.item == e.item || (e.owner && e.owner->isGraph() && o.item == e.owner && ReachesOwner(e.type));
 }
 
+// Whether no observation can want the event: neither its item nor, for
+// the events that reach it, its owning graph is observed.
+bool Unobserved(uint32_t type, ItemImpl const* item, ItemImpl const* owner) {
+  return item->observations == 0 && !(owner && owner->isGraph() && owner->observations != 0 && ReachesOwner(type));
+}
+
+// Ends the observations `drop` picks, keeping the items' counts.
+template <typename Drop>
+void DropObservations(Drop drop) {
+  auto& list = Observations();
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](Observation const& o) {
+                              if (!drop(o)) return false;
+                              --o.item->observations;
+                              return true;
+                            }),
+             list.end());
+}
+
 // Depth of DeliverPending calls (a callback may call update()).
 int& DeliveryDepth() {
   static int depth = 0;
@@ -63,7 +82,7 @@ int& DeliveryDepth() {
 bool AnyObservers() { return !Observations().empty(); }
 
 bool WouldQueue(uint32_t type, ItemImpl* item, ItemImpl* owner) {
-  if (!item) return false;
+  if (!item || Unobserved(type, item, owner)) return false;
   PendingEvent e{type, item, owner, kInvalidIndex, kInvalidIndex, kAttrUnknown};
   for (Observation const& o : Observations())
     if (Wants(o, e)) return true;
@@ -82,7 +101,7 @@ struct DeliveryScope {
 
 void QueueEvent(uint32_t type, ItemImpl* item, ItemImpl* owner, uint32_t ownerPinIx, uint32_t connectionPinIx,
                 AttributeId attr) {
-  if (!item) return;
+  if (!item || Unobserved(type, item, owner)) return;
   PendingEvent e{type, item, owner, ownerPinIx, connectionPinIx, attr};
   for (Observation const& o : Observations()) {
     if (Wants(o, e)) {
@@ -93,13 +112,12 @@ void QueueEvent(uint32_t type, ItemImpl* item, ItemImpl* owner, uint32_t ownerPi
 }
 
 void ForgetObservationsOf(ItemImpl* item) {
-  auto& list = Observations();
-  list.erase(std::remove_if(list.begin(), list.end(), [&](Observation const& o) { return o.item == item; }),
-             list.end());
+  if (item->observations == 0) return;
+  DropObservations([&](Observation const& o) { return o.item == item; });
 }
 
 void ResetChangeManager() {
-  Observations().clear();
+  DropObservations([](Observation const&) { return true; });
   Pending().clear();
 }
 
@@ -142,9 +160,7 @@ void DeliverBatch() {
     }
   }
   // Observations of destroyed items end once their last events went out.
-  auto& list = Observations();
-  list.erase(std::remove_if(list.begin(), list.end(), [](Observation const& o) { return o.item->destroyed; }),
-             list.end());
+  DropObservations([](Observation const& o) { return o.item->destroyed; });
 }
 }  // namespace
 
@@ -162,16 +178,16 @@ bool ApiChangeManager::observeApiItem(ApiItem* item, Observer const& observer, u
     }
   }
   detail::Observations().push_back({d, &observer, eventMask});
+  ++d->observations;
   return true;
 }
 
-void ApiChangeManager::stopObserving() { detail::Observations().clear(); }
+void ApiChangeManager::stopObserving() {
+  detail::DropObservations([](detail::Observation const&) { return true; });
+}
 
 void ApiChangeManager::stopObserving(Observer const& observer) {
-  auto& list = detail::Observations();
-  list.erase(
-      std::remove_if(list.begin(), list.end(), [&](detail::Observation const& o) { return o.observer == &observer; }),
-      list.end());
+  detail::DropObservations([&](detail::Observation const& o) { return o.observer == &observer; });
 }
 
 // These two compare the caller's pointer with those of the observed items
@@ -179,11 +195,7 @@ void ApiChangeManager::stopObserving(Observer const& observer) {
 // memory the engine has freed.
 void ApiChangeManager::stopObserving(ApiItem* item, Observer const& observer) {
   if (!item) return;
-  auto& list = detail::Observations();
-  list.erase(
-      std::remove_if(list.begin(), list.end(),
-                     [&](detail::Observation const& o) { return o.item->api == item && o.observer == &observer; }),
-      list.end());
+  detail::DropObservations([&](detail::Observation const& o) { return o.item->api == item && o.observer == &observer; });
 }
 
 bool ApiChangeManager::isObserving(ApiItem const* item, Observer const& observer) {

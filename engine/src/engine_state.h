@@ -3,11 +3,10 @@
 // failure switches of the test-support surface.
 #pragma once
 
+#include <algorithm>
 #include <deque>
-#include <list>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <vorlux/render_engine.h>
@@ -22,11 +21,46 @@ constexpr size_t kCallLogLimit = 4096;
 // How many destroyed items stay as tombstones by default (items.cpp).
 constexpr size_t kTombstoneLimit = 1024;
 
+// Live items and tombstones by serial. Serials only grow, so appending keeps
+// the table sorted (a lookup is a binary search, a new item one append); a
+// freed item's entry is cleared, and the cleared ones go once they are half
+// of the table.
+class SerialIndex {
+ public:
+  void add(uint64_t serial, ItemImpl* item) { entries_.push_back({serial, item}); }
+  ItemImpl* find(uint64_t serial) const {
+    Entry const* e = at(serial);
+    return e ? e->item : nullptr;
+  }
+  void erase(uint64_t serial) {
+    Entry* e = const_cast<Entry*>(at(serial));
+    if (!e || !e->item) return;
+    e->item = nullptr;
+    if (++cleared_ * 2 <= entries_.size()) return;
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](Entry const& x) { return !x.item; }),
+                   entries_.end());
+    cleared_ = 0;
+  }
+
+ private:
+  struct Entry {
+    uint64_t serial;
+    ItemImpl* item;  // null: freed
+  };
+  Entry const* at(uint64_t serial) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), serial,
+                               [](Entry const& e, uint64_t s) { return e.serial < s; });
+    return it != entries_.end() && it->serial == serial ? &*it : nullptr;
+  }
+  std::vector<Entry> entries_;
+  size_t cleared_ = 0;
+};
+
 struct EngineState {
-  std::list<ItemImpl*> liveItems;    // every live item, creation order
+  LiveItems liveItems;               // every live item, creation order
   std::deque<ItemImpl*> tombstones;  // destroyed, not yet freed; oldest first
   size_t tombstoneLimit = kTombstoneLimit;
-  std::unordered_map<uint64_t, ItemImpl*> bySerial;  // live items and tombstones
+  SerialIndex bySerial;  // live items and tombstones
   uint64_t nextSerial = 1;
   ItemImpl* projectRoot = nullptr;
   ItemImpl* projectSettings = nullptr;

@@ -75,7 +75,7 @@ struct TreeCopier {
     n->attrs = src->attrs;
     for (auto const& p : src->pins) {
       if (p->dynamic)
-        AddDynamicPin(n, p->info->mType, p->ownedName, p->ownedLabel);
+        AddDynamicPin(n, p->info->mType, p->ownedName, p->ownedLabel());
       else {
         auto pin = std::make_unique<Pin>();
         pin->info = p->info;

@@ -5,8 +5,9 @@
 // without knowing its type.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <variant>
@@ -50,21 +51,33 @@ struct ItemImpl;
 // empty), and the pin's own full description is made when a caller asks
 // for it (fullInfo), so that a node with thousands of inputs carries no
 // copy per input.
+//
+// Pins come by the thousand (a material map's slots, a group's inputs) and
+// are small: they are made from a pool of fixed-size blocks (links.cpp)
+// rather than one heap allocation each, and a dynamic pin keeps a label of
+// its own only when it differs from its name (a slot's pin mostly is its
+// slot's name).
 struct Pin {
   ApiPinInfo const* info = nullptr;  // table info, or the shared one of dynamic pins
+  ItemImpl* owner = nullptr;         // the node this pin belongs to
+  ItemImpl* input = nullptr;         // linked free node or pin-owned node
   bool dynamic = false;
-  std::string ownedName;      // dynamic pins
-  std::string ownedLabel;     // dynamic pins
-  ItemImpl* owner = nullptr;  // the node this pin belongs to
-  ItemImpl* input = nullptr;  // linked free node or pin-owned node
-  bool ownsInput = false;     // input is the pin's internal node
+  bool ownsInput = false;  // input is the pin's internal node
+  std::string ownedName;   // dynamic pins
 
   char const* name() const { return dynamic ? ownedName.c_str() : info->mName; }
-  char const* label() const { return dynamic ? ownedLabel.c_str() : info->mLabel; }
+  char const* label() const { return dynamic ? ownedLabel().c_str() : info->mLabel; }
+  // A dynamic pin's label.
+  std::string const& ownedLabel() const { return ownedLabel_ ? *ownedLabel_ : ownedName; }
+  void setOwnedLabel(std::string const& label);
   // The description with this pin's texts; valid while the pin exists.
   ApiPinInfo const* fullInfo() const;
 
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
  private:
+  std::unique_ptr<std::string> ownedLabel_;  // null: the label is the name
   mutable std::unique_ptr<ApiPinInfo> ownedInfo_;
 };
 
@@ -78,14 +91,18 @@ struct Destination {
 struct ItemImpl {
   ApiItem* api = nullptr;
   ItemKind kind = ItemKind::Node;
-  bool destroyed = false;
-  uint64_t serial = 0;                       // creation order, unique for the process
-  std::list<ItemImpl*>::iterator liveEntry;  // in EngineState::liveItems while live
+  // Observations naming this item (change_manager.cpp): an event about an
+  // item nobody observes is dropped without looking at the observations.
+  uint32_t observations = 0;
+  uint64_t serial = 0;           // creation order, unique for the process
+  ItemImpl* livePrev = nullptr;  // in EngineState::liveItems while live
+  ItemImpl* liveNext = nullptr;
 
   std::string name;
   Vec2<float> position{0, 0};
   uint32_t uiFlags = 0;
   bool selected = false;
+  bool destroyed = false;
 
   // Ownership: a free item has ownerGraph; a pin-owned node has ownerPin.
   ItemImpl* ownerGraph = nullptr;
@@ -150,6 +167,52 @@ inline ItemImpl* LiveGraph(ApiItem const* item) {
   return d && d->isGraph() ? d : nullptr;
 }
 
+// Every live item in creation order, linked through the items themselves
+// (no allocation per item).
+class LiveItems {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = ItemImpl*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = ItemImpl* const*;
+    using reference = ItemImpl*;
+    explicit Iterator(ItemImpl* at) : at_(at) {}
+    ItemImpl* operator*() const { return at_; }
+    Iterator& operator++() {
+      at_ = at_->liveNext;
+      return *this;
+    }
+    bool operator!=(Iterator const& other) const { return at_ != other.at_; }
+    bool operator==(Iterator const& other) const { return at_ == other.at_; }
+
+   private:
+    ItemImpl* at_;
+  };
+  Iterator begin() const { return Iterator(first_); }
+  Iterator end() const { return Iterator(nullptr); }
+  size_t size() const { return size_; }
+  void pushBack(ItemImpl* item) {
+    item->livePrev = last_;
+    item->liveNext = nullptr;
+    (last_ ? last_->liveNext : first_) = item;
+    last_ = item;
+    ++size_;
+  }
+  void erase(ItemImpl* item) {
+    (item->livePrev ? item->livePrev->liveNext : first_) = item->liveNext;
+    (item->liveNext ? item->liveNext->livePrev : last_) = item->livePrev;
+    item->livePrev = item->liveNext = nullptr;
+    --size_;
+  }
+
+ private:
+  ItemImpl* first_ = nullptr;
+  ItemImpl* last_ = nullptr;
+  size_t size_ = 0;
+};
+
 // --- lifetime (items.cpp)
 // Creates a node of `def` (free in `graph` or, with graph null, unowned;
 // the caller attaches it). With withPins, it gets the table's pins and
@@ -160,7 +223,7 @@ ItemImpl* NewGraph(ItemKind kind, NodeGraphType type, ItemImpl* ownerGraph);
 // stays as a tombstone (readable, inert) until FreeTombstones frees it.
 void DestroyItem(ItemImpl* item);
 // Every live ItemImpl (creation order).
-std::list<ItemImpl*> const& AllItems();
+LiveItems const& AllItems();
 // Frees the oldest tombstones past the limit, when no queued event or event
 // delivery can still reach them. Runs before items are made and after
 // events are delivered; never inside a delivery.
@@ -179,7 +242,7 @@ void RemoveDestination(ItemImpl* source, Pin const* pin);
 void DetachPinInput(Pin* pin);
 // Adds a pin to a node from a table row, or a dynamic pin of a type.
 Pin* AddPin(ItemImpl* node, ApiPinInfo const* tableInfo);
-Pin* AddDynamicPin(ItemImpl* node, PinType type, std::string name, std::string label);
+Pin* AddDynamicPin(ItemImpl* node, PinType type, std::string const& name, std::string const& label);
 // Removes the pin at `index` (its input unlinked / destroyed).
 void RemovePinAt(ItemImpl* node, uint32_t index);
 // Makes the pin's value node (for value pins), with the pin's default.

@@ -18,10 +18,18 @@ namespace Vorlux {
 // update, or across a thousand later destructions) still reads as destroyed,
 // and memory does not grow with every item ever made.
 namespace detail {
+// Each handle holds its item's state: one allocation per item, freed with
+// the tombstone.
 namespace {
-struct NodeHandle final : ApiNode {};
-struct GraphHandle final : ApiNodeGraph {};
-struct RootGraphHandle final : ApiRootNodeGraph {};
+struct NodeHandle final : ApiNode {
+  ItemImpl impl;
+};
+struct GraphHandle final : ApiNodeGraph {
+  ItemImpl impl;
+};
+struct RootGraphHandle final : ApiRootNodeGraph {
+  ItemImpl impl;
+};
 }  // namespace
 
 EngineState& Engine() {
@@ -35,13 +43,9 @@ void LogCall(char const* call) {
   log.emplace_back(call);
 }
 
-std::list<ItemImpl*> const& AllItems() { return Engine().liveItems; }
+LiveItems const& AllItems() { return Engine().liveItems; }
 
-ItemImpl* ItemBySerial(uint64_t serial) {
-  auto const& map = Engine().bySerial;
-  auto found = map.find(serial);
-  return found == map.end() ? nullptr : found->second;
-}
+ItemImpl* ItemBySerial(uint64_t serial) { return Engine().bySerial.find(serial); }
 
 // --- ItemImpl lookups
 
@@ -57,6 +61,16 @@ AttributeValue const* ItemImpl::findAttr(AttributeId id) const {
 
 int ItemImpl::attrIndex(AttributeId id) const {
   if (id == kAttrUnknown) return -1;
+  // A node's attributes are its type's, in table order (made so, or copied
+  // from a node of its type): the type's ids say where to look, without
+  // reading the node's own. Anything else is searched.
+  if (def) {
+    std::vector<AttributeId> const& ids = def->attrIds;
+    auto found = std::find(ids.begin(), ids.end(), id);
+    const size_t i = static_cast<size_t>(found - ids.begin());
+    if (found != ids.end() && i < attrs.size() && attrs[i].info->mId == id) return int(i);
+    if (found == ids.end() && attrs.size() == ids.size()) return -1;
+  }
   for (size_t i = 0; i < attrs.size(); ++i)
     if (attrs[i].info->mId == id) return int(i);
   return -1;
@@ -102,16 +116,19 @@ ItemImpl* ItemImpl::root() const {
 
 namespace {
 
-ItemImpl* Register(ApiItem* handle, ItemKind kind) {
+// A new handle of type `Handle` with its state.
+template <typename Handle>
+ItemImpl* Register(ItemKind kind) {
   FreeTombstones();  // before the new handle, so freed memory is reused late
   EngineState& e = Engine();
-  ItemImpl* d = new ItemImpl();
+  Handle* handle = new Handle();
+  ItemImpl* d = &handle->impl;
   d->api = handle;
   d->kind = kind;
   d->serial = e.nextSerial++;
   Access::bind(handle, d);
-  d->liveEntry = e.liveItems.insert(e.liveItems.end(), d);
-  e.bySerial.emplace(d->serial, d);
+  e.liveItems.pushBack(d);
+  e.bySerial.add(d->serial, d);
   return d;
 }
 
@@ -126,7 +143,7 @@ void FreeHandle(ItemImpl* d) {
 }  // namespace
 
 ItemImpl* NewNode(NodeTypeDef const& def, ItemImpl* graph, bool withPins) {
-  ItemImpl* d = Register(new NodeHandle(), ItemKind::Node);
+  ItemImpl* d = Register<NodeHandle>(ItemKind::Node);
   d->def = &def;
   d->name = def.info.mDefaultName;
   d->attrs.reserve(def.attrs.size());
@@ -140,9 +157,7 @@ ItemImpl* NewNode(NodeTypeDef const& def, ItemImpl* graph, bool withPins) {
 }
 
 ItemImpl* NewGraph(ItemKind kind, NodeGraphType type, ItemImpl* ownerGraph) {
-  ApiItem* handle = kind == ItemKind::RootGraph ? static_cast<ApiItem*>(new RootGraphHandle())
-                                                : static_cast<ApiItem*>(new GraphHandle());
-  ItemImpl* d = Register(handle, kind);
+  ItemImpl* d = kind == ItemKind::RootGraph ? Register<RootGraphHandle>(kind) : Register<GraphHandle>(kind);
   d->graphType = type;
   d->name = kind == ItemKind::RootGraph ? "Scene" : "Node graph";
   if (ownerGraph) AddOwned(ownerGraph, d);
@@ -215,7 +230,7 @@ void DestroyRecursive(ItemImpl* item) {
   std::vector<Destination>().swap(item->destinations);
   std::vector<ItemImpl*>().swap(item->owned);
   item->selected = false;
-  e.liveItems.erase(item->liveEntry);
+  e.liveItems.erase(item);
   e.tombstones.push_back(item);
 }
 
@@ -241,8 +256,7 @@ void FreeTombstones() {
     // event queued, the only ones left are those whose mask skipped it.
     ForgetObservationsOf(d);
     e.bySerial.erase(d->serial);
-    FreeHandle(d);
-    delete d;
+    FreeHandle(d);  // and with it d
   }
 }
 

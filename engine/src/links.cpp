@@ -73,8 +73,17 @@ namespace {
 // empty text default.
 ApiPinInfo const* SharedDynamicInfo(PinType type) {
   static std::map<PinType, ApiPinInfo> infos;  // the engine runs on one thread
+  // The last type asked for (a material map's slots, a group's inputs all
+  // ask for one).
+  static PinType last_type = PT_UNKNOWN;
+  static ApiPinInfo const* last = nullptr;
+  if (last && type == last_type) return last;
   auto found = infos.find(type);
-  if (found != infos.end()) return &found->second;
+  if (found != infos.end()) {
+    last_type = type;
+    last = &found->second;
+    return last;
+  }
   ApiPinInfo info{};
   info.mId = kPinUnknown;
   info.mType = type;
@@ -83,23 +92,106 @@ ApiPinInfo const* SharedDynamicInfo(PinType type) {
   return &infos.emplace(type, info).first->second;
 }
 
+// The pool pins come from: blocks of one pin's size, handed out from
+// chunks in order and reused once freed. The chunks live as long as the
+// process (items outlive static teardown); a chunk's pages are touched only
+// as its blocks are first handed out. Sanitizer builds use the heap, so
+// that a pin used after it was freed is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define VORLUX_PIN_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORLUX_PIN_POOL 0
+#endif
+#endif
+#ifndef VORLUX_PIN_POOL
+#define VORLUX_PIN_POOL 1
+#endif
+
+#if VORLUX_PIN_POOL
+class PinPool {
+ public:
+  void* take() {
+    if (free_) {
+      Block* block = free_;
+      free_ = block->next;
+      return block;
+    }
+    if (left_ == 0) {
+      // Chunks are never freed (pins, like items, outlive static teardown).
+      next_ = static_cast<Block*>(::operator new(kChunk * sizeof(Block)));
+      left_ = kChunk;
+    }
+    --left_;
+    return next_++;
+  }
+  void give(void* at) {
+    Block* block = static_cast<Block*>(at);
+    block->next = free_;
+    free_ = block;
+  }
+
+ private:
+  union Block {
+    Block* next;
+    alignas(Pin) unsigned char bytes[sizeof(Pin)];
+  };
+  static constexpr size_t kChunk = 512;
+  Block* free_ = nullptr;
+  Block* next_ = nullptr;
+  size_t left_ = 0;
+};
+
+PinPool& Pins() {
+  static PinPool* pool = new PinPool();  // never destroyed, like the items
+  return *pool;
+}
+#endif
+
 }  // namespace
+
+void* Pin::operator new(size_t size) {
+#if VORLUX_PIN_POOL
+  if (size == sizeof(Pin)) return Pins().take();
+#endif
+  return ::operator new(size);
+}
+
+void Pin::operator delete(void* block, size_t size) {
+  if (!block) return;
+#if VORLUX_PIN_POOL
+  if (size == sizeof(Pin)) {
+    Pins().give(block);
+    return;
+  }
+#endif
+  ::operator delete(block);
+}
+
+void Pin::setOwnedLabel(std::string const& label) {
+  if (label == ownedName) {
+    ownedLabel_.reset();
+  } else {
+    ownedLabel_ = std::make_unique<std::string>(label);
+  }
+  ownedInfo_.reset();
+}
 
 ApiPinInfo const* Pin::fullInfo() const {
   if (!dynamic) return info;
   if (!ownedInfo_) {
     ownedInfo_ = std::make_unique<ApiPinInfo>(*info);
     ownedInfo_->mName = ownedName.c_str();
-    ownedInfo_->mLabel = ownedLabel.c_str();
-    ownedInfo_->mDescription = ownedLabel.c_str();
+    ownedInfo_->mLabel = ownedLabel().c_str();
+    ownedInfo_->mDescription = ownedLabel().c_str();
   }
   return ownedInfo_.get();
 }
 
-Pin* AddDynamicPin(ItemImpl* node, PinType type, std::string pinName, std::string label) {
+Pin* AddDynamicPin(ItemImpl* node, PinType type, std::string const& pinName, std::string const& label) {
   auto pin = std::make_unique<Pin>();
-  pin->ownedName = std::move(pinName);
-  pin->ownedLabel = std::move(label);
+  pin->ownedName = pinName;
+  pin->setOwnedLabel(label);
   pin->info = SharedDynamicInfo(type);
   pin->dynamic = true;
   pin->owner = node;
@@ -194,6 +286,7 @@ bool Reaches(ItemImpl* from, ItemImpl* to) {
   // nothing uses yet, takes its inputs (a material map its materials, with
   // their many pins) after one look at its uses.
   if (from == to) return true;
+  if (to->destinations.empty()) return false;  // nothing below `to` (a node being built)
   static uint64_t checks = 0;
   static std::vector<ItemImpl*> up, down;  // reused: the engine runs on one thread
   const uint64_t mark = ++checks;

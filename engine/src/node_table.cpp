@@ -530,9 +530,13 @@ std::vector<NodeTypeDef> BuildTable() {
   return t;
 }
 
+// Node types below this are found in an array (nearly all are).
+constexpr NodeType kSmallTypes = 1024;
+
 struct Table {
   std::vector<NodeTypeDef> defs;
   std::map<NodeType, NodeTypeDef const*> byType;
+  std::vector<NodeTypeDef const*> bySmallType;  // types below kSmallTypes, by type
   std::vector<NodeType> types;
   std::map<PinId, std::string> pinIdNames;
   std::map<AttributeId, std::string> attrIdNames;
@@ -557,8 +561,11 @@ Table const& TheTable() {
     Table* tp = new Table();
     Table& t = *tp;
     t.defs = BuildTable();
-    for (NodeTypeDef const& d : t.defs) {
+    t.bySmallType.assign(kSmallTypes, nullptr);
+    for (NodeTypeDef& d : t.defs) {
+      for (ApiAttributeInfo const& a : d.attrs) d.attrIds.push_back(a.mId);
       t.byType[d.info.mType] = &d;
+      if (d.info.mType >= 0 && d.info.mType < kSmallTypes) t.bySmallType[size_t(d.info.mType)] = &d;
       for (ApiPinInfo const& p : d.pins)
         if (!t.pinIdNames.count(p.mId)) t.pinIdNames[p.mId] = "P_" + UpperSnake(p.mName);
       for (ApiAttributeInfo const& a : d.attrs)
@@ -579,6 +586,7 @@ Table const& TheTable() {
 
 NodeTypeDef const* FindNodeType(NodeType type) {
   Table const& t = TheTable();
+  if (type >= 0 && type < kSmallTypes) return t.bySmallType[size_t(type)];
   auto it = t.byType.find(type);
   return it == t.byType.end() ? nullptr : it->second;
 }

@@ -35,6 +35,10 @@ struct NodeTypeDef {
   ApiNodeInfo info;
   std::vector<ApiPinInfo> pins;
   std::vector<ApiAttributeInfo> attrs;
+  // The ids of `attrs`, in order: a node's attribute is found in this one
+  // small array shared by every node of the type, instead of by reading
+  // each of the node's own attributes.
+  std::vector<AttributeId> attrIds;
   DynamicPins dynamicPins = DynamicPins::None;
   Behaviour behaviour = Behaviour::None;
   // Pin types besides info.mOutType this node can feed (a float value also

@@ -39,7 +39,8 @@ bool Connect(ItemImpl* d, Pin* pin, ApiNode* sourceNode, bool evaluate) {
   }
   ItemImpl* s = LiveNode(sourceNode);
   if (!s || s->ownerPin || s == d) return false;  // only free nodes can be linked
-  if (s->root() != d->root()) return false;       // links stay inside one root graph
+  // Links stay inside one root graph (two free nodes of one graph are).
+  if ((!s->ownerGraph || s->ownerGraph != d->ownerGraph) && s->root() != d->root()) return false;
   if (detail::Reaches(s, d)) return false;        // never a cycle
   detail::SetPinInput(pin, s, false);
   if (evaluate) detail::Evaluate(d);

@@ -29,7 +29,7 @@ bool apiMode_Shared_exit(char const** errorText) {
   detail::EngineState& e = detail::Engine();
   // Everything goes: the project's items, temporary root graphs, observers.
   ApiChangeManager::stopObserving();
-  std::list<detail::ItemImpl*> const& live = detail::AllItems();
+  detail::LiveItems const& live = detail::AllItems();
   for (detail::ItemImpl* item : std::vector<detail::ItemImpl*>(live.begin(), live.end()))
     if (!item->destroyed && item->kind == detail::ItemKind::RootGraph && item != e.projectRoot)
       detail::DestroyItem(item);

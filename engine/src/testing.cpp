@@ -124,7 +124,7 @@ void resetFailureSwitches() {
 void resetEngine() {
   detail::EngineState& e = Engine();
   ApiChangeManager::stopObserving();
-  std::list<detail::ItemImpl*> const& live = detail::AllItems();
+  detail::LiveItems const& live = detail::AllItems();
   for (detail::ItemImpl* item : std::vector<detail::ItemImpl*>(live.begin(), live.end()))
     if (!item->destroyed && item->kind == detail::ItemKind::RootGraph && item != e.projectRoot)
       detail::DestroyItem(item);

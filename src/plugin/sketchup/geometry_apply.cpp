@@ -60,14 +60,20 @@ struct Placed {
   std::vector<uint32_t> slots;    // slots whose walk placed it, no duplicates;
                                   // may keep slots that no longer do (a harmless re-walk)
   // The records the walk used, by material: a few per definition, found
-  // here instead of in the definition's map on every placement.
+  // here instead of in the definition's map on every placement. A first
+  // walk's sizing pass lists the records it will fill, with their counts,
+  // before any of them exists (`record` null until the walk makes it).
   struct Record {
     int material_id;
     MeshMaterialMap* record;
+    uint32_t expected = 0;  // placements the sizing pass counted
   };
   std::vector<Record> records;
   uint64_t walk_mark = 0;  // last walk that listed it in Walk::placed
   uint32_t on_path = 0;    // times it is being expanded by the walk now
+  // The sizing pass: the last slot that met it, and how many slots did.
+  uint32_t sized_slot = kNoSlot;
+  uint32_t sized_slots = 0;
 };
 
 // What one top-level slot's last walk touched, as ranges of the flat lists.
@@ -226,6 +232,8 @@ Placed* Resolve(Entity* entity) {
   placed.records.clear();
   placed.walk_mark = 0;
   placed.on_path = 0;
+  placed.sized_slot = kNoSlot;
+  placed.sized_slots = 0;
   placed.children.reserve(definition->child_ids.size());
   for (int id : definition->child_ids) {
     Entity* child = SketchupManager::FindEntity(id);
@@ -268,14 +276,27 @@ bool RefuseNesting(Walk& walk, Placed const& placed) {
 }
 
 // The record of the placed definition under `material_id`, made when
-// missing.
-MeshMaterialMap* RecordOf(Placed& placed, int material_id) {
-  for (Placed::Record const& entry : placed.records)
-    if (entry.material_id == material_id) return entry.record;
+// missing; a record the sizing pass counted is given room for its count
+// at once, instead of growing by appends.
+MeshMaterialMap* MakeRecord(Placed& placed, int material_id, uint32_t expected) {
   std::shared_ptr<MeshMaterialMap>& record = placed.definition->material_maps[material_id];
   if (!record) record = std::make_shared<MeshMaterialMap>(*placed.definition);
-  placed.records.push_back({material_id, record.get()});
+  if (record->placed.capacity() < expected) {
+    record->placed.reserve(expected);
+    record->slots.reserve(expected);
+  }
   return record.get();
+}
+
+MeshMaterialMap* RecordOf(Placed& placed, int material_id) {
+  for (Placed::Record& entry : placed.records) {
+    if (entry.material_id != material_id) continue;
+    if (!entry.record) entry.record = MakeRecord(placed, material_id, entry.expected);
+    return entry.record;
+  }
+  MeshMaterialMap* record = MakeRecord(placed, material_id, 0);
+  placed.records.push_back({material_id, record});
+  return record;
 }
 
 // One placement of `definition` under `material_id` (Definition::AddInstance
@@ -422,12 +443,85 @@ void ClearWalk(Walk& walk) {
   walk.refused = false;
 }
 
-void ForgetDefinitionsPlacements() {
+// Empties every registered definition's records; returns how many of the
+// definitions with geometry have none yet (a model applied for the first
+// time: all of them).
+size_t ForgetDefinitionsPlacements(size_t& with_geometry) {
+  size_t unrecorded = 0;
+  with_geometry = 0;
   for (auto& entry : SketchupManager::Definitions()) {
     if (!entry.second) continue;
-    for (auto& record : entry.second->material_maps)
-      if (record.second) record.second->ForgetPlacements();
+    bool recorded = false;
+    for (auto& record : entry.second->material_maps) {
+      if (!record.second) continue;
+      record.second->ForgetPlacements();
+      recorded = true;
+    }
+    if (!entry.second->mesh && !entry.second->proxy) continue;
+    ++with_geometry;
+    if (!recorded) ++unrecorded;
   }
+  return unrecorded;
+}
+
+// The sizing pass of a walk that will make most of its records: the same
+// descent as Visit, without matrices, counting the placements each record
+// will get (Placed::Record::expected), so that the walk gives each new
+// record its room once instead of growing it by appends (a copy and, on a
+// first application, fresh pages at every doubling). It changes nothing
+// that the walk reads, and resolves the placed definitions in the walk's
+// own order.
+struct Sizing {
+  size_t depth = 0;
+  uint32_t slot = 0;
+  size_t placed = 0;      // distinct placed definitions per slot, summed (Cache::placed_lists)
+  size_t placements = 0;  // (bounds Cache::record_lists)
+  Placed* last_placed = nullptr;
+  int last_material = 0;
+  Placed::Record* last_entry = nullptr;
+};
+
+void CountPlacements(Sizing& sizing, Placed& placed, int material_id, size_t count) {
+  Placed::Record* entry = sizing.last_entry;
+  if (&placed != sizing.last_placed || material_id != sizing.last_material || !entry) {
+    entry = nullptr;
+    for (Placed::Record& known : placed.records)
+      if (known.material_id == material_id) entry = &known;
+    if (!entry) {
+      placed.records.push_back({material_id, nullptr});
+      entry = &placed.records.back();
+    }
+    sizing.last_placed = &placed;
+    sizing.last_material = material_id;
+    sizing.last_entry = entry;
+  }
+  entry->expected += static_cast<uint32_t>(count);
+  sizing.placements += count;
+}
+
+void SizeVisit(Sizing& sizing, Entity& entity, int material_id) {
+  if (!entity.IsInstance()) return;
+  Instance& instance = static_cast<Instance&>(entity);
+  if (!instance.visible && instance.placements.empty()) return;
+  Placed* placed = PlacedOf(instance);
+  if (!placed) return;
+  if (placed->on_path != 0 || sizing.depth >= kMaxNesting) return;  // RefuseNesting
+  if (instance.material_id != -1) material_id = instance.material_id;
+  const size_t local_count = instance.placements.empty() ? 1 : instance.placements.size();
+  if (placed->sized_slot != sizing.slot) {
+    placed->sized_slot = sizing.slot;
+    ++placed->sized_slots;
+    ++sizing.placed;
+  }
+  Definition const& definition = *placed->definition;
+  if (definition.mesh || definition.proxy) CountPlacements(sizing, *placed, material_id, local_count);
+  if (definition.proxy || placed->children.empty()) return;
+  ++placed->on_path;
+  ++sizing.depth;
+  for (size_t k = 0; k < local_count; ++k)
+    for (Entity* child : placed->children) SizeVisit(sizing, *child, material_id);
+  --placed->on_path;
+  --sizing.depth;
 }
 
 // Hints for loading early what a walk from `entity` will most likely use,
@@ -486,7 +580,8 @@ void WalkModel(std::shared_ptr<Definition> const& root) {
   // every record the walk fills.
   cache.Reset();
   cache.registry_generation = SketchupManager::RegistryGeneration();
-  ForgetDefinitionsPlacements();
+  size_t with_geometry = 0;
+  bool const sizing_pass = 2 * ForgetDefinitionsPlacements(with_geometry) > with_geometry;
 
   cache.root = root.get();
   if (root) cache.top_ids = root->child_ids;
@@ -509,6 +604,23 @@ void WalkModel(std::shared_ptr<Definition> const& root) {
   for (size_t k = 0; k < n; ++k) {
     if (k + kAhead < n) SketchupManager::PrefetchEntity(cache.top_ids[k + kAhead]);
     cache.slots[k].entity = SketchupManager::FindEntity(cache.top_ids[k]);
+  }
+  if (sizing_pass) {
+    Sizing sizing;
+    for (size_t k = 0; k < n; ++k) {
+      if (k + kAhead < n && cache.slots[k + kAhead].entity) {
+        char const* ahead = reinterpret_cast<char const*>(cache.slots[k + kAhead].entity);
+        for (size_t line = 0; line < sizeof(Instance); line += 64) __builtin_prefetch(ahead + line);
+        __builtin_prefetch(ahead + sizeof(Instance) - 1);
+      }
+      Entity* entity = cache.slots[k].entity;
+      sizing.slot = static_cast<uint32_t>(k);
+      if (entity && entity->IsInstance()) SizeVisit(sizing, *entity, static_cast<Instance*>(entity)->material_id);
+    }
+    cache.placed_lists.reserve(sizing.placed);
+    for (size_t p = 0; p < cache.placed_used; ++p)
+      cache.placed_pool[p]->slots.reserve(cache.placed_pool[p]->sized_slots);
+    cache.record_lists.reserve(sizing.placements);
   }
   // Each slot's walk, in order. The instance is loaded kAhead slots
   // before its walk; then, once it is in, the record it will most likely
@@ -991,6 +1103,16 @@ bool SketchupManager::ApplyGeometryLocal() {
   wiring.inputs.reserve(n);
   uint32_t pin = 1;
   wiring.owners.reserve(Definitions().size());
+  // The owners' digests first, all in one pass (their slot lists are
+  // mostly not in cache: the pass overlaps their loads).
+  static std::vector<Definition const*> digest_owners;  // kept between runs: one thread
+  static std::vector<uint64_t> owner_digests;
+  digest_owners.clear();
+  for (auto const& entry : Definitions())
+    if (entry.second && entry.second->HasGeometry()) digest_owners.push_back(entry.second.get());
+  owner_digests.resize(digest_owners.size());
+  MeshMaterialMap::OwnerDigests(digest_owners.data(), digest_owners.size(), owner_digests.data());
+  size_t owner = 0;
   for (auto& entry : Definitions()) {
     Definition* definition = entry.second.get();
     if (!definition) {
@@ -1000,7 +1122,7 @@ bool SketchupManager::ApplyGeometryLocal() {
     wiring.owners.push_back({definition, definition->GetMesh(), definition->proxy.get(),
                              definition->material_slots.size(), definition->slots_version});
     if (!definition->HasGeometry()) continue;
-    const uint64_t owner_digest = MeshMaterialMap::OwnerDigest(*definition);
+    const uint64_t owner_digest = owner_digests[owner++];
     for (auto const& slot : definition->material_slots) {
       SuMaterial const* material = slot.first.get();
       if (!material) continue;

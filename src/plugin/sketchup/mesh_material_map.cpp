@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -128,6 +130,35 @@ uint64_t MeshMaterialMap::OwnerDigest(Definition const& definition) {
     digest =
         Mix(Mix(digest, Word(entry.first ? entry.first->GetNode() : nullptr)), static_cast<uint64_t>(entry.second));
   return digest;
+}
+
+void MeshMaterialMap::OwnerDigests(Definition const* const* definitions, size_t count, uint64_t* digests) {
+  constexpr size_t kLanes = 16;
+  using Slots = std::map<std::shared_ptr<SuMaterial>, int>;
+  Slots::const_iterator at[kLanes], end[kLanes];
+  for (size_t first = 0; first < count; first += kLanes) {
+    const size_t lanes = std::min(kLanes, count - first);
+    for (size_t l = 0; l < lanes; ++l) {
+      Definition const& definition = *definitions[first + l];
+      uint64_t& digest = digests[first + l];
+      digest = Mix(Word(definition.GetMesh()), Word(definition.proxy.get()));
+      digest = Mix(digest, definition.material_slots.size());
+      at[l] = definition.material_slots.begin();
+      end[l] = definition.material_slots.end();
+    }
+    // One slot of each definition in turn, as OwnerDigest takes them.
+    for (bool more = true; more;) {
+      more = false;
+      for (size_t l = 0; l < lanes; ++l) {
+        if (at[l] == end[l]) continue;
+        uint64_t& digest = digests[first + l];
+        digest = Mix(Mix(digest, Word(at[l]->first ? at[l]->first->GetNode() : nullptr)),
+                     static_cast<uint64_t>(at[l]->second));
+        ++at[l];
+        more = true;
+      }
+    }
+  }
 }
 
 ApiNode* MeshMaterialMap::GetGeometry() {

@@ -52,6 +52,11 @@ class MeshMaterialMap {
   // What the wiring reads from a definition: its geometry, its slots and
   // their materials' engine nodes.
   static uint64_t OwnerDigest(Definition const& definition);
+  // OwnerDigest of each of `count` definitions into `digests`. Their slot
+  // trees are walked side by side, a few definitions at a time, so that the
+  // loads of a model's cold slot lists overlap instead of following one
+  // another.
+  static void OwnerDigests(Definition const* const* definitions, size_t count, uint64_t* digests);
 
   // How many records were ever made and destroyed: the application keeps
   // pointers to records between runs and starts over when these move.

@@ -1,5 +1,7 @@
 // Change events: queued by changes, delivered by update(), filtered by the
 // observation's mask, and ended by every form of stopObserving.
+#include <functional>
+
 #include "engine_fixture.h"
 
 using namespace Vorlux;
@@ -133,6 +135,61 @@ TEST_F(ChangeEventsTest, StopObservingEndsItemObserverOrEverything) {
   change();
   EXPECT_TRUE(recorder.events.empty());
   EXPECT_TRUE(other.events.empty());
+}
+
+// Every way an observation ends leaves the item as if it had never been
+// observed: observed again, it hears its changes again, once; and
+// observing it again with another mask replaces the observation (one stop
+// ends it). (Events about items nobody observes are dropped on a count
+// kept per item: these are the count's ways up and down.)
+TEST_F(ChangeEventsTest, ObservingAgainAfterEachKindOfStopDeliversOnce) {
+  ApiNode* colour = make(33);
+  auto observe = [&] { ASSERT_TRUE(ApiChangeManager::observeApiItem(colour, observer, 32)); };
+  auto heard = [&] {
+    recorder.events.clear();
+    colour->set(185, 0.5f, true);
+    colour->set(185, 0.25f, true);
+    ApiChangeManager::update();
+    return recorder.events.size();
+  };
+  struct Stop {
+    char const* what;
+    std::function<void()> stop;
+  };
+  std::vector<Stop> const stops = {
+      {"item and observer", [&] { ApiChangeManager::stopObserving(colour, observer); }},
+      {"observer", [&] { ApiChangeManager::stopObserving(observer); }},
+      {"everything", [] { ApiChangeManager::stopObserving(); }},
+      {"mask replaced, then item and observer",
+       [&] {
+         ApiChangeManager::observeApiItem(colour, observer, 32 | 16);
+         ApiChangeManager::stopObserving(colour, observer);
+       }},
+  };
+  for (Stop const& s : stops) {
+    observe();
+    EXPECT_EQ(heard(), 2u) << s.what;
+    s.stop();
+    EXPECT_EQ(heard(), 0u) << s.what;
+  }
+  observe();
+  EXPECT_EQ(heard(), 2u) << "observed again after every stop";
+
+  // An observation that ended with its item's deletion: a new item is
+  // heard of only once observed.
+  ApiNode* doomed = make(33);
+  ApiChangeManager::observeApiItem(doomed, observer, ApiChangeManager::ChangeEvent::ITEM_DELETE);
+  doomed->destroy();
+  ApiChangeManager::update();
+  ApiNode* fresh = make(33);
+  recorder.events.clear();
+  fresh->set(185, 0.5f, true);
+  ApiChangeManager::update();
+  EXPECT_TRUE(recorder.events.empty());
+  ApiChangeManager::observeApiItem(fresh, observer, 32);
+  fresh->set(185, 0.25f, true);
+  ApiChangeManager::update();
+  EXPECT_EQ(recorder.events.size(), 1u);
 }
 
 namespace {
