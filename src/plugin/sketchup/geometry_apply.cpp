@@ -68,6 +68,13 @@ struct Placed {
   std::vector<Record> records;
   uint64_t walk_mark = 0;  // last walk that listed it in Walk::placed
   uint32_t on_path = 0;    // times it is being expanded by the walk now
+  // What a re-walk restricted to some definitions (Walk::only) found out
+  // about it: whether a placement of it places one of them (`reaches`),
+  // and whether it is one of them (`listed`). Valid while `reach_mark` is
+  // that re-walk's Walk::only_mark.
+  uint64_t reach_mark = 0;
+  bool reaches = false;
+  bool listed = false;
 };
 
 // What one top-level slot's last walk touched, as ranges of the flat lists.
@@ -155,8 +162,14 @@ struct Walk {
   int last_material = 0;
   MeshMaterialMap* last_record = nullptr;
   size_t last_index = 0;
+  // A re-walk for a change nested in the slot places only these
+  // definitions (the records of the others keep their runs), and enters
+  // only the placements that lead to one of them; null: everything.
+  std::vector<Definition const*> const* only = nullptr;
+  uint64_t only_mark = 0;  // Placed::reach_mark of `only`
 };
 uint64_t walk_marks = 0;
+uint64_t reach_marks = 0;
 
 // The group wiring as the last full pass over the records left it. While no
 // record was made or destroyed, no definition's geometry, slots or slot
@@ -322,6 +335,31 @@ void AddPlacement(Walk& walk, Placed& placed, Float4x4 const& world, int materia
   }
 }
 
+// Whether a placement of `placed` places a definition of walk.only,
+// remembered for the walk's filter. The answer may be yes where it is no
+// (a cycle, a nesting past any real model: the walk refuses those itself),
+// never the other way round.
+bool Reaches(Walk const& walk, Placed& placed, size_t depth) {
+  if (placed.reach_mark == walk.only_mark) return placed.reaches;
+  std::vector<Definition const*> const& only = *walk.only;
+  placed.reach_mark = walk.only_mark;
+  placed.listed = std::find(only.begin(), only.end(), placed.definition) != only.end();
+  placed.reaches = true;  // while its children are asked
+  bool reaches = placed.listed || depth >= kMaxNesting;
+  if (!reaches && !placed.definition->proxy) {
+    for (Entity* child : placed.children) {
+      if (!child->IsInstance()) continue;
+      Placed* inner = PlacedOf(static_cast<Instance&>(*child));
+      if (inner && Reaches(walk, *inner, depth + 1)) {
+        reaches = true;
+        break;
+      }
+    }
+  }
+  placed.reaches = reaches;
+  return reaches;
+}
+
 void Visit(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) {
   // Only instances count; a hidden one without placements is reached
   // but places nothing.
@@ -339,6 +377,7 @@ void Visit(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) 
   // the parent placement's.
   Placed* placed = PlacedOf(instance);
   if (!placed) return;
+  if (walk.only && !Reaches(walk, *placed, 0)) return;
   Definition& definition = *placed->definition;
   if (RefuseNesting(walk, *placed)) return;
   if (instance.material_id != -1) material_id = instance.material_id;
@@ -362,7 +401,7 @@ void Visit(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) 
   ++walk.depth;
   for (size_t k = 0; k < local_count; ++k) {
     const Float4x4 world = locals[k] * parent;
-    AddPlacement(walk, *placed, world, material_id);
+    if (!walk.only || placed->listed) AddPlacement(walk, *placed, world, material_id);
     if (definition.proxy) continue;
     for (Entity* child : placed->children) Visit(walk, *child, world, material_id);
   }
@@ -384,16 +423,24 @@ void WalkSlot(Walk& walk, uint32_t k, bool full) {
   }
 
   // Definitions placed: the new ones learn this slot. The slot keeps those
-  // it placed before as well, so that a definition never forgets a slot.
-  const uint32_t placed_begin = static_cast<uint32_t>(cache.placed_lists.size());
+  // it placed before as well, so that a definition never forgets a slot;
+  // a re-walk that placed nothing new (the common case) leaves its list
+  // where it is.
+  auto const known = [&](Placed const* placed) {
+    auto first = cache.placed_lists.begin() + slot.placed_begin, last = cache.placed_lists.begin() + slot.placed_end;
+    return std::find(first, last, placed) != last;
+  };
   if (slot.placed_begin == slot.placed_end) {
     // A slot that placed nothing before, so no placed definition lists it
     // yet (and walk.placed has no duplicates).
+    slot.placed_begin = static_cast<uint32_t>(cache.placed_lists.size());
     for (Placed* placed : walk.placed) {
       cache.placed_lists.push_back(placed);
       placed->slots.push_back(k);
     }
-  } else {
+    slot.placed_end = static_cast<uint32_t>(cache.placed_lists.size());
+  } else if (!std::all_of(walk.placed.begin(), walk.placed.end(), known)) {
+    const uint32_t placed_begin = static_cast<uint32_t>(cache.placed_lists.size());
     for (uint32_t p = slot.placed_begin; p < slot.placed_end; ++p) cache.placed_lists.push_back(cache.placed_lists[p]);
     for (Placed* placed : walk.placed) {
       auto first = cache.placed_lists.begin() + placed_begin;
@@ -401,13 +448,17 @@ void WalkSlot(Walk& walk, uint32_t k, bool full) {
       cache.placed_lists.push_back(placed);
       placed->slots.push_back(k);
     }
+    slot.placed_begin = placed_begin;
+    slot.placed_end = static_cast<uint32_t>(cache.placed_lists.size());
   }
-  slot.placed_begin = placed_begin;
-  slot.placed_end = static_cast<uint32_t>(cache.placed_lists.size());
 
-  slot.records_begin = static_cast<uint32_t>(cache.record_lists.size());
-  cache.record_lists.insert(cache.record_lists.end(), walk.records.begin(), walk.records.end());
-  slot.records_end = static_cast<uint32_t>(cache.record_lists.size());
+  // A re-walk's records are filed by its caller, which knows which of the
+  // old ones it kept.
+  if (full) {
+    slot.records_begin = static_cast<uint32_t>(cache.record_lists.size());
+    cache.record_lists.insert(cache.record_lists.end(), walk.records.begin(), walk.records.end());
+    slot.records_end = static_cast<uint32_t>(cache.record_lists.size());
+  }
 
   if (walk.refused) {
     cache.refusals[k] = walk.refusal;
@@ -553,9 +604,6 @@ bool WalkStillValid(std::shared_ptr<Definition> const& root) {
   if (cache.destroyed_records != MeshMaterialMap::DestroyedCount()) return false;
   if (root.get() != cache.root) return false;
   if (root ? root->child_ids != cache.top_ids : !cache.top_ids.empty()) return false;
-  // Re-walked slots leave their old lists behind; past a point a full walk
-  // is cheaper than carrying them.
-  if (cache.placed_lists.size() + cache.record_lists.size() > 4 * cache.lists_after_walk + 4096) return false;
   SketchupManager::DefinitionMap const& definitions = SketchupManager::Definitions();
   if (definitions.size() != cache.prints.size()) return false;
   auto print = cache.prints.begin();
@@ -662,8 +710,74 @@ void AddRun(MeshMaterialMap& record, uint32_t slot, std::vector<Matrix<float>>& 
   }
 }
 
+// After a re-walk of `slot`: its old records that it no longer places
+// into (of those the walk could place, all without a filter) get an empty
+// run, and the slot's record list becomes what it places into now. The
+// list is rewritten in place when it does not grow, and is left alone
+// when it does not change.
+void FileRecords(Walk const& walk, Slot& slot, std::vector<MeshMaterialMap*>& touched) {
+  static std::vector<Matrix<float>> none;  // stays empty: AddRun swaps only into an empty record buffer
+  static std::vector<MeshMaterialMap*> kept;
+  kept.clear();
+  std::vector<MeshMaterialMap*> const& placed = walk.records;
+  size_t found = 0;  // entries of `placed` already listed
+  bool dropped = false;
+  for (uint32_t r = slot.records_begin; r < slot.records_end; ++r) {
+    MeshMaterialMap* record = cache.record_lists[r];
+    if (std::find(placed.begin(), placed.end(), record) != placed.end()) {
+      ++found;
+      kept.push_back(record);
+      continue;
+    }
+    std::vector<Definition const*> const* only = walk.only;
+    if (!only || std::find(only->begin(), only->end(), record->owner_definition) != only->end()) {
+      AddRun(*record, walk.slot, none, touched);
+      dropped = true;
+      continue;
+    }
+    kept.push_back(record);
+  }
+  if (!dropped && found == placed.size()) return;
+  for (MeshMaterialMap* record : placed)
+    if (std::find(kept.begin(), kept.end(), record) == kept.end()) kept.push_back(record);
+  if (kept.size() <= slot.records_end - slot.records_begin) {
+    std::copy(kept.begin(), kept.end(), cache.record_lists.begin() + slot.records_begin);
+    slot.records_end = slot.records_begin + static_cast<uint32_t>(kept.size());
+  } else {
+    slot.records_begin = static_cast<uint32_t>(cache.record_lists.size());
+    cache.record_lists.insert(cache.record_lists.end(), kept.begin(), kept.end());
+    slot.records_end = static_cast<uint32_t>(cache.record_lists.size());
+  }
+}
+
+// Re-walked slots whose lists grew leave their old lists behind; past a
+// point the lists are copied together again.
+void CompactLists() {
+  if (cache.placed_lists.size() + cache.record_lists.size() <= 2 * cache.lists_after_walk + 4096) return;
+  std::vector<Placed*> placed;
+  std::vector<MeshMaterialMap*> records;
+  placed.reserve(cache.lists_after_walk);
+  records.reserve(cache.lists_after_walk);
+  for (Slot& slot : cache.slots) {
+    const uint32_t placed_begin = static_cast<uint32_t>(placed.size());
+    placed.insert(placed.end(), cache.placed_lists.begin() + slot.placed_begin,
+                  cache.placed_lists.begin() + slot.placed_end);
+    slot.placed_begin = placed_begin;
+    slot.placed_end = static_cast<uint32_t>(placed.size());
+    const uint32_t records_begin = static_cast<uint32_t>(records.size());
+    records.insert(records.end(), cache.record_lists.begin() + slot.records_begin,
+                   cache.record_lists.begin() + slot.records_end);
+    slot.records_begin = records_begin;
+    slot.records_end = static_cast<uint32_t>(records.size());
+  }
+  cache.placed_lists.swap(placed);
+  cache.record_lists.swap(records);
+  cache.lists_after_walk = cache.placed_lists.size() + cache.record_lists.size();
+}
+
 // Re-walks the slots that reach the changed instances.
 void WalkChanges() {
+  CompactLists();
   // The slots: an instance's own top-level slots, and every slot that
   // placed a definition listing it.
   // The buffers outlive the call: a re-application after a small edit
@@ -679,6 +793,7 @@ void WalkChanges() {
   constexpr uint32_t kNoCause = UINT32_MAX, kWholeSlot = UINT32_MAX - 1;
   static std::vector<uint32_t> cause;                        // per slot: kNoCause, kWholeSlot or a nested change
   static std::vector<std::vector<Definition const*>> reach;  // per nested change: the definitions it places
+  static std::vector<uint64_t> reach_mark;                   // and the Walk::only_mark of a re-walk for it
   // Only the last call's entries are reset: the slots are as many as the
   // model's top-level entities, the dirty ones a handful.
   if (marked.size() != cache.slots.size()) {
@@ -741,11 +856,15 @@ void WalkChanges() {
       for (uint32_t k : slots->second) mark(k, kWholeSlot);
     auto parents = cache.more_parents.find(instance);
     if (!state.parent && parents == cache.more_parents.end()) continue;
-    if (reach.size() <= nested) reach.emplace_back();
+    if (reach.size() <= nested) {
+      reach.emplace_back();
+      reach_mark.push_back(0);
+    }
     std::vector<Definition const*>& defs = reach[nested];
     defs.clear();
     add_reach(defs, before);
     add_reach(defs, PlacedOf(*instance));
+    reach_mark[nested] = ++reach_marks;
     const uint32_t why = static_cast<uint32_t>(nested++);
     if (state.parent) mark_placing(state.parent, why);
     if (parents != cache.more_parents.end())
@@ -754,9 +873,9 @@ void WalkChanges() {
   if (dirty.empty()) return;
   std::sort(dirty.begin(), dirty.end());
 
-  // Each slot again; its old records get an empty run unless it placed
-  // into them again.
-  static std::vector<Matrix<float>> none;  // stays empty: AddRun swaps only into an empty record buffer
+  // Each slot again (for a nested change, only the placements that lead to
+  // the records it can change); its old records that may differ get an
+  // empty run unless it placed into them again.
   std::vector<MeshMaterialMap*>& touched = touched_records;
   static Walk walk;  // its per-record matrix buffers are kept for the next re-walk
   // The slots are scattered over the model: loading a few ahead overlaps
@@ -770,20 +889,17 @@ void WalkChanges() {
       }
     }
     const uint32_t k = dirty[i];
-    const Slot old = cache.slots[k];
+    // A slot whose last walk refused a nesting is walked whole: the refusal
+    // may lie off the way to the change.
+    bool const whole = cause[k] == kWholeSlot || (!cache.refusals.empty() && cache.refusals.count(k));
     ClearWalk(walk);
+    walk.only = whole ? nullptr : &reach[cause[k]];
+    walk.only_mark = whole ? 0 : reach_mark[cause[k]];
     WalkSlot(walk, k, false);
-    std::vector<Definition const*> const* defs = cause[k] == kWholeSlot ? nullptr : &reach[cause[k]];
-    auto may_differ = [&](MeshMaterialMap const& record) {
-      return !defs || std::find(defs->begin(), defs->end(), record.owner_definition) != defs->end();
-    };
-    for (size_t r = 0; r < walk.records.size(); ++r)
-      if (may_differ(*walk.records[r])) AddRun(*walk.records[r], k, walk.matrices[r], touched);
-    for (uint32_t r = old.records_begin; r < old.records_end; ++r) {
-      MeshMaterialMap* record = cache.record_lists[r];
-      if (record->walk_mark != walk.mark && may_differ(*record)) AddRun(*record, k, none, touched);
-    }
+    for (size_t r = 0; r < walk.records.size(); ++r) AddRun(*walk.records[r], k, walk.matrices[r], touched);
+    FileRecords(walk, cache.slots[k], touched);
   }
+  walk.only = nullptr;
 }
 
 // Splices the re-walked runs into the records that have them (each
