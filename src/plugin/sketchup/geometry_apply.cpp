@@ -618,6 +618,47 @@ bool WalkStillValid(std::shared_ptr<Definition> const& root) {
   return true;
 }
 
+// The first position in [first, last) of `slots` (ascending) that is not
+// below `slot`. A record's placements are spread fairly evenly over the
+// slots, so the search starts where an even spread puts it and gallops
+// from there: the array is mostly not in cache, and a binary search from
+// the middle would wait for a new line at almost every step.
+size_t SlotBound(std::vector<uint32_t> const& slots, size_t first, size_t last, uint32_t slot) {
+  if (first == last || slots[first] >= slot) return first;
+  if (slots[last - 1] < slot) return last;
+  // From here slots[first] < slot <= slots[last - 1], and each loop keeps
+  // slots[lo] < slot <= slots[hi].
+  const uint64_t span = slots[last - 1] - slots[first];
+  const size_t guess = first + static_cast<size_t>(uint64_t{slot - slots[first]} * (last - 1 - first) / span);
+  size_t lo = first, hi = last - 1;
+  if (slots[guess] < slot) {
+    lo = guess;
+    for (size_t step = 1;; step *= 2) {
+      if (hi - lo <= step) break;
+      if (slots[lo + step] >= slot) {
+        hi = lo + step;
+        break;
+      }
+      lo += step;
+    }
+  } else {
+    hi = guess;
+    for (size_t step = 1;; step *= 2) {
+      if (hi - lo <= step) break;
+      if (slots[hi - step] < slot) {
+        lo = hi - step;
+        break;
+      }
+      hi -= step;
+    }
+  }
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    (slots[mid] < slot ? lo : hi) = mid;
+  }
+  return hi;
+}
+
 // Replaces each re-walked slot's run of matrices in one record by its new
 // run (record.runs, in ascending slot order), and forgets the new runs.
 void Splice(MeshMaterialMap& record) {
@@ -630,12 +671,14 @@ void Splice(MeshMaterialMap& record) {
   static std::vector<std::pair<size_t, size_t>> ranges;  // reused: one thread
   ranges.clear();
   bool same_lengths = true;
-  auto from = slots.begin();
+  size_t from = 0;
+  const size_t n = slots.size();
   for (MeshMaterialMap::Run const& run : runs) {
-    auto lo = std::lower_bound(from, slots.end(), run.slot);
-    auto hi = std::upper_bound(lo, slots.end(), run.slot);
-    ranges.emplace_back(static_cast<size_t>(lo - slots.begin()), static_cast<size_t>(hi - slots.begin()));
-    if (static_cast<size_t>(hi - lo) != run.count) same_lengths = false;
+    const size_t lo = SlotBound(slots, from, n, run.slot);
+    size_t hi = lo;
+    while (hi < n && slots[hi] == run.slot) ++hi;  // a slot places a few matrices in one record
+    ranges.emplace_back(lo, hi);
+    if (hi - lo != run.count) same_lengths = false;
     from = hi;
   }
   if (same_lengths) {
@@ -647,46 +690,49 @@ void Splice(MeshMaterialMap& record) {
       std::memcpy(at, fresh + runs[r].begin, bytes);
       record.matrices_changed = true;
     }
-  } else if (runs.size() == 1) {
-    // One run of another length (the common case: one slot placed into
-    // this record): moved in place, without a new array.
-    // The tail moves once, by the difference in length.
-    MeshMaterialMap::Run const& run = runs[0];
-    const size_t lo = ranges[0].first, hi = ranges[0].second;
-    const size_t keep = std::min<size_t>(hi - lo, run.count);
-    std::copy(fresh + run.begin, fresh + run.begin + keep, matrices.begin() + lo);
-    if (run.count > keep) {
-      matrices.insert(matrices.begin() + hi, fresh + run.begin + keep, fresh + run.begin + run.count);
-      slots.insert(slots.begin() + hi, run.count - keep, run.slot);
-    } else {
-      matrices.erase(matrices.begin() + lo + keep, matrices.begin() + hi);
-      slots.erase(slots.begin() + lo + keep, slots.begin() + hi);
-    }
-    record.matrices_changed = true;
   } else {
-    // Otherwise one merge of the old runs and the new ones.
-    size_t total = matrices.size();
-    for (size_t r = 0; r < runs.size(); ++r) total += runs[r].count - (ranges[r].second - ranges[r].first);
-    // Merged into buffers kept between calls, which then trade places
-    // with the record's: no allocation once they have grown.
-    static std::vector<Matrix<float>> merged_matrices;  // one thread
-    static std::vector<uint32_t> merged_slots;
-    merged_matrices.clear();
-    merged_slots.clear();
-    merged_matrices.reserve(total);
-    merged_slots.reserve(total);
-    size_t at = 0;
-    for (size_t r = 0; r < runs.size(); ++r) {
-      merged_matrices.insert(merged_matrices.end(), matrices.begin() + at, matrices.begin() + ranges[r].first);
-      merged_slots.insert(merged_slots.end(), slots.begin() + at, slots.begin() + ranges[r].first);
-      merged_matrices.insert(merged_matrices.end(), fresh + runs[r].begin, fresh + runs[r].begin + runs[r].count);
-      merged_slots.insert(merged_slots.end(), runs[r].count, runs[r].slot);
-      at = ranges[r].second;
+    // In place: the old matrices between two runs (segment j, after run
+    // j - 1) move by the growth of the runs before them, and only those
+    // that move are copied. A segment moving right lands on the old place
+    // of the ones after it, which therefore move first; one moving left
+    // lands only on places already vacated. Then the new runs go into the
+    // gaps.
+    const size_t runs_count = runs.size();
+    static std::vector<ptrdiff_t> shift;  // of segment j; one thread
+    shift.assign(runs_count + 1, 0);
+    for (size_t r = 0; r < runs_count; ++r)
+      shift[r + 1] =
+          shift[r] + static_cast<ptrdiff_t>(runs[r].count) - static_cast<ptrdiff_t>(ranges[r].second - ranges[r].first);
+    const size_t total = static_cast<size_t>(static_cast<ptrdiff_t>(n) + shift[runs_count]);
+    if (total > n) {
+      matrices.resize(total);
+      slots.resize(total);
     }
-    merged_matrices.insert(merged_matrices.end(), matrices.begin() + at, matrices.end());
-    merged_slots.insert(merged_slots.end(), slots.begin() + at, slots.end());
-    matrices.swap(merged_matrices);
-    slots.swap(merged_slots);
+    auto move = [&](size_t j) {
+      if (shift[j] == 0) return;
+      const size_t begin = ranges[j - 1].second, end = j < runs_count ? ranges[j].first : n;
+      if (begin == end) return;
+      const size_t to = static_cast<size_t>(static_cast<ptrdiff_t>(begin) + shift[j]);
+      std::memmove(matrices.data() + to, matrices.data() + begin, (end - begin) * sizeof(Matrix<float>));
+      std::memmove(slots.data() + to, slots.data() + begin, (end - begin) * sizeof(uint32_t));
+    };
+    size_t pending = 1;  // segments [pending, j) move right and wait for j
+    for (size_t j = 1; j <= runs_count; ++j) {
+      if (shift[j] > 0) continue;
+      move(j);
+      for (size_t q = j; q-- > pending;) move(q);
+      pending = j + 1;
+    }
+    for (size_t q = runs_count + 1; q-- > pending;) move(q);
+    for (size_t r = 0; r < runs_count; ++r) {
+      const size_t to = static_cast<size_t>(static_cast<ptrdiff_t>(ranges[r].first) + shift[r]);
+      std::copy(fresh + runs[r].begin, fresh + runs[r].begin + runs[r].count, matrices.begin() + to);
+      std::fill(slots.begin() + to, slots.begin() + to + runs[r].count, runs[r].slot);
+    }
+    if (total < n) {
+      matrices.resize(total);
+      slots.resize(total);
+    }
     record.matrices_changed = true;
   }
   record.runs.clear();
@@ -880,13 +926,19 @@ void WalkChanges() {
   static Walk walk;  // its per-record matrix buffers are kept for the next re-walk
   // The slots are scattered over the model: loading a few ahead overlaps
   // the cache misses of their instances.
-  constexpr size_t kAhead = 4;
+  // The slot itself is loaded kSlotAhead slots before its walk, then,
+  // once it is in, its instance and lists kAhead slots before.
+  constexpr size_t kAhead = 4, kSlotAhead = 10;
   for (size_t i = 0; i < dirty.size(); ++i) {
+    if (i + kSlotAhead < dirty.size()) __builtin_prefetch(&cache.slots[dirty[i + kSlotAhead]]);
     if (i + kAhead < dirty.size()) {
-      if (Entity const* ahead = cache.slots[dirty[i + kAhead]].entity) {
+      Slot const& slot = cache.slots[dirty[i + kAhead]];
+      if (Entity const* ahead = slot.entity) {
         char const* bytes = reinterpret_cast<char const*>(ahead);
         for (size_t line = 0; line < sizeof(Instance); line += 64) __builtin_prefetch(bytes + line);
       }
+      __builtin_prefetch(cache.placed_lists.data() + slot.placed_begin);
+      __builtin_prefetch(cache.record_lists.data() + slot.records_begin);
     }
     const uint32_t k = dirty[i];
     // A slot whose last walk refused a nesting is walked whole: the refusal
