@@ -623,13 +623,17 @@ bool WalkStillValid(std::shared_ptr<Definition> const& root) {
 // slots, so the search starts where an even spread puts it and gallops
 // from there: the array is mostly not in cache, and a binary search from
 // the middle would wait for a new line at almost every step.
+size_t SlotGuess(std::vector<uint32_t> const& slots, size_t first, size_t last, uint32_t slot) {
+  const uint64_t span = slots[last - 1] - slots[first];
+  return first + static_cast<size_t>(uint64_t{slot - slots[first]} * (last - 1 - first) / span);
+}
+
 size_t SlotBound(std::vector<uint32_t> const& slots, size_t first, size_t last, uint32_t slot) {
   if (first == last || slots[first] >= slot) return first;
   if (slots[last - 1] < slot) return last;
   // From here slots[first] < slot <= slots[last - 1], and each loop keeps
   // slots[lo] < slot <= slots[hi].
-  const uint64_t span = slots[last - 1] - slots[first];
-  const size_t guess = first + static_cast<size_t>(uint64_t{slot - slots[first]} * (last - 1 - first) / span);
+  const size_t guess = SlotGuess(slots, first, last, slot);
   size_t lo = first, hi = last - 1;
   if (slots[guess] < slot) {
     lo = guess;
@@ -1066,14 +1070,33 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
   // loaded a few ahead.
   for (size_t i = 0; i < touched_records.size(); ++i) {
     MeshMaterialMap* record = touched_records[i];
+    // In three steps, each once the last is in: the record, then the ends
+    // of its slots and its runs, then where its first run most likely is.
     if (i + 2 < touched_records.size()) {
       MeshMaterialMap const& ahead = *touched_records[i + 2];
-      __builtin_prefetch(ahead.slots.data());
+      std::vector<uint32_t> const& slots = ahead.slots;
+      if (!slots.empty() && !ahead.runs.empty()) {
+        const uint32_t slot = ahead.runs.front().slot;
+        if (slots.front() < slot && slot <= slots.back()) {
+          const size_t at = SlotGuess(slots, 0, slots.size(), slot);
+          __builtin_prefetch(slots.data() + at);
+          __builtin_prefetch(ahead.placed.data() + at);
+        }
+      }
+    }
+    if (i + 5 < touched_records.size()) {
+      MeshMaterialMap const& ahead = *touched_records[i + 5];
+      if (!ahead.slots.empty()) {
+        __builtin_prefetch(ahead.slots.data());
+        __builtin_prefetch(ahead.slots.data() + ahead.slots.size() - 1);
+      }
       __builtin_prefetch(ahead.placed.data());
+      __builtin_prefetch(ahead.runs.data());
+      __builtin_prefetch(ahead.run_matrices.data());
       __builtin_prefetch(ahead.scatter);
     }
-    if (i + 4 < touched_records.size()) {
-      char const* bytes = reinterpret_cast<char const*>(touched_records[i + 4]);
+    if (i + 8 < touched_records.size()) {
+      char const* bytes = reinterpret_cast<char const*>(touched_records[i + 8]);
       for (size_t line = 0; line < sizeof(MeshMaterialMap); line += 64) __builtin_prefetch(bytes + line);
     }
     Splice(*record);
