@@ -921,7 +921,26 @@ void WalkChanges() {
       for (Definition const* parent : parents->second) mark_placing(parent, why);
   }
   if (dirty.empty()) return;
-  std::sort(dirty.begin(), dirty.end());
+  // In slot order. Past a few, a pass over the marks is cheaper than a
+  // sort (a nested change marks every slot that places its parent).
+  if (dirty.size() < 64) {
+    std::sort(dirty.begin(), dirty.end());
+  } else {
+    const size_t count = dirty.size();
+    dirty.clear();
+    char const* const marks = marked.data();
+    const size_t n = marked.size();
+    size_t k = 0;
+    for (; k + 8 <= n && dirty.size() < count; k += 8) {
+      uint64_t word;
+      std::memcpy(&word, marks + k, sizeof word);
+      if (!word) continue;
+      for (size_t b = 0; b < 8; ++b)
+        if (marks[k + b]) dirty.push_back(static_cast<uint32_t>(k + b));
+    }
+    for (; k < n && dirty.size() < count; ++k)
+      if (marks[k]) dirty.push_back(static_cast<uint32_t>(k));
+  }
 
   // Each slot again (for a nested change, only the placements that lead to
   // the records it can change); its old records that may differ get an
@@ -931,8 +950,9 @@ void WalkChanges() {
   // The slots are scattered over the model: loading a few ahead overlaps
   // the cache misses of their instances.
   // The slot itself is loaded kSlotAhead slots before its walk, then,
-  // once it is in, its instance and lists kAhead slots before.
-  constexpr size_t kAhead = 4, kSlotAhead = 10;
+  // once it is in, its instance and lists kAhead slots before, then the
+  // records on the list.
+  constexpr size_t kRecordsAhead = 2, kAhead = 5, kSlotAhead = 10;
   for (size_t i = 0; i < dirty.size(); ++i) {
     if (i + kSlotAhead < dirty.size()) __builtin_prefetch(&cache.slots[dirty[i + kSlotAhead]]);
     if (i + kAhead < dirty.size()) {
@@ -943,6 +963,16 @@ void WalkChanges() {
       }
       __builtin_prefetch(cache.placed_lists.data() + slot.placed_begin);
       __builtin_prefetch(cache.record_lists.data() + slot.records_begin);
+    }
+    // The records it placed into last time, which it mostly places into
+    // again, once their list is in.
+    if (i + kRecordsAhead < dirty.size()) {
+      Slot const& slot = cache.slots[dirty[i + kRecordsAhead]];
+      const uint32_t end = std::min(slot.records_end, slot.records_begin + 8);
+      for (uint32_t r = slot.records_begin; r < end; ++r) {
+        char const* bytes = reinterpret_cast<char const*>(cache.record_lists[r]);
+        for (size_t line = 0; line < sizeof(MeshMaterialMap); line += 64) __builtin_prefetch(bytes + line);
+      }
     }
     const uint32_t k = dirty[i];
     // A slot whose last walk refused a nesting is walked whole: the refusal
