@@ -166,7 +166,8 @@ struct Walk {
   // definitions (the records of the others keep their runs), and enters
   // only the placements that lead to one of them; null: everything.
   std::vector<Definition const*> const* only = nullptr;
-  uint64_t only_mark = 0;  // Placed::reach_mark of `only`
+  uint64_t only_mark = 0;    // Placed::reach_mark of `only`
+  bool whole_again = false;  // the restricted re-walk met a record it has not used
 };
 uint64_t walk_marks = 0;
 uint64_t reach_marks = 0;
@@ -377,7 +378,6 @@ void Visit(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) 
   // the parent placement's.
   Placed* placed = PlacedOf(instance);
   if (!placed) return;
-  if (walk.only && !Reaches(walk, *placed, 0)) return;
   Definition& definition = *placed->definition;
   if (RefuseNesting(walk, *placed)) return;
   if (instance.material_id != -1) material_id = instance.material_id;
@@ -401,7 +401,7 @@ void Visit(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) 
   ++walk.depth;
   for (size_t k = 0; k < local_count; ++k) {
     const Float4x4 world = locals[k] * parent;
-    if (!walk.only || placed->listed) AddPlacement(walk, *placed, world, material_id);
+    AddPlacement(walk, *placed, world, material_id);
     if (definition.proxy) continue;
     for (Entity* child : placed->children) Visit(walk, *child, world, material_id);
   }
@@ -409,17 +409,86 @@ void Visit(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) 
   --walk.depth;
 }
 
-// Walks one top-level slot and files what it touched. A re-walk (`full`
-// false) leaves the new matrices in walk.matrices for the caller to splice.
-void WalkSlot(Walk& walk, uint32_t k, bool full) {
+// A re-walk's placement when it is restricted to walk.only: as
+// AddPlacement, into the walk's per-record buffers.
+void AddPlacementAgain(Walk& walk, Placed& placed, Float4x4 const& world, int material_id) {
+  Definition& definition = *placed.definition;
+  if (!definition.mesh && !definition.proxy) return;
+  MeshMaterialMap* record = nullptr;
+  for (Placed::Record const& entry : placed.records)
+    if (entry.material_id == material_id) record = entry.record;
+  if (!record) {
+    // A record this walk has not used yet (a new material, mostly): the
+    // slot is walked again whole, by the walk that makes records.
+    walk.whole_again = true;
+    return;
+  }
+  size_t index = walk.records.size();
+  if (record->walk_mark != walk.mark) {
+    record->walk_mark = walk.mark;
+    walk.records.push_back(record);
+    if (walk.matrices.size() < walk.records.size()) walk.matrices.emplace_back();
+    walk.matrices[index].clear();
+  } else {
+    index = static_cast<size_t>(std::find(walk.records.begin(), walk.records.end(), record) - walk.records.begin());
+  }
+  walk.matrices[index].push_back(Spaces::PlacementToEngine(world));
+}
+
+// Visit for a re-walk restricted to walk.only: it enters only the
+// placements that lead to one of those definitions, and places only them.
+void VisitOnly(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) {
+  if (!entity.IsInstance()) return;
+  Instance& instance = static_cast<Instance&>(entity);
+  StateOf(instance);
+  ++instance.eval_count;
+  if (!instance.visible && instance.placements.empty()) return;
+  Placed* placed = PlacedOf(instance);
+  if (!placed || !Reaches(walk, *placed, 0)) return;
+  Definition& definition = *placed->definition;
+  if (RefuseNesting(walk, *placed)) return;
+  if (instance.material_id != -1) material_id = instance.material_id;
+
+  instance.UpdateTransform();
+  Float4x4 const* locals = &instance.transform;
+  size_t local_count = 1;
+  if (!instance.placements.empty()) {
+    locals = instance.placements.data();
+    local_count = instance.placements.size();
+  }
+  if (placed->walk_mark != walk.mark) {
+    placed->walk_mark = walk.mark;
+    walk.placed.push_back(placed);
+  }
+  ++placed->on_path;
+  ++walk.depth;
+  for (size_t k = 0; k < local_count; ++k) {
+    const Float4x4 world = locals[k] * parent;
+    if (placed->listed) AddPlacementAgain(walk, *placed, world, material_id);
+    if (definition.proxy) continue;
+    for (Entity* child : placed->children) VisitOnly(walk, *child, world, material_id);
+  }
+  --placed->on_path;
+  --walk.depth;
+}
+
+// Walks one top-level slot again (for a change nested in it, only the
+// placements leading to walk.only) and files the definitions it placed;
+// its records are filed by the caller, which knows which of the old ones
+// it kept. The new matrices are left in walk.matrices.
+void RewalkSlot(Walk& walk, uint32_t k) {
   walk.slot = k;
   walk.mark = ++walk_marks;
-  walk.full = full;
+  walk.full = false;
   walk.last_record = nullptr;
   Slot& slot = cache.slots[k];
   if (slot.entity) {
     int const material_id = static_cast<Instance*>(slot.entity)->material_id;
-    Visit(walk, *slot.entity, Float4x4(), material_id);
+    if (walk.only) {
+      VisitOnly(walk, *slot.entity, Float4x4(), material_id);
+    } else {
+      Visit(walk, *slot.entity, Float4x4(), material_id);
+    }
   }
 
   // Definitions placed: the new ones learn this slot. The slot keeps those
@@ -452,13 +521,51 @@ void WalkSlot(Walk& walk, uint32_t k, bool full) {
     slot.placed_end = static_cast<uint32_t>(cache.placed_lists.size());
   }
 
-  // A re-walk's records are filed by its caller, which knows which of the
-  // old ones it kept.
-  if (full) {
-    slot.records_begin = static_cast<uint32_t>(cache.record_lists.size());
-    cache.record_lists.insert(cache.record_lists.end(), walk.records.begin(), walk.records.end());
-    slot.records_end = static_cast<uint32_t>(cache.record_lists.size());
+  if (walk.refused) {
+    cache.refusals[k] = walk.refusal;
+  } else if (!cache.refusals.empty()) {
+    cache.refusals.erase(k);
   }
+}
+
+// Walks one top-level slot and files what it touched (a re-walk is
+// RewalkSlot's).
+[[gnu::noinline]] void WalkSlot(Walk& walk, uint32_t k, bool full) {
+  walk.slot = k;
+  walk.mark = ++walk_marks;
+  walk.full = full;
+  walk.last_record = nullptr;
+  Slot& slot = cache.slots[k];
+  if (slot.entity) {
+    int const material_id = static_cast<Instance*>(slot.entity)->material_id;
+    Visit(walk, *slot.entity, Float4x4(), material_id);
+  }
+
+  // Definitions placed: the new ones learn this slot. The slot keeps those
+  // it placed before as well, so that a definition never forgets a slot.
+  const uint32_t placed_begin = static_cast<uint32_t>(cache.placed_lists.size());
+  if (slot.placed_begin == slot.placed_end) {
+    // A slot that placed nothing before, so no placed definition lists it
+    // yet (and walk.placed has no duplicates).
+    for (Placed* placed : walk.placed) {
+      cache.placed_lists.push_back(placed);
+      placed->slots.push_back(k);
+    }
+  } else {
+    for (uint32_t p = slot.placed_begin; p < slot.placed_end; ++p) cache.placed_lists.push_back(cache.placed_lists[p]);
+    for (Placed* placed : walk.placed) {
+      auto first = cache.placed_lists.begin() + placed_begin;
+      if (std::find(first, cache.placed_lists.end(), placed) != cache.placed_lists.end()) continue;
+      cache.placed_lists.push_back(placed);
+      placed->slots.push_back(k);
+    }
+  }
+  slot.placed_begin = placed_begin;
+  slot.placed_end = static_cast<uint32_t>(cache.placed_lists.size());
+
+  slot.records_begin = static_cast<uint32_t>(cache.record_lists.size());
+  cache.record_lists.insert(cache.record_lists.end(), walk.records.begin(), walk.records.end());
+  slot.records_end = static_cast<uint32_t>(cache.record_lists.size());
 
   if (walk.refused) {
     cache.refusals[k] = walk.refusal;
@@ -471,6 +578,7 @@ void ClearWalk(Walk& walk) {
   walk.placed.clear();
   walk.records.clear();
   walk.refused = false;
+  walk.whole_again = false;
 }
 
 void ForgetDefinitionsPlacements() {
@@ -795,7 +903,9 @@ void FileRecords(Walk const& walk, Slot& slot, std::vector<MeshMaterialMap*>& to
     slot.records_end = slot.records_begin + static_cast<uint32_t>(kept.size());
   } else {
     slot.records_begin = static_cast<uint32_t>(cache.record_lists.size());
-    cache.record_lists.insert(cache.record_lists.end(), kept.begin(), kept.end());
+    // (Appended one by one: the full walk's WalkSlot stays the one place
+    // that inserts a range into the lists.)
+    for (MeshMaterialMap* record : kept) cache.record_lists.push_back(record);
     slot.records_end = static_cast<uint32_t>(cache.record_lists.size());
   }
 }
@@ -810,13 +920,11 @@ void CompactLists() {
   records.reserve(cache.lists_after_walk);
   for (Slot& slot : cache.slots) {
     const uint32_t placed_begin = static_cast<uint32_t>(placed.size());
-    placed.insert(placed.end(), cache.placed_lists.begin() + slot.placed_begin,
-                  cache.placed_lists.begin() + slot.placed_end);
+    for (uint32_t p = slot.placed_begin; p < slot.placed_end; ++p) placed.push_back(cache.placed_lists[p]);
     slot.placed_begin = placed_begin;
     slot.placed_end = static_cast<uint32_t>(placed.size());
     const uint32_t records_begin = static_cast<uint32_t>(records.size());
-    records.insert(records.end(), cache.record_lists.begin() + slot.records_begin,
-                   cache.record_lists.begin() + slot.records_end);
+    for (uint32_t r = slot.records_begin; r < slot.records_end; ++r) records.push_back(cache.record_lists[r]);
     slot.records_begin = records_begin;
     slot.records_end = static_cast<uint32_t>(records.size());
   }
@@ -981,7 +1089,12 @@ void WalkChanges() {
     ClearWalk(walk);
     walk.only = whole ? nullptr : &reach[cause[k]];
     walk.only_mark = whole ? 0 : reach_mark[cause[k]];
-    WalkSlot(walk, k, false);
+    RewalkSlot(walk, k);
+    if (walk.whole_again) {
+      ClearWalk(walk);
+      walk.only = nullptr;
+      RewalkSlot(walk, k);
+    }
     for (size_t r = 0; r < walk.records.size(); ++r) AddRun(*walk.records[r], k, walk.matrices[r], touched);
     FileRecords(walk, cache.slots[k], touched);
   }
