@@ -415,8 +415,12 @@ void AddPlacementAgain(Walk& walk, Placed& placed, Float4x4 const& world, int ma
   Definition& definition = *placed.definition;
   if (!definition.mesh && !definition.proxy) return;
   MeshMaterialMap* record = nullptr;
-  for (Placed::Record const& entry : placed.records)
-    if (entry.material_id == material_id) record = entry.record;
+  for (Placed::Record const& entry : placed.records) {
+    if (entry.material_id == material_id) {
+      record = entry.record;
+      break;
+    }
+  }
   if (!record) {
     // A record this walk has not used yet (a new material, mostly): the
     // slot is walked again whole, by the walk that makes records.
