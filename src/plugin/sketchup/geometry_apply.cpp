@@ -1213,6 +1213,16 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
   if (group->getInt(Ids::Attr::kInputCount) != static_cast<int32_t>(wiring.n + 1) || group->pinCount() != wiring.n + 1)
     group->set(Ids::Attr::kInputCount, static_cast<int32_t>(wiring.n + 1), true);
   SketchupManager::ApplyRootGeometryLocal();
+  // The records' materials are a handful: a short list answers faster
+  // than the application's map, which is asked once per material.
+  static std::vector<std::pair<int, ApiNode*>> nodes;  // one thread
+  nodes.clear();
+  auto node_of = [&](int material_id) {
+    for (auto const& [id, node] : nodes)
+      if (id == material_id) return node;
+    nodes.emplace_back(material_id, material_node(material_id));
+    return nodes.back().second;
+  };
   // The records are scattered in memory: their state and arrays are
   // loaded a few ahead.
   for (size_t i = 0; i < touched_records.size(); ++i) {
@@ -1248,7 +1258,7 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
     }
     Splice(*record);
     record->ClearMatrices();
-    if (!record->placed.empty()) record->SetMaterial(material_node(record->key));
+    if (!record->placed.empty()) record->SetMaterial(node_of(record->key));
     // Its owner is alive: the walk that touched it found it registered,
     // and the registry has not changed since.
     ApiNode* scatter = WriteRecord(*record, record->owner_definition, record->owner_digest);
