@@ -718,8 +718,18 @@ bool WalkStillValid(std::shared_ptr<Definition> const& root) {
   if (root ? root->child_ids != cache.top_ids : !cache.top_ids.empty()) return false;
   SketchupManager::DefinitionMap const& definitions = SketchupManager::Definitions();
   if (definitions.size() != cache.prints.size()) return false;
-  auto print = cache.prints.begin();
+  // The definitions are scattered in memory: each is loaded a few ahead,
+  // at the address the prints hold (only a hint: the print may name one
+  // that is gone, so nothing is read through it).
+  constexpr size_t kAhead = 6;
+  std::vector<DefinitionPrint> const& prints = cache.prints;
+  auto print = prints.begin();
   for (auto const& entry : definitions) {
+    const size_t d = static_cast<size_t>(print - prints.begin());
+    if (d + kAhead < prints.size()) {
+      char const* bytes = reinterpret_cast<char const*>(prints[d + kAhead].definition);
+      for (size_t line = 0; line < sizeof(Definition); line += 64) __builtin_prefetch(bytes + line);
+    }
     Definition const* definition = entry.second.get();
     if (definition != print->definition) return false;
     if (definition && (definition->mesh != print->mesh || definition->proxy.get() != print->proxy ||
