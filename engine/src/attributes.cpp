@@ -221,6 +221,11 @@ bool AssignArray(ApiItem* item, AttributeId id, V const* values, size_t count, b
   if (!FitsShape(a, count)) return false;
   auto* existing = std::get_if<std::vector<V>>(&a->values);
   if (!existing) return false;
+  // An array rewritten a little longer each time (a scatter gaining a
+  // placement per edit) grows by half instead of by exactly what it needs,
+  // so that it is not moved to new storage on every write.
+  if (count > existing->capacity() && !existing->empty())
+    existing->reserve(std::max(count, existing->capacity() + existing->capacity() / 2));
   existing->assign(values, values + count);
   detail::AttributeWritten(d, id, evaluate);
   return true;

@@ -74,6 +74,13 @@ struct Placed {
   // The sizing pass: the last slot that met it, and how many slots did.
   uint32_t sized_slot = kNoSlot;
   uint32_t sized_slots = 0;
+  // What a re-walk restricted to some definitions (Walk::only) found out
+  // about it: whether a placement of it places one of them (`reaches`),
+  // and whether it is one of them (`listed`). Valid while `reach_mark` is
+  // that re-walk's Walk::only_mark.
+  uint64_t reach_mark = 0;
+  bool reaches = false;
+  bool listed = false;
 };
 
 // What one top-level slot's last walk touched, as ranges of the flat lists.
@@ -161,8 +168,15 @@ struct Walk {
   int last_material = 0;
   MeshMaterialMap* last_record = nullptr;
   size_t last_index = 0;
+  // A re-walk for a change nested in the slot places only these
+  // definitions (the records of the others keep their runs), and enters
+  // only the placements that lead to one of them; null: everything.
+  std::vector<Definition const*> const* only = nullptr;
+  uint64_t only_mark = 0;    // Placed::reach_mark of `only`
+  bool whole_again = false;  // the restricted re-walk met a record it has not used
 };
 uint64_t walk_marks = 0;
+uint64_t reach_marks = 0;
 
 // The group wiring as the last full pass over the records left it. While no
 // record was made or destroyed, no definition's geometry, slots or slot
@@ -343,6 +357,31 @@ void AddPlacement(Walk& walk, Placed& placed, Float4x4 const& world, int materia
   }
 }
 
+// Whether a placement of `placed` places a definition of walk.only,
+// remembered for the walk's filter. The answer may be yes where it is no
+// (a cycle, a nesting past any real model: the walk refuses those itself),
+// never the other way round.
+bool Reaches(Walk const& walk, Placed& placed, size_t depth) {
+  if (placed.reach_mark == walk.only_mark) return placed.reaches;
+  std::vector<Definition const*> const& only = *walk.only;
+  placed.reach_mark = walk.only_mark;
+  placed.listed = std::find(only.begin(), only.end(), placed.definition) != only.end();
+  placed.reaches = true;  // while its children are asked
+  bool reaches = placed.listed || depth >= kMaxNesting;
+  if (!reaches && !placed.definition->proxy) {
+    for (Entity* child : placed.children) {
+      if (!child->IsInstance()) continue;
+      Placed* inner = PlacedOf(static_cast<Instance&>(*child));
+      if (inner && Reaches(walk, *inner, depth + 1)) {
+        reaches = true;
+        break;
+      }
+    }
+  }
+  placed.reaches = reaches;
+  return reaches;
+}
+
 void Visit(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) {
   // Only instances count; a hidden one without placements is reached
   // but places nothing.
@@ -391,9 +430,132 @@ void Visit(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) 
   --walk.depth;
 }
 
-// Walks one top-level slot and files what it touched. A re-walk (`full`
-// false) leaves the new matrices in walk.matrices for the caller to splice.
-void WalkSlot(Walk& walk, uint32_t k, bool full) {
+// A re-walk's placement when it is restricted to walk.only: as
+// AddPlacement, into the walk's per-record buffers.
+void AddPlacementAgain(Walk& walk, Placed& placed, Float4x4 const& world, int material_id) {
+  Definition& definition = *placed.definition;
+  if (!definition.mesh && !definition.proxy) return;
+  MeshMaterialMap* record = nullptr;
+  for (Placed::Record const& entry : placed.records) {
+    if (entry.material_id == material_id) {
+      record = entry.record;
+      break;
+    }
+  }
+  if (!record) {
+    // A record this walk has not used yet (a new material, mostly): the
+    // slot is walked again whole, by the walk that makes records.
+    walk.whole_again = true;
+    return;
+  }
+  size_t index = walk.records.size();
+  if (record->walk_mark != walk.mark) {
+    record->walk_mark = walk.mark;
+    walk.records.push_back(record);
+    if (walk.matrices.size() < walk.records.size()) walk.matrices.emplace_back();
+    walk.matrices[index].clear();
+  } else {
+    index = static_cast<size_t>(std::find(walk.records.begin(), walk.records.end(), record) - walk.records.begin());
+  }
+  walk.matrices[index].push_back(Spaces::PlacementToEngine(world));
+}
+
+// Visit for a re-walk restricted to walk.only: it enters only the
+// placements that lead to one of those definitions, and places only them.
+void VisitOnly(Walk& walk, Entity& entity, Float4x4 const& parent, int material_id) {
+  if (!entity.IsInstance()) return;
+  Instance& instance = static_cast<Instance&>(entity);
+  StateOf(instance);
+  ++instance.eval_count;
+  if (!instance.visible && instance.placements.empty()) return;
+  Placed* placed = PlacedOf(instance);
+  if (!placed || !Reaches(walk, *placed, 0)) return;
+  Definition& definition = *placed->definition;
+  if (RefuseNesting(walk, *placed)) return;
+  if (instance.material_id != -1) material_id = instance.material_id;
+
+  instance.UpdateTransform();
+  Float4x4 const* locals = &instance.transform;
+  size_t local_count = 1;
+  if (!instance.placements.empty()) {
+    locals = instance.placements.data();
+    local_count = instance.placements.size();
+  }
+  if (placed->walk_mark != walk.mark) {
+    placed->walk_mark = walk.mark;
+    walk.placed.push_back(placed);
+  }
+  ++placed->on_path;
+  ++walk.depth;
+  for (size_t k = 0; k < local_count; ++k) {
+    const Float4x4 world = locals[k] * parent;
+    if (placed->listed) AddPlacementAgain(walk, *placed, world, material_id);
+    if (definition.proxy) continue;
+    for (Entity* child : placed->children) VisitOnly(walk, *child, world, material_id);
+  }
+  --placed->on_path;
+  --walk.depth;
+}
+
+// Walks one top-level slot again (for a change nested in it, only the
+// placements leading to walk.only) and files the definitions it placed;
+// its records are filed by the caller, which knows which of the old ones
+// it kept. The new matrices are left in walk.matrices.
+void RewalkSlot(Walk& walk, uint32_t k) {
+  walk.slot = k;
+  walk.mark = ++walk_marks;
+  walk.full = false;
+  walk.last_record = nullptr;
+  Slot& slot = cache.slots[k];
+  if (slot.entity) {
+    int const material_id = static_cast<Instance*>(slot.entity)->material_id;
+    if (walk.only) {
+      VisitOnly(walk, *slot.entity, Float4x4(), material_id);
+    } else {
+      Visit(walk, *slot.entity, Float4x4(), material_id);
+    }
+  }
+
+  // Definitions placed: the new ones learn this slot. The slot keeps those
+  // it placed before as well, so that a definition never forgets a slot;
+  // a re-walk that placed nothing new (the common case) leaves its list
+  // where it is.
+  auto const known = [&](Placed const* placed) {
+    auto first = cache.placed_lists.begin() + slot.placed_begin, last = cache.placed_lists.begin() + slot.placed_end;
+    return std::find(first, last, placed) != last;
+  };
+  if (slot.placed_begin == slot.placed_end) {
+    // A slot that placed nothing before, so no placed definition lists it
+    // yet (and walk.placed has no duplicates).
+    slot.placed_begin = static_cast<uint32_t>(cache.placed_lists.size());
+    for (Placed* placed : walk.placed) {
+      cache.placed_lists.push_back(placed);
+      placed->slots.push_back(k);
+    }
+    slot.placed_end = static_cast<uint32_t>(cache.placed_lists.size());
+  } else if (!std::all_of(walk.placed.begin(), walk.placed.end(), known)) {
+    const uint32_t placed_begin = static_cast<uint32_t>(cache.placed_lists.size());
+    for (uint32_t p = slot.placed_begin; p < slot.placed_end; ++p) cache.placed_lists.push_back(cache.placed_lists[p]);
+    for (Placed* placed : walk.placed) {
+      auto first = cache.placed_lists.begin() + placed_begin;
+      if (std::find(first, cache.placed_lists.end(), placed) != cache.placed_lists.end()) continue;
+      cache.placed_lists.push_back(placed);
+      placed->slots.push_back(k);
+    }
+    slot.placed_begin = placed_begin;
+    slot.placed_end = static_cast<uint32_t>(cache.placed_lists.size());
+  }
+
+  if (walk.refused) {
+    cache.refusals[k] = walk.refusal;
+  } else if (!cache.refusals.empty()) {
+    cache.refusals.erase(k);
+  }
+}
+
+// Walks one top-level slot and files what it touched (a re-walk is
+// RewalkSlot's).
+[[gnu::noinline]] void WalkSlot(Walk& walk, uint32_t k, bool full) {
   walk.slot = k;
   walk.mark = ++walk_marks;
   walk.full = full;
@@ -441,6 +603,7 @@ void ClearWalk(Walk& walk) {
   walk.placed.clear();
   walk.records.clear();
   walk.refused = false;
+  walk.whole_again = false;
 }
 
 // Empties every registered definition's records; returns how many of the
@@ -665,13 +828,20 @@ bool WalkStillValid(std::shared_ptr<Definition> const& root) {
   if (cache.destroyed_records != MeshMaterialMap::DestroyedCount()) return false;
   if (root.get() != cache.root) return false;
   if (root ? root->child_ids != cache.top_ids : !cache.top_ids.empty()) return false;
-  // Re-walked slots leave their old lists behind; past a point a full walk
-  // is cheaper than carrying them.
-  if (cache.placed_lists.size() + cache.record_lists.size() > 4 * cache.lists_after_walk + 4096) return false;
   SketchupManager::DefinitionMap const& definitions = SketchupManager::Definitions();
   if (definitions.size() != cache.prints.size()) return false;
-  auto print = cache.prints.begin();
+  // The definitions are scattered in memory: each is loaded a few ahead,
+  // at the address the prints hold (only a hint: the print may name one
+  // that is gone, so nothing is read through it).
+  constexpr size_t kAhead = 6;
+  std::vector<DefinitionPrint> const& prints = cache.prints;
+  auto print = prints.begin();
   for (auto const& entry : definitions) {
+    const size_t d = static_cast<size_t>(print - prints.begin());
+    if (d + kAhead < prints.size()) {
+      char const* bytes = reinterpret_cast<char const*>(prints[d + kAhead].definition);
+      for (size_t line = 0; line < sizeof(Definition); line += 64) __builtin_prefetch(bytes + line);
+    }
     Definition const* definition = entry.second.get();
     if (definition != print->definition) return false;
     if (definition && (definition->mesh != print->mesh || definition->proxy.get() != print->proxy ||
@@ -680,6 +850,51 @@ bool WalkStillValid(std::shared_ptr<Definition> const& root) {
     ++print;
   }
   return true;
+}
+
+// The first position in [first, last) of `slots` (ascending) that is not
+// below `slot`. A record's placements are spread fairly evenly over the
+// slots, so the search starts where an even spread puts it and gallops
+// from there: the array is mostly not in cache, and a binary search from
+// the middle would wait for a new line at almost every step.
+size_t SlotGuess(std::vector<uint32_t> const& slots, size_t first, size_t last, uint32_t slot) {
+  const uint64_t span = slots[last - 1] - slots[first];
+  return first + static_cast<size_t>(uint64_t{slot - slots[first]} * (last - 1 - first) / span);
+}
+
+size_t SlotBound(std::vector<uint32_t> const& slots, size_t first, size_t last, uint32_t slot) {
+  if (first == last || slots[first] >= slot) return first;
+  if (slots[last - 1] < slot) return last;
+  // From here slots[first] < slot <= slots[last - 1], and each loop keeps
+  // slots[lo] < slot <= slots[hi].
+  const size_t guess = SlotGuess(slots, first, last, slot);
+  size_t lo = first, hi = last - 1;
+  if (slots[guess] < slot) {
+    lo = guess;
+    for (size_t step = 1;; step *= 2) {
+      if (hi - lo <= step) break;
+      if (slots[lo + step] >= slot) {
+        hi = lo + step;
+        break;
+      }
+      lo += step;
+    }
+  } else {
+    hi = guess;
+    for (size_t step = 1;; step *= 2) {
+      if (hi - lo <= step) break;
+      if (slots[hi - step] < slot) {
+        lo = hi - step;
+        break;
+      }
+      hi -= step;
+    }
+  }
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    (slots[mid] < slot ? lo : hi) = mid;
+  }
+  return hi;
 }
 
 // Replaces each re-walked slot's run of matrices in one record by its new
@@ -694,12 +909,14 @@ void Splice(MeshMaterialMap& record) {
   static std::vector<std::pair<size_t, size_t>> ranges;  // reused: one thread
   ranges.clear();
   bool same_lengths = true;
-  auto from = slots.begin();
+  size_t from = 0;
+  const size_t n = slots.size();
   for (MeshMaterialMap::Run const& run : runs) {
-    auto lo = std::lower_bound(from, slots.end(), run.slot);
-    auto hi = std::upper_bound(lo, slots.end(), run.slot);
-    ranges.emplace_back(static_cast<size_t>(lo - slots.begin()), static_cast<size_t>(hi - slots.begin()));
-    if (static_cast<size_t>(hi - lo) != run.count) same_lengths = false;
+    const size_t lo = SlotBound(slots, from, n, run.slot);
+    size_t hi = lo;
+    while (hi < n && slots[hi] == run.slot) ++hi;  // a slot places a few matrices in one record
+    ranges.emplace_back(lo, hi);
+    if (hi - lo != run.count) same_lengths = false;
     from = hi;
   }
   if (same_lengths) {
@@ -711,46 +928,49 @@ void Splice(MeshMaterialMap& record) {
       std::memcpy(at, fresh + runs[r].begin, bytes);
       record.matrices_changed = true;
     }
-  } else if (runs.size() == 1) {
-    // One run of another length (the common case: one slot placed into
-    // this record): moved in place, without a new array.
-    // The tail moves once, by the difference in length.
-    MeshMaterialMap::Run const& run = runs[0];
-    const size_t lo = ranges[0].first, hi = ranges[0].second;
-    const size_t keep = std::min<size_t>(hi - lo, run.count);
-    std::copy(fresh + run.begin, fresh + run.begin + keep, matrices.begin() + lo);
-    if (run.count > keep) {
-      matrices.insert(matrices.begin() + hi, fresh + run.begin + keep, fresh + run.begin + run.count);
-      slots.insert(slots.begin() + hi, run.count - keep, run.slot);
-    } else {
-      matrices.erase(matrices.begin() + lo + keep, matrices.begin() + hi);
-      slots.erase(slots.begin() + lo + keep, slots.begin() + hi);
-    }
-    record.matrices_changed = true;
   } else {
-    // Otherwise one merge of the old runs and the new ones.
-    size_t total = matrices.size();
-    for (size_t r = 0; r < runs.size(); ++r) total += runs[r].count - (ranges[r].second - ranges[r].first);
-    // Merged into buffers kept between calls, which then trade places
-    // with the record's: no allocation once they have grown.
-    static std::vector<Matrix<float>> merged_matrices;  // one thread
-    static std::vector<uint32_t> merged_slots;
-    merged_matrices.clear();
-    merged_slots.clear();
-    merged_matrices.reserve(total);
-    merged_slots.reserve(total);
-    size_t at = 0;
-    for (size_t r = 0; r < runs.size(); ++r) {
-      merged_matrices.insert(merged_matrices.end(), matrices.begin() + at, matrices.begin() + ranges[r].first);
-      merged_slots.insert(merged_slots.end(), slots.begin() + at, slots.begin() + ranges[r].first);
-      merged_matrices.insert(merged_matrices.end(), fresh + runs[r].begin, fresh + runs[r].begin + runs[r].count);
-      merged_slots.insert(merged_slots.end(), runs[r].count, runs[r].slot);
-      at = ranges[r].second;
+    // In place: the old matrices between two runs (segment j, after run
+    // j - 1) move by the growth of the runs before them, and only those
+    // that move are copied. A segment moving right lands on the old place
+    // of the ones after it, which therefore move first; one moving left
+    // lands only on places already vacated. Then the new runs go into the
+    // gaps.
+    const size_t runs_count = runs.size();
+    static std::vector<ptrdiff_t> shift;  // of segment j; one thread
+    shift.assign(runs_count + 1, 0);
+    for (size_t r = 0; r < runs_count; ++r)
+      shift[r + 1] =
+          shift[r] + static_cast<ptrdiff_t>(runs[r].count) - static_cast<ptrdiff_t>(ranges[r].second - ranges[r].first);
+    const size_t total = static_cast<size_t>(static_cast<ptrdiff_t>(n) + shift[runs_count]);
+    if (total > n) {
+      matrices.resize(total);
+      slots.resize(total);
     }
-    merged_matrices.insert(merged_matrices.end(), matrices.begin() + at, matrices.end());
-    merged_slots.insert(merged_slots.end(), slots.begin() + at, slots.end());
-    matrices.swap(merged_matrices);
-    slots.swap(merged_slots);
+    auto move = [&](size_t j) {
+      if (shift[j] == 0) return;
+      const size_t begin = ranges[j - 1].second, end = j < runs_count ? ranges[j].first : n;
+      if (begin == end) return;
+      const size_t to = static_cast<size_t>(static_cast<ptrdiff_t>(begin) + shift[j]);
+      std::memmove(matrices.data() + to, matrices.data() + begin, (end - begin) * sizeof(Matrix<float>));
+      std::memmove(slots.data() + to, slots.data() + begin, (end - begin) * sizeof(uint32_t));
+    };
+    size_t pending = 1;  // segments [pending, j) move right and wait for j
+    for (size_t j = 1; j <= runs_count; ++j) {
+      if (shift[j] > 0) continue;
+      move(j);
+      for (size_t q = j; q-- > pending;) move(q);
+      pending = j + 1;
+    }
+    for (size_t q = runs_count + 1; q-- > pending;) move(q);
+    for (size_t r = 0; r < runs_count; ++r) {
+      const size_t to = static_cast<size_t>(static_cast<ptrdiff_t>(ranges[r].first) + shift[r]);
+      std::copy(fresh + runs[r].begin, fresh + runs[r].begin + runs[r].count, matrices.begin() + to);
+      std::fill(slots.begin() + to, slots.begin() + to + runs[r].count, runs[r].slot);
+    }
+    if (total < n) {
+      matrices.resize(total);
+      slots.resize(total);
+    }
     record.matrices_changed = true;
   }
   record.runs.clear();
@@ -774,8 +994,74 @@ void AddRun(MeshMaterialMap& record, uint32_t slot, std::vector<Matrix<float>>& 
   }
 }
 
+// After a re-walk of `slot`: its old records that it no longer places
+// into (of those the walk could place, all without a filter) get an empty
+// run, and the slot's record list becomes what it places into now. The
+// list is rewritten in place when it does not grow, and is left alone
+// when it does not change.
+void FileRecords(Walk const& walk, Slot& slot, std::vector<MeshMaterialMap*>& touched) {
+  static std::vector<Matrix<float>> none;  // stays empty: AddRun swaps only into an empty record buffer
+  static std::vector<MeshMaterialMap*> kept;
+  kept.clear();
+  std::vector<MeshMaterialMap*> const& placed = walk.records;
+  size_t found = 0;  // entries of `placed` already listed
+  bool dropped = false;
+  for (uint32_t r = slot.records_begin; r < slot.records_end; ++r) {
+    MeshMaterialMap* record = cache.record_lists[r];
+    if (std::find(placed.begin(), placed.end(), record) != placed.end()) {
+      ++found;
+      kept.push_back(record);
+      continue;
+    }
+    std::vector<Definition const*> const* only = walk.only;
+    if (!only || std::find(only->begin(), only->end(), record->owner_definition) != only->end()) {
+      AddRun(*record, walk.slot, none, touched);
+      dropped = true;
+      continue;
+    }
+    kept.push_back(record);
+  }
+  if (!dropped && found == placed.size()) return;
+  for (MeshMaterialMap* record : placed)
+    if (std::find(kept.begin(), kept.end(), record) == kept.end()) kept.push_back(record);
+  if (kept.size() <= slot.records_end - slot.records_begin) {
+    std::copy(kept.begin(), kept.end(), cache.record_lists.begin() + slot.records_begin);
+    slot.records_end = slot.records_begin + static_cast<uint32_t>(kept.size());
+  } else {
+    slot.records_begin = static_cast<uint32_t>(cache.record_lists.size());
+    // (Appended one by one: the full walk's WalkSlot stays the one place
+    // that inserts a range into the lists.)
+    for (MeshMaterialMap* record : kept) cache.record_lists.push_back(record);
+    slot.records_end = static_cast<uint32_t>(cache.record_lists.size());
+  }
+}
+
+// Re-walked slots whose lists grew leave their old lists behind; past a
+// point the lists are copied together again.
+void CompactLists() {
+  if (cache.placed_lists.size() + cache.record_lists.size() <= 2 * cache.lists_after_walk + 4096) return;
+  std::vector<Placed*> placed;
+  std::vector<MeshMaterialMap*> records;
+  placed.reserve(cache.lists_after_walk);
+  records.reserve(cache.lists_after_walk);
+  for (Slot& slot : cache.slots) {
+    const uint32_t placed_begin = static_cast<uint32_t>(placed.size());
+    for (uint32_t p = slot.placed_begin; p < slot.placed_end; ++p) placed.push_back(cache.placed_lists[p]);
+    slot.placed_begin = placed_begin;
+    slot.placed_end = static_cast<uint32_t>(placed.size());
+    const uint32_t records_begin = static_cast<uint32_t>(records.size());
+    for (uint32_t r = slot.records_begin; r < slot.records_end; ++r) records.push_back(cache.record_lists[r]);
+    slot.records_begin = records_begin;
+    slot.records_end = static_cast<uint32_t>(records.size());
+  }
+  cache.placed_lists.swap(placed);
+  cache.record_lists.swap(records);
+  cache.lists_after_walk = cache.placed_lists.size() + cache.record_lists.size();
+}
+
 // Re-walks the slots that reach the changed instances.
 void WalkChanges() {
+  CompactLists();
   // The slots: an instance's own top-level slots, and every slot that
   // placed a definition listing it.
   // The buffers outlive the call: a re-application after a small edit
@@ -791,6 +1077,7 @@ void WalkChanges() {
   constexpr uint32_t kNoCause = UINT32_MAX, kWholeSlot = UINT32_MAX - 1;
   static std::vector<uint32_t> cause;                        // per slot: kNoCause, kWholeSlot or a nested change
   static std::vector<std::vector<Definition const*>> reach;  // per nested change: the definitions it places
+  static std::vector<uint64_t> reach_mark;                   // and the Walk::only_mark of a re-walk for it
   // Only the last call's entries are reset: the slots are as many as the
   // model's top-level entities, the dirty ones a handful.
   if (marked.size() != cache.slots.size()) {
@@ -853,49 +1140,91 @@ void WalkChanges() {
       for (uint32_t k : slots->second) mark(k, kWholeSlot);
     auto parents = cache.more_parents.find(instance);
     if (!state.parent && parents == cache.more_parents.end()) continue;
-    if (reach.size() <= nested) reach.emplace_back();
+    if (reach.size() <= nested) {
+      reach.emplace_back();
+      reach_mark.push_back(0);
+    }
     std::vector<Definition const*>& defs = reach[nested];
     defs.clear();
     add_reach(defs, before);
     add_reach(defs, PlacedOf(*instance));
+    reach_mark[nested] = ++reach_marks;
     const uint32_t why = static_cast<uint32_t>(nested++);
     if (state.parent) mark_placing(state.parent, why);
     if (parents != cache.more_parents.end())
       for (Definition const* parent : parents->second) mark_placing(parent, why);
   }
   if (dirty.empty()) return;
-  std::sort(dirty.begin(), dirty.end());
+  // In slot order. Past a few, a pass over the marks is cheaper than a
+  // sort (a nested change marks every slot that places its parent).
+  if (dirty.size() < 64) {
+    std::sort(dirty.begin(), dirty.end());
+  } else {
+    const size_t count = dirty.size();
+    dirty.clear();
+    char const* const marks = marked.data();
+    const size_t n = marked.size();
+    size_t k = 0;
+    for (; k + 8 <= n && dirty.size() < count; k += 8) {
+      uint64_t word;
+      std::memcpy(&word, marks + k, sizeof word);
+      if (!word) continue;
+      for (size_t b = 0; b < 8; ++b)
+        if (marks[k + b]) dirty.push_back(static_cast<uint32_t>(k + b));
+    }
+    for (; k < n && dirty.size() < count; ++k)
+      if (marks[k]) dirty.push_back(static_cast<uint32_t>(k));
+  }
 
-  // Each slot again; its old records get an empty run unless it placed
-  // into them again.
-  static std::vector<Matrix<float>> none;  // stays empty: AddRun swaps only into an empty record buffer
+  // Each slot again (for a nested change, only the placements that lead to
+  // the records it can change); its old records that may differ get an
+  // empty run unless it placed into them again.
   std::vector<MeshMaterialMap*>& touched = touched_records;
   static Walk walk;  // its per-record matrix buffers are kept for the next re-walk
   // The slots are scattered over the model: loading a few ahead overlaps
   // the cache misses of their instances.
-  constexpr size_t kAhead = 4;
+  // The slot itself is loaded kSlotAhead slots before its walk, then,
+  // once it is in, its instance and lists kAhead slots before, then the
+  // records on the list.
+  constexpr size_t kRecordsAhead = 2, kAhead = 5, kSlotAhead = 10;
   for (size_t i = 0; i < dirty.size(); ++i) {
+    if (i + kSlotAhead < dirty.size()) __builtin_prefetch(&cache.slots[dirty[i + kSlotAhead]]);
     if (i + kAhead < dirty.size()) {
-      if (Entity const* ahead = cache.slots[dirty[i + kAhead]].entity) {
+      Slot const& slot = cache.slots[dirty[i + kAhead]];
+      if (Entity const* ahead = slot.entity) {
         char const* bytes = reinterpret_cast<char const*>(ahead);
         for (size_t line = 0; line < sizeof(Instance); line += 64) __builtin_prefetch(bytes + line);
       }
+      __builtin_prefetch(cache.placed_lists.data() + slot.placed_begin);
+      __builtin_prefetch(cache.record_lists.data() + slot.records_begin);
+    }
+    // The records it placed into last time, which it mostly places into
+    // again, once their list is in.
+    if (i + kRecordsAhead < dirty.size()) {
+      Slot const& slot = cache.slots[dirty[i + kRecordsAhead]];
+      const uint32_t end = std::min(slot.records_end, slot.records_begin + 8);
+      for (uint32_t r = slot.records_begin; r < end; ++r) {
+        char const* bytes = reinterpret_cast<char const*>(cache.record_lists[r]);
+        for (size_t line = 0; line < sizeof(MeshMaterialMap); line += 64) __builtin_prefetch(bytes + line);
+      }
     }
     const uint32_t k = dirty[i];
-    const Slot old = cache.slots[k];
+    // A slot whose last walk refused a nesting is walked whole: the refusal
+    // may lie off the way to the change.
+    bool const whole = cause[k] == kWholeSlot || (!cache.refusals.empty() && cache.refusals.count(k));
     ClearWalk(walk);
-    WalkSlot(walk, k, false);
-    std::vector<Definition const*> const* defs = cause[k] == kWholeSlot ? nullptr : &reach[cause[k]];
-    auto may_differ = [&](MeshMaterialMap const& record) {
-      return !defs || std::find(defs->begin(), defs->end(), record.owner_definition) != defs->end();
-    };
-    for (size_t r = 0; r < walk.records.size(); ++r)
-      if (may_differ(*walk.records[r])) AddRun(*walk.records[r], k, walk.matrices[r], touched);
-    for (uint32_t r = old.records_begin; r < old.records_end; ++r) {
-      MeshMaterialMap* record = cache.record_lists[r];
-      if (record->walk_mark != walk.mark && may_differ(*record)) AddRun(*record, k, none, touched);
+    walk.only = whole ? nullptr : &reach[cause[k]];
+    walk.only_mark = whole ? 0 : reach_mark[cause[k]];
+    RewalkSlot(walk, k);
+    if (walk.whole_again) {
+      ClearWalk(walk);
+      walk.only = nullptr;
+      RewalkSlot(walk, k);
     }
+    for (size_t r = 0; r < walk.records.size(); ++r) AddRun(*walk.records[r], k, walk.matrices[r], touched);
+    FileRecords(walk, cache.slots[k], touched);
   }
+  walk.only = nullptr;
 }
 
 // Splices the re-walked runs into the records that have them (each
@@ -1006,23 +1335,52 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
   if (group->getInt(Ids::Attr::kInputCount) != static_cast<int32_t>(wiring.n + 1) || group->pinCount() != wiring.n + 1)
     group->set(Ids::Attr::kInputCount, static_cast<int32_t>(wiring.n + 1), true);
   SketchupManager::ApplyRootGeometryLocal();
+  // The records' materials are a handful: a short list answers faster
+  // than the application's map, which is asked once per material.
+  static std::vector<std::pair<int, ApiNode*>> nodes;  // one thread
+  nodes.clear();
+  auto node_of = [&](int material_id) {
+    for (auto const& [id, node] : nodes)
+      if (id == material_id) return node;
+    nodes.emplace_back(material_id, material_node(material_id));
+    return nodes.back().second;
+  };
   // The records are scattered in memory: their state and arrays are
   // loaded a few ahead.
   for (size_t i = 0; i < touched_records.size(); ++i) {
     MeshMaterialMap* record = touched_records[i];
+    // In three steps, each once the last is in: the record, then the ends
+    // of its slots and its runs, then where its first run most likely is.
     if (i + 2 < touched_records.size()) {
       MeshMaterialMap const& ahead = *touched_records[i + 2];
-      __builtin_prefetch(ahead.slots.data());
+      std::vector<uint32_t> const& slots = ahead.slots;
+      if (!slots.empty() && !ahead.runs.empty()) {
+        const uint32_t slot = ahead.runs.front().slot;
+        if (slots.front() < slot && slot <= slots.back()) {
+          const size_t at = SlotGuess(slots, 0, slots.size(), slot);
+          __builtin_prefetch(slots.data() + at);
+          __builtin_prefetch(ahead.placed.data() + at);
+        }
+      }
+    }
+    if (i + 5 < touched_records.size()) {
+      MeshMaterialMap const& ahead = *touched_records[i + 5];
+      if (!ahead.slots.empty()) {
+        __builtin_prefetch(ahead.slots.data());
+        __builtin_prefetch(ahead.slots.data() + ahead.slots.size() - 1);
+      }
       __builtin_prefetch(ahead.placed.data());
+      __builtin_prefetch(ahead.runs.data());
+      __builtin_prefetch(ahead.run_matrices.data());
       __builtin_prefetch(ahead.scatter);
     }
-    if (i + 4 < touched_records.size()) {
-      char const* bytes = reinterpret_cast<char const*>(touched_records[i + 4]);
+    if (i + 8 < touched_records.size()) {
+      char const* bytes = reinterpret_cast<char const*>(touched_records[i + 8]);
       for (size_t line = 0; line < sizeof(MeshMaterialMap); line += 64) __builtin_prefetch(bytes + line);
     }
     Splice(*record);
     record->ClearMatrices();
-    if (!record->placed.empty()) record->SetMaterial(material_node(record->key));
+    if (!record->placed.empty()) record->SetMaterial(node_of(record->key));
     // Its owner is alive: the walk that touched it found it registered,
     // and the registry has not changed since.
     ApiNode* scatter = WriteRecord(*record, record->owner_definition, record->owner_digest);

@@ -2,6 +2,8 @@
 // garbage collection of unreached instances, and the flush.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "mirror_fixture.h"
 
 namespace Vorlux {
@@ -120,6 +122,93 @@ TEST_F(GeometryApplyTest, NestedPlacementsComposeAndInheritTheMaterial) {
   // Local first, then the parent: host (1, 0, 2) and (0, 1, 2).
   EXPECT_EQ(m[0], Spaces::PlacementToEngine(Translation(1, 0, 2)));
   EXPECT_EQ(m[1], Spaces::PlacementToEngine(Translation(0, 1, 2)));
+}
+
+// A re-application replaces each re-walked slot's run in every record it
+// reaches, in place: runs that shrink, grow and keep their length, many
+// in one record and in one application (a nested part changes material in
+// every assembly, top-level parts gain placements or are hidden, an
+// assembly moves). Each time, the scene is what a full walk of the same
+// mirror then writes.
+TEST_F(GeometryApplyTest, ReapplicationSplicesRunsLikeAFullWalk) {
+  auto part = AddDefinition(30);
+  ASSERT_EQ(Stream(30, 1), 1);
+  auto assembly = AddDefinition(20, {5, 6});
+  ASSERT_EQ(Stream(20, 1), 1);
+  auto nested = AddInstance(5, 30, -1, Translation(0, 0, 2));
+  AddInstance(6, 30, -1, Translation(0, 0, 3));
+  std::vector<int> top;
+  std::vector<std::shared_ptr<Instance>> parts, assemblies;
+  for (int k = 0; k < 12; ++k) {
+    int const id = 100 + k;
+    auto instance = AddInstance(id, k % 3 == 0 ? 20 : 30, -1, Translation(float(k), 0, 0));
+    (k % 3 == 0 ? assemblies : parts).push_back(instance);
+    top.push_back(id);
+  }
+  TopLevel(top);
+  ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  ASSERT_EQ(Matrices(part->material_maps.at(-1)->scatter).size(), 8u + 2u * 4u);
+
+  auto scene = [&] {
+    std::vector<std::pair<std::vector<Matrix<float>>, std::vector<int32_t>>> arrays;
+    for (auto const& definition : {part, assembly})
+      for (auto const& entry : definition->material_maps)
+        arrays.emplace_back(Matrices(entry.second->scatter), Ints(entry.second->scatter, 279));
+    return arrays;
+  };
+  auto const three = std::vector<Float4x4>{Translation(0, 5, 0), Translation(0, 6, 0), Translation(0, 7, 0)};
+  std::vector<std::function<void()>> edits = {
+      [&] {
+        nested->material_id = 3;
+        parts[1]->placements = three;
+        parts[4]->visible = false;
+        assemblies[2]->transform = Translation(0, 0, 9);
+      },
+      // Growing runs with unchanged ones between them, then a shrinking one.
+      [&] {
+        parts[0]->placements = three;
+        parts[2]->placements = three;
+        parts[5]->placements = three;
+        parts[7]->visible = false;
+      },
+      // Shrinking runs first, then growing ones.
+      [&] {
+        parts[0]->placements.clear();
+        parts[2]->placements.clear();
+        parts[6]->placements = three;
+        nested->material_id = -1;
+        parts[4]->visible = true;
+      },
+      // Growing runs, then shrinking ones that take back more.
+      [&] {
+        parts[0]->placements = three;
+        parts[2]->placements = three;
+        parts[5]->placements.clear();
+        parts[6]->placements.clear();
+        parts[6]->visible = false;
+      },
+  };
+  std::vector<std::vector<std::shared_ptr<Instance>>> changed = {
+      {nested, parts[1], parts[4], assemblies[2]},
+      {parts[0], parts[2], parts[5], parts[7]},
+      {parts[0], parts[2], parts[6], nested, parts[4]},
+      {parts[0], parts[2], parts[5], parts[6]},
+  };
+  // The placements of the part's unpainted record after each step.
+  std::vector<size_t> unpainted = {8u - 1u + 2u + 4u, 13u + 3u * 2u - 1u, 18u - 2u * 2u + 2u + 4u + 1u,
+                                   21u + 2u * 2u - 2u - 3u};
+  for (size_t step = 0; step < edits.size(); ++step) {
+    edits[step]();
+    for (auto const& instance : changed[step]) SketchupManager::MarkInstanceChanged(*instance);
+    ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+    auto const reapplied = scene();
+    EXPECT_EQ(parts[3]->eval_count, 1) << "step " << step << ": only the changed slots are walked again";
+    EXPECT_EQ(Matrices(part->material_maps.at(-1)->scatter).size(), unpainted[step]) << "step " << step;
+
+    SketchupManager::MarkModelChanged();
+    ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+    EXPECT_EQ(reapplied, scene()) << "step " << step;
+  }
 }
 
 TEST_F(GeometryApplyTest, HiddenInstanceIsReachedButPlacesNothing) {
