@@ -140,7 +140,9 @@ class StreamBuilder {
   // slot of the table; one call at a time, between interpreter frames, each
   // load waits alone. A batch computes every key first and prefetches its
   // slot, so the loads overlap, then welds in call order: the same result.
-  static constexpr int kBatch = 64;
+  // 256 calls (14 KB of pending calls, well within the first-level cache)
+  // overlap more of them than 64 did.
+  static constexpr int kBatch = 256;
   struct Pending {
     Vec3<float> value;  // position or normal
     int32_t surface;    // a normal's surface
