@@ -157,7 +157,7 @@ void* Pin::operator new(size_t size) {
   return ::operator new(size);
 }
 
-void Pin::operator delete(void* block, size_t size) {
+void Pin::operator delete(void* block, [[maybe_unused]] size_t size) {
   if (!block) return;
 #if VORLUX_PIN_POOL
   if (size == sizeof(Pin)) {
