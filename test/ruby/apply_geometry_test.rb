@@ -171,6 +171,32 @@ class ApplyGeometryTest < Minitest::Test
     assert_equal 'late paint', probe_name(VorluxProbe.input(painted.material_map, 'mat_1'))
   end
 
+  # The same when the record is refilled by a re-application of changed
+  # instances only, while its material is not mirrored yet: the material
+  # mirrored afterwards reaches the record at the next application, though
+  # nothing else about the record changes.
+  def test_record_refilled_before_its_material_is_mirrored_takes_it_later
+    ExtDefinition.add(391, [], [])
+    stream_mesh(391, triangles(1), faces: [[1, -1, 0, 1]])
+    ExtInstance.add(392, 391, 393, identity, nil, false) # 393 is not mirrored yet
+    ExtInstance.add(394, 391, -1, identity, nil, false)
+    top_level(392, 394)
+    VorluxExt.apply_geometry
+    ExtInstance.set_visibility(392, false)
+    VorluxExt.apply_geometry
+    top_level(392, 394) # a full walk and wiring while 392's record is empty
+    VorluxExt.apply_geometry
+    ExtInstance.set_visibility(392, true)
+    VorluxExt.apply_geometry # refills the record, with no material node yet
+    ExtMaterial.update([393, 'later paint', [1, 2, 3], '', 1, 1, 1.0, 0, -1, '', [], []])
+    assert ExtInstance.update(394, 391, -1, translation(5, 0, 0), nil, true)
+    VorluxExt.apply_geometry
+    refilled = scatters_of(391).find { |s| translations(s) == [[0.0, 0.0, 0.0]] }
+    refute_nil refilled
+    node = VorluxProbe.input(refilled.material_map, 'mat_1')
+    assert_equal 'later paint', node && probe_name(node)
+  end
+
   def test_flush_geometry_keeps_the_mirror
     define(361)
     assert_equal true, VorluxExt.flush_geometry

@@ -1386,6 +1386,14 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
     ApiNode* scatter = WriteRecord(*record, record->owner_definition, record->owner_digest);
     if (scatter) wiring.inputs[record->group_pin - 1] = scatter;
   }
+  // The materials these records took are checked by later applications
+  // too: one that had no node (not mirrored yet) and gets one must rewire
+  // them, though the last full pass never looked it up.
+  for (auto const& entry : nodes) {
+    std::vector<std::pair<int, ApiNode*>>& known = wiring.material_nodes;
+    if (std::none_of(known.begin(), known.end(), [&](auto const& k) { return k.first == entry.first; }))
+      known.push_back(entry);
+  }
   for (uint32_t k = 1; k <= wiring.n; ++k) ConnectInput(group, k, wiring.inputs[k - 1]);
   return true;
 }
