@@ -1059,6 +1059,21 @@ void CompactLists() {
   cache.lists_after_walk = cache.placed_lists.size() + cache.record_lists.size();
 }
 
+// Loads a changed instance and its shared count ahead of their use: a weak
+// pointer holds the two addresses (the standard libraries keep them as its
+// two words), and `state_at` is where an instance's apply state lies from
+// its entity's address. Only a hint: a prefetch never faults, whatever the
+// words are.
+void PrefetchWeak(std::weak_ptr<Entity> const& weak, ptrdiff_t state_at) {
+  static_assert(sizeof(weak) == 2 * sizeof(void const*), "a weak pointer is two addresses");
+  void const* words[2];
+  std::memcpy(static_cast<void*>(words), static_cast<void const*>(&weak), sizeof words);
+  char const* entity = static_cast<char const*>(words[0]);
+  __builtin_prefetch(entity);
+  __builtin_prefetch(entity + state_at);
+  __builtin_prefetch(words[1]);
+}
+
 // Re-walks the slots that reach the changed instances.
 void WalkChanges() {
   CompactLists();
@@ -1066,7 +1081,7 @@ void WalkChanges() {
   // placed a definition listing it.
   // The buffers outlive the call: a re-application after a small edit
   // should not pay for allocating them again.
-  static std::vector<char> marked;
+  static std::vector<uint64_t> marked;  // a bit per slot
   static std::vector<uint32_t> dirty;
   // Why each slot is walked again: its own top-level instance changed (it
   // all may differ), or an instance nested in it did. Then only the
@@ -1080,21 +1095,24 @@ void WalkChanges() {
   static std::vector<uint64_t> reach_mark;                   // and the Walk::only_mark of a re-walk for it
   // Only the last call's entries are reset: the slots are as many as the
   // model's top-level entities, the dirty ones a handful.
-  if (marked.size() != cache.slots.size()) {
-    marked.assign(cache.slots.size(), 0);
-    cause.assign(cache.slots.size(), kNoCause);
+  const size_t slot_count = cache.slots.size();
+  if (cause.size() != slot_count) {
+    marked.assign((slot_count + 63) / 64, 0);
+    cause.assign(slot_count, kNoCause);
   } else {
     for (uint32_t k : dirty) {
-      marked[k] = 0;
+      marked[k / 64] = 0;
       cause[k] = kNoCause;
     }
   }
   dirty.clear();
   size_t nested = 0;
   auto mark = [&](uint32_t k, uint32_t why) {
-    if (k >= marked.size()) return;
-    if (!marked[k]) {
-      marked[k] = 1;
+    if (k >= slot_count) return;
+    uint64_t& word = marked[k / 64];
+    const uint64_t bit = uint64_t(1) << (k % 64);
+    if (!(word & bit)) {
+      word |= bit;
       dirty.push_back(k);
       cause[k] = why;
     } else if (cause[k] != why) {
@@ -1121,9 +1139,17 @@ void WalkChanges() {
           if (Placed* inner = PlacedOf(static_cast<Instance&>(*child))) stack.push_back(inner);
     }
   };
-  for (std::weak_ptr<Entity> const& weak : changed_instances) {
+  // The changed instances are scattered over the heap, and taking each
+  // one's pointer is an atomic on its count: both are loaded a few ahead.
+  constexpr size_t kChangedAhead = 6;
+  static ptrdiff_t state_at = 0;  // learnt from the first instance
+  for (size_t c = 0; c < changed_instances.size(); ++c) {
+    if (c + kChangedAhead < changed_instances.size()) PrefetchWeak(changed_instances[c + kChangedAhead], state_at);
+    std::weak_ptr<Entity> const& weak = changed_instances[c];
     std::shared_ptr<Entity> entity = weak.lock();
     Instance* instance = entity && entity->IsInstance() ? static_cast<Instance*>(entity.get()) : nullptr;
+    if (instance && !state_at)
+      state_at = reinterpret_cast<char const*>(&instance->apply) - reinterpret_cast<char const*>(entity.get());
     // An instance the walk never met is in no slot's way.
     if (!instance || instance->apply.epoch != cache.epoch) continue;
     Instance::ApplyState& state = instance->apply;
@@ -1162,18 +1188,10 @@ void WalkChanges() {
   } else {
     const size_t count = dirty.size();
     dirty.clear();
-    char const* const marks = marked.data();
-    const size_t n = marked.size();
-    size_t k = 0;
-    for (; k + 8 <= n && dirty.size() < count; k += 8) {
-      uint64_t word;
-      std::memcpy(&word, marks + k, sizeof word);
-      if (!word) continue;
-      for (size_t b = 0; b < 8; ++b)
-        if (marks[k + b]) dirty.push_back(static_cast<uint32_t>(k + b));
+    for (size_t w = 0; w < marked.size() && dirty.size() < count; ++w) {
+      for (uint64_t word = marked[w]; word; word &= word - 1)
+        dirty.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(word))));
     }
-    for (; k < n && dirty.size() < count; ++k)
-      if (marks[k]) dirty.push_back(static_cast<uint32_t>(k));
   }
 
   // Each slot again (for a nested change, only the placements that lead to
