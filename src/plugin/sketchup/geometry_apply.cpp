@@ -328,6 +328,7 @@ void AddPlacement(Walk& walk, Placed& placed, Float4x4 const& world, int materia
       walk.last_index = walk.records.size();
       walk.records.push_back(record);
       if (!walk.full) {
+        __builtin_prefetch(record->runs.data(), 1);  // for its run
         if (walk.matrices.size() < walk.records.size()) walk.matrices.emplace_back();
         walk.matrices[walk.records.size() - 1].clear();
       }
@@ -451,6 +452,7 @@ void AddPlacementAgain(Walk& walk, Placed& placed, Float4x4 const& world, int ma
   size_t index = walk.records.size();
   if (record->walk_mark != walk.mark) {
     record->walk_mark = walk.mark;
+    __builtin_prefetch(record->runs.data(), 1);  // for its run
     walk.records.push_back(record);
     if (walk.matrices.size() < walk.records.size()) walk.matrices.emplace_back();
     walk.matrices[index].clear();
@@ -1225,6 +1227,12 @@ void WalkChanges() {
         char const* bytes = reinterpret_cast<char const*>(cache.record_lists[r]);
         for (size_t line = 0; line < sizeof(MeshMaterialMap); line += 64) __builtin_prefetch(bytes + line);
       }
+    }
+    // Then where their new runs go, once the records are in.
+    if (i + 1 < dirty.size()) {
+      Slot const& slot = cache.slots[dirty[i + 1]];
+      const uint32_t end = std::min(slot.records_end, slot.records_begin + 8);
+      for (uint32_t r = slot.records_begin; r < end; ++r) __builtin_prefetch(cache.record_lists[r]->runs.data(), 1);
     }
     const uint32_t k = dirty[i];
     // A slot whose last walk refused a nesting is walked whole: the refusal
