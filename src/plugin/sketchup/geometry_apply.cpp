@@ -206,7 +206,20 @@ struct Wiring {
 };
 Wiring wiring;
 std::vector<MeshMaterialMap*> touched_records;  // by the last re-walk
-bool touched_unwired = false;                   // one of them has no group input
+// The last re-walk's runs, each record's chained in slot order
+// (MeshMaterialMap::first_run), and their matrices; a re-walk starts them
+// afresh under a new number.
+struct RunLink {
+  MeshMaterialMap::Run run;
+  uint32_t next;  // kNoRun: the record's last
+};
+constexpr uint32_t kNoRun = UINT32_MAX;
+std::vector<RunLink> run_links;
+std::vector<Matrix<float>> run_matrices;
+uint64_t run_walk = 1;  // records start at 0: no runs
+
+bool HasRuns(MeshMaterialMap const& record) { return record.run_walk == run_walk && record.first_run != kNoRun; }
+bool touched_unwired = false;  // one of them has no group input
 
 // The instance's application state for the current epoch.
 Instance::ApplyState& StateOf(Instance& instance) {
@@ -328,7 +341,6 @@ void AddPlacement(Walk& walk, Placed& placed, Float4x4 const& world, int materia
       walk.last_index = walk.records.size();
       walk.records.push_back(record);
       if (!walk.full) {
-        __builtin_prefetch(record->runs.data(), 1);  // for its run
         if (walk.matrices.size() < walk.records.size()) walk.matrices.emplace_back();
         walk.matrices[walk.records.size() - 1].clear();
       }
@@ -452,7 +464,6 @@ void AddPlacementAgain(Walk& walk, Placed& placed, Float4x4 const& world, int ma
   size_t index = walk.records.size();
   if (record->walk_mark != walk.mark) {
     record->walk_mark = walk.mark;
-    __builtin_prefetch(record->runs.data(), 1);  // for its run
     walk.records.push_back(record);
     if (walk.matrices.size() < walk.records.size()) walk.matrices.emplace_back();
     walk.matrices[index].clear();
@@ -900,12 +911,17 @@ size_t SlotBound(std::vector<uint32_t> const& slots, size_t first, size_t last, 
 }
 
 // Replaces each re-walked slot's run of matrices in one record by its new
-// run (record.runs, in ascending slot order), and forgets the new runs.
+// run (its chain of runs, in ascending slot order), and forgets the new runs.
 void Splice(MeshMaterialMap& record) {
   std::vector<uint32_t>& slots = record.slots;
   std::vector<Matrix<float>>& matrices = record.placed;
-  std::vector<MeshMaterialMap::Run> const& runs = record.runs;
-  Matrix<float> const* fresh = record.run_matrices.data();
+  static std::vector<MeshMaterialMap::Run> runs;  // reused: one thread
+  runs.clear();
+  if (record.run_walk == run_walk)
+    for (uint32_t at = record.first_run; at != kNoRun; at = run_links[at].next) runs.push_back(run_links[at].run);
+  record.run_walk = 0;  // spliced: none left
+  if (runs.empty()) return;
+  Matrix<float> const* fresh = run_matrices.data();
   // The old runs' places; when every run keeps its length, overwrite in
   // place.
   static std::vector<std::pair<size_t, size_t>> ranges;  // reused: one thread
@@ -975,25 +991,25 @@ void Splice(MeshMaterialMap& record) {
     }
     record.matrices_changed = true;
   }
-  record.runs.clear();
-  record.run_matrices.clear();
 }
 
-// One re-walked slot's new run for a record.
-// A record's first run takes the walk's buffer instead of a copy (the walk
-// gets the record's empty one to fill next).
-void AddRun(MeshMaterialMap& record, uint32_t slot, std::vector<Matrix<float>>& fresh,
+// One re-walked slot's new run for a record, at the end of the re-walk's
+// runs.
+void AddRun(MeshMaterialMap& record, uint32_t slot, std::vector<Matrix<float>> const& fresh,
             std::vector<MeshMaterialMap*>& touched) {
-  if (record.runs.empty()) {
+  const uint32_t at = static_cast<uint32_t>(run_links.size());
+  run_links.push_back(
+      {{slot, static_cast<uint32_t>(run_matrices.size()), static_cast<uint32_t>(fresh.size())}, kNoRun});
+  run_matrices.insert(run_matrices.end(), fresh.begin(), fresh.end());
+  if (record.run_walk != run_walk) {
+    record.run_walk = run_walk;
+    record.first_run = at;
     touched.push_back(&record);
     if (record.group_pin == 0) touched_unwired = true;
-  }
-  record.runs.push_back({slot, static_cast<uint32_t>(record.run_matrices.size()), static_cast<uint32_t>(fresh.size())});
-  if (record.run_matrices.empty()) {
-    record.run_matrices.swap(fresh);
   } else {
-    record.run_matrices.insert(record.run_matrices.end(), fresh.begin(), fresh.end());
+    run_links[record.last_run].next = at;
   }
+  record.last_run = at;
 }
 
 // After a re-walk of `slot`: its old records that it no longer places
@@ -1002,7 +1018,7 @@ void AddRun(MeshMaterialMap& record, uint32_t slot, std::vector<Matrix<float>>& 
 // list is rewritten in place when it does not grow, and is left alone
 // when it does not change.
 void FileRecords(Walk const& walk, Slot& slot, std::vector<MeshMaterialMap*>& touched) {
-  static std::vector<Matrix<float>> none;  // stays empty: AddRun swaps only into an empty record buffer
+  static const std::vector<Matrix<float>> none;
   static std::vector<MeshMaterialMap*> kept;
   kept.clear();
   std::vector<MeshMaterialMap*> const& placed = walk.records;
@@ -1079,6 +1095,9 @@ void PrefetchWeak(std::weak_ptr<Entity> const& weak, ptrdiff_t state_at) {
 // Re-walks the slots that reach the changed instances.
 void WalkChanges() {
   CompactLists();
+  ++run_walk;
+  run_links.clear();
+  run_matrices.clear();
   // The slots: an instance's own top-level slots, and every slot that
   // placed a definition listing it.
   // The buffers outlive the call: a re-application after a small edit
@@ -1228,12 +1247,6 @@ void WalkChanges() {
         for (size_t line = 0; line < sizeof(MeshMaterialMap); line += 64) __builtin_prefetch(bytes + line);
       }
     }
-    // Then where their new runs go, once the records are in.
-    if (i + 1 < dirty.size()) {
-      Slot const& slot = cache.slots[dirty[i + 1]];
-      const uint32_t end = std::min(slot.records_end, slot.records_begin + 8);
-      for (uint32_t r = slot.records_begin; r < end; ++r) __builtin_prefetch(cache.record_lists[r]->runs.data(), 1);
-    }
     const uint32_t k = dirty[i];
     // A slot whose last walk refused a nesting is walked whole: the refusal
     // may lie off the way to the change.
@@ -1380,8 +1393,8 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
     if (i + 2 < touched_records.size()) {
       MeshMaterialMap const& ahead = *touched_records[i + 2];
       std::vector<uint32_t> const& slots = ahead.slots;
-      if (!slots.empty() && !ahead.runs.empty()) {
-        const uint32_t slot = ahead.runs.front().slot;
+      if (!slots.empty() && HasRuns(ahead)) {
+        const uint32_t slot = run_links[ahead.first_run].run.slot;
         if (slots.front() < slot && slot <= slots.back()) {
           const size_t at = SlotGuess(slots, 0, slots.size(), slot);
           __builtin_prefetch(slots.data() + at);
@@ -1396,8 +1409,6 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
         __builtin_prefetch(ahead.slots.data() + ahead.slots.size() - 1);
       }
       __builtin_prefetch(ahead.placed.data());
-      __builtin_prefetch(ahead.runs.data());
-      __builtin_prefetch(ahead.run_matrices.data());
       __builtin_prefetch(ahead.scatter);
     }
     if (i + 8 < touched_records.size()) {
