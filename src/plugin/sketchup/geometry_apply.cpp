@@ -147,8 +147,15 @@ struct Cache {
 };
 Cache cache;
 
-std::vector<std::weak_ptr<Entity>> changed_instances;  // since the last application
-bool model_changed = true;                             // a full walk is due
+// An instance marked changed: its address is good while the weak pointer
+// has not expired (the plug-in runs on the host's one thread).
+struct ChangedInstance {
+  std::weak_ptr<Entity> weak;
+  Instance* instance;
+  void const* state;  // &instance->apply, for loading ahead
+};
+std::vector<ChangedInstance> changed_instances;  // since the last application
+bool model_changed = true;                       // a full walk is due
 
 // One walk from one top-level slot.
 struct Walk {
@@ -1078,18 +1085,16 @@ void CompactLists() {
 }
 
 // Loads a changed instance and its shared count ahead of their use: a weak
-// pointer holds the two addresses (the standard libraries keep them as its
-// two words), and `state_at` is where an instance's apply state lies from
-// its entity's address. Only a hint: a prefetch never faults, whatever the
-// words are.
-void PrefetchWeak(std::weak_ptr<Entity> const& weak, ptrdiff_t state_at) {
-  static_assert(sizeof(weak) == 2 * sizeof(void const*), "a weak pointer is two addresses");
+// pointer holds its count's address as its second word (in the standard
+// libraries this builds with). Only a hint: a prefetch never faults,
+// whatever the address.
+void PrefetchChanged(ChangedInstance const& changed) {
+  static_assert(sizeof(changed.weak) == 2 * sizeof(void const*), "a weak pointer is two addresses");
   void const* words[2];
-  std::memcpy(static_cast<void*>(words), static_cast<void const*>(&weak), sizeof words);
-  char const* entity = static_cast<char const*>(words[0]);
-  __builtin_prefetch(entity);
-  __builtin_prefetch(entity + state_at);
+  std::memcpy(static_cast<void*>(words), static_cast<void const*>(&changed.weak), sizeof words);
   __builtin_prefetch(words[1]);
+  __builtin_prefetch(changed.instance);
+  __builtin_prefetch(changed.state);
 }
 
 // Re-walks the slots that reach the changed instances.
@@ -1160,17 +1165,13 @@ void WalkChanges() {
           if (Placed* inner = PlacedOf(static_cast<Instance&>(*child))) stack.push_back(inner);
     }
   };
-  // The changed instances are scattered over the heap, and taking each
-  // one's pointer is an atomic on its count: both are loaded a few ahead.
+  // The changed instances are scattered over the heap: each, and its
+  // count, are loaded a few ahead. Nothing here drops an instance, so one
+  // whose count is not zero stays alive without taking a pointer to it.
   constexpr size_t kChangedAhead = 6;
-  static ptrdiff_t state_at = 0;  // learnt from the first instance
   for (size_t c = 0; c < changed_instances.size(); ++c) {
-    if (c + kChangedAhead < changed_instances.size()) PrefetchWeak(changed_instances[c + kChangedAhead], state_at);
-    std::weak_ptr<Entity> const& weak = changed_instances[c];
-    std::shared_ptr<Entity> entity = weak.lock();
-    Instance* instance = entity && entity->IsInstance() ? static_cast<Instance*>(entity.get()) : nullptr;
-    if (instance && !state_at)
-      state_at = reinterpret_cast<char const*>(&instance->apply) - reinterpret_cast<char const*>(entity.get());
+    if (c + kChangedAhead < changed_instances.size()) PrefetchChanged(changed_instances[c + kChangedAhead]);
+    Instance* instance = changed_instances[c].weak.expired() ? nullptr : changed_instances[c].instance;
     // An instance the walk never met is in no slot's way.
     if (!instance || instance->apply.epoch != cache.epoch) continue;
     Instance::ApplyState& state = instance->apply;
@@ -1430,7 +1431,7 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
 }  // namespace
 
 void SketchupManager::MarkInstanceChanged(Instance& instance) {
-  changed_instances.push_back(instance.weak_from_this());
+  changed_instances.push_back({instance.weak_from_this(), &instance, &instance.apply});
   // A front end that changes everything between two applications is
   // better served by one full walk than by a list as long as the model.
   if (changed_instances.size() > 4096 && changed_instances.size() > InstanceCount() / 4) MarkModelChanged();
