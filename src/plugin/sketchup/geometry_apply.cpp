@@ -213,6 +213,7 @@ struct Wiring {
 };
 Wiring wiring;
 std::vector<MeshMaterialMap*> touched_records;  // by the last re-walk
+bool touched_unwired = false;                   // one of them has no group input
 // The last re-walk's runs, each record's chained in slot order
 // (MeshMaterialMap::first_run), and their matrices; a re-walk starts them
 // afresh under a new number.
@@ -226,7 +227,6 @@ std::vector<Matrix<float>> run_matrices;
 uint64_t run_walk = 1;  // records start at 0: no runs
 
 bool HasRuns(MeshMaterialMap const& record) { return record.run_walk == run_walk && record.first_run != kNoRun; }
-bool touched_unwired = false;  // one of them has no group input
 
 // The instance's application state for the current epoch.
 Instance::ApplyState& StateOf(Instance& instance) {
