@@ -147,8 +147,15 @@ struct Cache {
 };
 Cache cache;
 
-std::vector<std::weak_ptr<Entity>> changed_instances;  // since the last application
-bool model_changed = true;                             // a full walk is due
+// An instance marked changed: its address is good while the weak pointer
+// has not expired (the plug-in runs on the host's one thread).
+struct ChangedInstance {
+  std::weak_ptr<Entity> weak;
+  Instance* instance;
+  void const* state;  // &instance->apply, for loading ahead
+};
+std::vector<ChangedInstance> changed_instances;  // since the last application
+bool model_changed = true;                       // a full walk is due
 
 // One walk from one top-level slot.
 struct Walk {
@@ -207,6 +214,19 @@ struct Wiring {
 Wiring wiring;
 std::vector<MeshMaterialMap*> touched_records;  // by the last re-walk
 bool touched_unwired = false;                   // one of them has no group input
+// The last re-walk's runs, each record's chained in slot order
+// (MeshMaterialMap::first_run), and their matrices; a re-walk starts them
+// afresh under a new number.
+struct RunLink {
+  MeshMaterialMap::Run run;
+  uint32_t next;  // kNoRun: the record's last
+};
+constexpr uint32_t kNoRun = UINT32_MAX;
+std::vector<RunLink> run_links;
+std::vector<Matrix<float>> run_matrices;
+uint64_t run_walk = 1;  // records start at 0: no runs
+
+bool HasRuns(MeshMaterialMap const& record) { return record.run_walk == run_walk && record.first_run != kNoRun; }
 
 // The instance's application state for the current epoch.
 Instance::ApplyState& StateOf(Instance& instance) {
@@ -898,12 +918,17 @@ size_t SlotBound(std::vector<uint32_t> const& slots, size_t first, size_t last, 
 }
 
 // Replaces each re-walked slot's run of matrices in one record by its new
-// run (record.runs, in ascending slot order), and forgets the new runs.
+// run (its chain of runs, in ascending slot order), and forgets the new runs.
 void Splice(MeshMaterialMap& record) {
   std::vector<uint32_t>& slots = record.slots;
   std::vector<Matrix<float>>& matrices = record.placed;
-  std::vector<MeshMaterialMap::Run> const& runs = record.runs;
-  Matrix<float> const* fresh = record.run_matrices.data();
+  static std::vector<MeshMaterialMap::Run> runs;  // reused: one thread
+  runs.clear();
+  if (record.run_walk == run_walk)
+    for (uint32_t at = record.first_run; at != kNoRun; at = run_links[at].next) runs.push_back(run_links[at].run);
+  record.run_walk = 0;  // spliced: none left
+  if (runs.empty()) return;
+  Matrix<float> const* fresh = run_matrices.data();
   // The old runs' places; when every run keeps its length, overwrite in
   // place.
   static std::vector<std::pair<size_t, size_t>> ranges;  // reused: one thread
@@ -973,25 +998,25 @@ void Splice(MeshMaterialMap& record) {
     }
     record.matrices_changed = true;
   }
-  record.runs.clear();
-  record.run_matrices.clear();
 }
 
-// One re-walked slot's new run for a record.
-// A record's first run takes the walk's buffer instead of a copy (the walk
-// gets the record's empty one to fill next).
-void AddRun(MeshMaterialMap& record, uint32_t slot, std::vector<Matrix<float>>& fresh,
+// One re-walked slot's new run for a record, at the end of the re-walk's
+// runs.
+void AddRun(MeshMaterialMap& record, uint32_t slot, std::vector<Matrix<float>> const& fresh,
             std::vector<MeshMaterialMap*>& touched) {
-  if (record.runs.empty()) {
+  const uint32_t at = static_cast<uint32_t>(run_links.size());
+  run_links.push_back(
+      {{slot, static_cast<uint32_t>(run_matrices.size()), static_cast<uint32_t>(fresh.size())}, kNoRun});
+  run_matrices.insert(run_matrices.end(), fresh.begin(), fresh.end());
+  if (record.run_walk != run_walk) {
+    record.run_walk = run_walk;
+    record.first_run = at;
     touched.push_back(&record);
     if (record.group_pin == 0) touched_unwired = true;
-  }
-  record.runs.push_back({slot, static_cast<uint32_t>(record.run_matrices.size()), static_cast<uint32_t>(fresh.size())});
-  if (record.run_matrices.empty()) {
-    record.run_matrices.swap(fresh);
   } else {
-    record.run_matrices.insert(record.run_matrices.end(), fresh.begin(), fresh.end());
+    run_links[record.last_run].next = at;
   }
+  record.last_run = at;
 }
 
 // After a re-walk of `slot`: its old records that it no longer places
@@ -1000,7 +1025,7 @@ void AddRun(MeshMaterialMap& record, uint32_t slot, std::vector<Matrix<float>>& 
 // list is rewritten in place when it does not grow, and is left alone
 // when it does not change.
 void FileRecords(Walk const& walk, Slot& slot, std::vector<MeshMaterialMap*>& touched) {
-  static std::vector<Matrix<float>> none;  // stays empty: AddRun swaps only into an empty record buffer
+  static const std::vector<Matrix<float>> none;
   static std::vector<MeshMaterialMap*> kept;
   kept.clear();
   std::vector<MeshMaterialMap*> const& placed = walk.records;
@@ -1059,14 +1084,30 @@ void CompactLists() {
   cache.lists_after_walk = cache.placed_lists.size() + cache.record_lists.size();
 }
 
+// Loads a changed instance and its shared count ahead of their use: a weak
+// pointer holds its count's address as its second word (in the standard
+// libraries this builds with). Only a hint: a prefetch never faults,
+// whatever the address.
+void PrefetchChanged(ChangedInstance const& changed) {
+  static_assert(sizeof(changed.weak) == 2 * sizeof(void const*), "a weak pointer is two addresses");
+  void const* words[2];
+  std::memcpy(static_cast<void*>(words), static_cast<void const*>(&changed.weak), sizeof words);
+  __builtin_prefetch(words[1]);
+  __builtin_prefetch(changed.instance);
+  __builtin_prefetch(changed.state);
+}
+
 // Re-walks the slots that reach the changed instances.
 void WalkChanges() {
   CompactLists();
+  ++run_walk;
+  run_links.clear();
+  run_matrices.clear();
   // The slots: an instance's own top-level slots, and every slot that
   // placed a definition listing it.
   // The buffers outlive the call: a re-application after a small edit
   // should not pay for allocating them again.
-  static std::vector<char> marked;
+  static std::vector<uint64_t> marked;  // a bit per slot
   static std::vector<uint32_t> dirty;
   // Why each slot is walked again: its own top-level instance changed (it
   // all may differ), or an instance nested in it did. Then only the
@@ -1080,21 +1121,24 @@ void WalkChanges() {
   static std::vector<uint64_t> reach_mark;                   // and the Walk::only_mark of a re-walk for it
   // Only the last call's entries are reset: the slots are as many as the
   // model's top-level entities, the dirty ones a handful.
-  if (marked.size() != cache.slots.size()) {
-    marked.assign(cache.slots.size(), 0);
-    cause.assign(cache.slots.size(), kNoCause);
+  const size_t slot_count = cache.slots.size();
+  if (cause.size() != slot_count) {
+    marked.assign((slot_count + 63) / 64, 0);
+    cause.assign(slot_count, kNoCause);
   } else {
     for (uint32_t k : dirty) {
-      marked[k] = 0;
+      marked[k / 64] = 0;
       cause[k] = kNoCause;
     }
   }
   dirty.clear();
   size_t nested = 0;
   auto mark = [&](uint32_t k, uint32_t why) {
-    if (k >= marked.size()) return;
-    if (!marked[k]) {
-      marked[k] = 1;
+    if (k >= slot_count) return;
+    uint64_t& word = marked[k / 64];
+    const uint64_t bit = uint64_t(1) << (k % 64);
+    if (!(word & bit)) {
+      word |= bit;
       dirty.push_back(k);
       cause[k] = why;
     } else if (cause[k] != why) {
@@ -1121,9 +1165,13 @@ void WalkChanges() {
           if (Placed* inner = PlacedOf(static_cast<Instance&>(*child))) stack.push_back(inner);
     }
   };
-  for (std::weak_ptr<Entity> const& weak : changed_instances) {
-    std::shared_ptr<Entity> entity = weak.lock();
-    Instance* instance = entity && entity->IsInstance() ? static_cast<Instance*>(entity.get()) : nullptr;
+  // The changed instances are scattered over the heap: each, and its
+  // count, are loaded a few ahead. Nothing here drops an instance, so one
+  // whose count is not zero stays alive without taking a pointer to it.
+  constexpr size_t kChangedAhead = 6;
+  for (size_t c = 0; c < changed_instances.size(); ++c) {
+    if (c + kChangedAhead < changed_instances.size()) PrefetchChanged(changed_instances[c + kChangedAhead]);
+    Instance* instance = changed_instances[c].weak.expired() ? nullptr : changed_instances[c].instance;
     // An instance the walk never met is in no slot's way.
     if (!instance || instance->apply.epoch != cache.epoch) continue;
     Instance::ApplyState& state = instance->apply;
@@ -1162,18 +1210,10 @@ void WalkChanges() {
   } else {
     const size_t count = dirty.size();
     dirty.clear();
-    char const* const marks = marked.data();
-    const size_t n = marked.size();
-    size_t k = 0;
-    for (; k + 8 <= n && dirty.size() < count; k += 8) {
-      uint64_t word;
-      std::memcpy(&word, marks + k, sizeof word);
-      if (!word) continue;
-      for (size_t b = 0; b < 8; ++b)
-        if (marks[k + b]) dirty.push_back(static_cast<uint32_t>(k + b));
+    for (size_t w = 0; w < marked.size() && dirty.size() < count; ++w) {
+      for (uint64_t word = marked[w]; word; word &= word - 1)
+        dirty.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(word))));
     }
-    for (; k < n && dirty.size() < count; ++k)
-      if (marks[k]) dirty.push_back(static_cast<uint32_t>(k));
   }
 
   // Each slot again (for a nested change, only the placements that lead to
@@ -1354,8 +1394,8 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
     if (i + 2 < touched_records.size()) {
       MeshMaterialMap const& ahead = *touched_records[i + 2];
       std::vector<uint32_t> const& slots = ahead.slots;
-      if (!slots.empty() && !ahead.runs.empty()) {
-        const uint32_t slot = ahead.runs.front().slot;
+      if (!slots.empty() && HasRuns(ahead)) {
+        const uint32_t slot = run_links[ahead.first_run].run.slot;
         if (slots.front() < slot && slot <= slots.back()) {
           const size_t at = SlotGuess(slots, 0, slots.size(), slot);
           __builtin_prefetch(slots.data() + at);
@@ -1370,8 +1410,6 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
         __builtin_prefetch(ahead.slots.data() + ahead.slots.size() - 1);
       }
       __builtin_prefetch(ahead.placed.data());
-      __builtin_prefetch(ahead.runs.data());
-      __builtin_prefetch(ahead.run_matrices.data());
       __builtin_prefetch(ahead.scatter);
     }
     if (i + 8 < touched_records.size()) {
@@ -1401,7 +1439,7 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
 }  // namespace
 
 void SketchupManager::MarkInstanceChanged(Instance& instance) {
-  changed_instances.push_back(instance.weak_from_this());
+  changed_instances.push_back({instance.weak_from_this(), &instance, &instance.apply});
   // A front end that changes everything between two applications is
   // better served by one full walk than by a list as long as the model.
   if (changed_instances.size() > 4096 && changed_instances.size() > InstanceCount() / 4) MarkModelChanged();

@@ -79,14 +79,17 @@ class MeshMaterialMap {
   bool matrices_changed = true;       // the scatter's attribute 170 may differ
   uint64_t walk_mark = 0;             // last walk that listed this record for its slot
   // A re-application's new runs of `placed`, one per re-walked slot, in
-  // slot order, until they are spliced in (storage kept between runs).
+  // slot order, until they are spliced in: a chain through the
+  // application's list of runs, which holds their matrices as well (so a
+  // re-walk writes into one buffer, not into one per record). Its first
+  // and last entries, valid while `run_walk` is the re-walk's number.
   struct Run {
     uint32_t slot;
-    uint32_t begin;  // into run_matrices
+    uint32_t begin;  // into the application's run matrices
     uint32_t count;
   };
-  std::vector<Run> runs;
-  std::vector<Matrix<float>> run_matrices;
+  uint64_t run_walk = 0;
+  uint32_t first_run = 0, last_run = 0;
   // Where the last full wiring put it: its key in the owner's
   // material_maps, the owner's OwnerDigest then, and its group input (0:
   // none, it made no scatter).
