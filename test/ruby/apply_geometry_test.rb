@@ -197,6 +197,29 @@ class ApplyGeometryTest < Minitest::Test
     assert_equal 'later paint', node && probe_name(node)
   end
 
+  # Two nested changes in one application, the outer one sent first: an
+  # instance inside an assembly now places a definition (placed elsewhere
+  # already) whose own child instance now places another mesh. Each
+  # change's reach is taken with the other one's new definition as well.
+  def test_nested_changes_sent_outer_first_reach_each_other
+    define(401)
+    define(402)
+    ExtInstance.add(403, 401, -1, translation(0, 0, 1), nil, false) # the inner change
+    ExtDefinition.add(404, [], [403]) # what the outer instance will place
+    ExtDefinition.add(405, [], [])    # what it places first: nothing
+    ExtInstance.add(406, 405, -1, translation(1, 0, 0), nil, false) # the outer change
+    ExtDefinition.add(407, [], [406])
+    ExtInstance.add(408, 407, -1, identity, nil, false)
+    ExtInstance.add(409, 404, -1, translation(5, 0, 0), nil, false) # 404 is placed already
+    top_level(408, 409)
+    VorluxExt.apply_geometry
+    assert ExtInstance.update(406, 404, -1, translation(1, 0, 0), nil, true)
+    assert ExtInstance.update(403, 402, -1, translation(0, 0, 1), nil, true)
+    VorluxExt.apply_geometry
+    assert_equal [[[5.0, 1.0, 0.0], [1.0, 1.0, 0.0]]].map(&:sort), scatters_of(402).map { |r| translations(r).sort }
+    assert_empty scatters_of(401).map { |r| translations(r) }.reject(&:empty?)
+  end
+
   def test_flush_geometry_keeps_the_mirror
     define(361)
     assert_equal true, VorluxExt.flush_geometry

@@ -1150,16 +1150,21 @@ void WalkChanges() {
     if (parent->apply_epoch != cache.epoch) return;
     for (uint32_t k : static_cast<Placed const*>(parent->apply_placed)->slots) mark(k, why);
   };
-  // The definitions a placement of `from` places, itself included.
+  // The definitions a placement of `from` places, itself included. Each
+  // call descends on its own: a definition met by an earlier call (the
+  // same one, before) may place other definitions now.
   auto add_reach = [&](std::vector<Definition const*>& defs, Placed* from) {
     static std::vector<Placed*> stack;
+    static std::vector<Placed*> seen;
     stack.clear();
+    seen.clear();
     if (from) stack.push_back(from);
     while (!stack.empty()) {
       Placed* placed = stack.back();
       stack.pop_back();
-      if (std::find(defs.begin(), defs.end(), placed->definition) != defs.end()) continue;
-      defs.push_back(placed->definition);
+      if (std::find(seen.begin(), seen.end(), placed) != seen.end()) continue;
+      seen.push_back(placed);
+      if (std::find(defs.begin(), defs.end(), placed->definition) == defs.end()) defs.push_back(placed->definition);
       for (Entity* child : placed->children)
         if (child->IsInstance())
           if (Placed* inner = PlacedOf(static_cast<Instance&>(*child))) stack.push_back(inner);
@@ -1168,39 +1173,62 @@ void WalkChanges() {
   // The changed instances are scattered over the heap: each, and its
   // count, are loaded a few ahead. Nothing here drops an instance, so one
   // whose count is not zero stays alive without taking a pointer to it.
+  // What a nested change reaches is taken in two halves: what it placed
+  // before while every changed instance still resolves as the last walk
+  // did, then what it places now once all of them resolve anew. Taken one
+  // instance at a time, a change listed before another one nested under
+  // it would miss that one's old or new definition.
+  struct Change {
+    Instance* instance;
+    Placed* before;  // what it placed at the last walk, or null
+    uint32_t why;    // its entry in `reach`, kNoCause for none
+  };
+  static std::vector<Change> changes;
+  changes.clear();
   constexpr size_t kChangedAhead = 6;
   for (size_t c = 0; c < changed_instances.size(); ++c) {
     if (c + kChangedAhead < changed_instances.size()) PrefetchChanged(changed_instances[c + kChangedAhead]);
     Instance* instance = changed_instances[c].weak.expired() ? nullptr : changed_instances[c].instance;
     // An instance the walk never met is in no slot's way.
     if (!instance || instance->apply.epoch != cache.epoch) continue;
-    Instance::ApplyState& state = instance->apply;
-    // What it placed before, then what it places now (its definition may
-    // have changed).
+    Instance::ApplyState const& state = instance->apply;
     Placed* before = state.resolved ? static_cast<Placed*>(const_cast<void*>(state.placed)) : nullptr;
-    // The registry is as the walk read it, so the same definition id still
-    // names the same placed definition (a move, a hide or a new material
-    // keep it): no lookup again.
-    if (!before || before->definition->id != instance->definition_id) state.resolved = false;
-    if (state.top_slot != kNoSlot) mark(state.top_slot, kWholeSlot);
-    auto slots = cache.more_slots.find(instance);
-    if (slots != cache.more_slots.end())
-      for (uint32_t k : slots->second) mark(k, kWholeSlot);
-    auto parents = cache.more_parents.find(instance);
-    if (!state.parent && parents == cache.more_parents.end()) continue;
+    changes.push_back({instance, before, kNoCause});
+  }
+  // What each nested change placed before.
+  for (Change& change : changes) {
+    if (!change.instance->apply.parent && cache.more_parents.find(change.instance) == cache.more_parents.end())
+      continue;
     if (reach.size() <= nested) {
       reach.emplace_back();
       reach_mark.push_back(0);
     }
-    std::vector<Definition const*>& defs = reach[nested];
-    defs.clear();
-    add_reach(defs, before);
-    add_reach(defs, PlacedOf(*instance));
-    reach_mark[nested] = ++reach_marks;
-    const uint32_t why = static_cast<uint32_t>(nested++);
-    if (state.parent) mark_placing(state.parent, why);
+    reach[nested].clear();
+    add_reach(reach[nested], change.before);
+    change.why = static_cast<uint32_t>(nested++);
+  }
+  // The registry is as the walk read it, so the same definition id still
+  // names the same placed definition (a move, a hide or a new material
+  // keep it): no lookup again.
+  for (Change const& change : changes) {
+    Instance::ApplyState& state = change.instance->apply;
+    if (!change.before || change.before->definition->id != change.instance->definition_id) state.resolved = false;
+  }
+  // What each places now, and the slots to walk again.
+  for (Change const& change : changes) {
+    Instance* instance = change.instance;
+    Instance::ApplyState const& state = instance->apply;
+    if (state.top_slot != kNoSlot) mark(state.top_slot, kWholeSlot);
+    auto slots = cache.more_slots.find(instance);
+    if (slots != cache.more_slots.end())
+      for (uint32_t k : slots->second) mark(k, kWholeSlot);
+    if (change.why == kNoCause) continue;
+    add_reach(reach[change.why], PlacedOf(*instance));
+    reach_mark[change.why] = ++reach_marks;
+    if (state.parent) mark_placing(state.parent, change.why);
+    auto parents = cache.more_parents.find(instance);
     if (parents != cache.more_parents.end())
-      for (Definition const* parent : parents->second) mark_placing(parent, why);
+      for (Definition const* parent : parents->second) mark_placing(parent, change.why);
   }
   if (dirty.empty()) return;
   // In slot order. Past a few, a pass over the marks is cheaper than a
