@@ -22,8 +22,11 @@ VorluxTest.load_plugin
 VorluxTest.load_probe
 
 class IncrementalApplyTest < Minitest::Test
-  SEEDS = [11, 23, 37, 41, 53, 67].freeze
-  STEPS = 10 # applications per seed, each after one to four edits
+  # 131 and 3000 found faults that only later steps reach (a nested change
+  # sent before one nested under it; a material mirrored after its record
+  # was refilled).
+  SEEDS = [11, 23, 37, 41, 53, 67, 131, 3000].freeze
+  STEPS = 25 # applications per seed, each after one to four edits
 
   def fresh(model)
     home = Dir.mktmpdir('vorlux-fresh', VorluxTest.home)
