@@ -517,6 +517,28 @@ void VisitOnly(Walk& walk, Entity& entity, Float4x4 const& parent, int material_
   --walk.depth;
 }
 
+// Lists the definitions a slot's walk placed for a slot that listed none
+// before, so that none of them lists the slot yet (and walk.placed has no
+// duplicates).
+[[gnu::always_inline]] inline void ListPlacedAnew(Walk const& walk, Slot& slot, uint32_t k) {
+  slot.placed_begin = static_cast<uint32_t>(cache.placed_lists.size());
+  for (Placed* placed : walk.placed) {
+    cache.placed_lists.push_back(placed);
+    placed->slots.push_back(k);
+  }
+  slot.placed_end = static_cast<uint32_t>(cache.placed_lists.size());
+}
+
+// Keeps the nesting a slot's walk refused, or forgets an earlier one.
+// (Both in line: the full walk calls them once per top-level slot.)
+[[gnu::always_inline]] inline void FileRefusal(Walk const& walk, uint32_t k) {
+  if (walk.refused) {
+    cache.refusals[k] = walk.refusal;
+  } else if (!cache.refusals.empty()) {
+    cache.refusals.erase(k);
+  }
+}
+
 // Walks one top-level slot again (for a change nested in it, only the
 // placements leading to walk.only) and files the definitions it placed;
 // its records are filed by the caller, which knows which of the old ones
@@ -545,14 +567,7 @@ void RewalkSlot(Walk& walk, uint32_t k) {
     return std::find(first, last, placed) != last;
   };
   if (slot.placed_begin == slot.placed_end) {
-    // A slot that placed nothing before, so no placed definition lists it
-    // yet (and walk.placed has no duplicates).
-    slot.placed_begin = static_cast<uint32_t>(cache.placed_lists.size());
-    for (Placed* placed : walk.placed) {
-      cache.placed_lists.push_back(placed);
-      placed->slots.push_back(k);
-    }
-    slot.placed_end = static_cast<uint32_t>(cache.placed_lists.size());
+    ListPlacedAnew(walk, slot, k);
   } else if (!std::all_of(walk.placed.begin(), walk.placed.end(), known)) {
     const uint32_t placed_begin = static_cast<uint32_t>(cache.placed_lists.size());
     for (uint32_t p = slot.placed_begin; p < slot.placed_end; ++p) cache.placed_lists.push_back(cache.placed_lists[p]);
@@ -565,58 +580,26 @@ void RewalkSlot(Walk& walk, uint32_t k) {
     slot.placed_begin = placed_begin;
     slot.placed_end = static_cast<uint32_t>(cache.placed_lists.size());
   }
-
-  if (walk.refused) {
-    cache.refusals[k] = walk.refusal;
-  } else if (!cache.refusals.empty()) {
-    cache.refusals.erase(k);
-  }
+  FileRefusal(walk, k);
 }
 
-// Walks one top-level slot and files what it touched (a re-walk is
-// RewalkSlot's).
-[[gnu::noinline]] void WalkSlot(Walk& walk, uint32_t k, bool full) {
+// Walks one top-level slot of a full walk and files what it touched (a
+// re-walk is RewalkSlot's). A full walk starts every slot empty.
+[[gnu::noinline]] void WalkSlot(Walk& walk, uint32_t k) {
   walk.slot = k;
   walk.mark = ++walk_marks;
-  walk.full = full;
+  walk.full = true;
   walk.last_record = nullptr;
   Slot& slot = cache.slots[k];
   if (slot.entity) {
     int const material_id = static_cast<Instance*>(slot.entity)->material_id;
     Visit(walk, *slot.entity, Float4x4(), material_id);
   }
-
-  // Definitions placed: the new ones learn this slot. The slot keeps those
-  // it placed before as well, so that a definition never forgets a slot.
-  const uint32_t placed_begin = static_cast<uint32_t>(cache.placed_lists.size());
-  if (slot.placed_begin == slot.placed_end) {
-    // A slot that placed nothing before, so no placed definition lists it
-    // yet (and walk.placed has no duplicates).
-    for (Placed* placed : walk.placed) {
-      cache.placed_lists.push_back(placed);
-      placed->slots.push_back(k);
-    }
-  } else {
-    for (uint32_t p = slot.placed_begin; p < slot.placed_end; ++p) cache.placed_lists.push_back(cache.placed_lists[p]);
-    for (Placed* placed : walk.placed) {
-      auto first = cache.placed_lists.begin() + placed_begin;
-      if (std::find(first, cache.placed_lists.end(), placed) != cache.placed_lists.end()) continue;
-      cache.placed_lists.push_back(placed);
-      placed->slots.push_back(k);
-    }
-  }
-  slot.placed_begin = placed_begin;
-  slot.placed_end = static_cast<uint32_t>(cache.placed_lists.size());
-
+  ListPlacedAnew(walk, slot, k);
   slot.records_begin = static_cast<uint32_t>(cache.record_lists.size());
   cache.record_lists.insert(cache.record_lists.end(), walk.records.begin(), walk.records.end());
   slot.records_end = static_cast<uint32_t>(cache.record_lists.size());
-
-  if (walk.refused) {
-    cache.refusals[k] = walk.refusal;
-  } else if (!cache.refusals.empty()) {
-    cache.refusals.erase(k);
-  }
+  FileRefusal(walk, k);
 }
 
 void ClearWalk(Walk& walk) {
@@ -832,7 +815,7 @@ void WalkModel(std::shared_ptr<Definition> const& root) {
       cache.more_slots[&instance].push_back(static_cast<uint32_t>(k));
     }
     ClearWalk(walk);
-    WalkSlot(walk, static_cast<uint32_t>(k), true);
+    WalkSlot(walk, static_cast<uint32_t>(k));
   }
   cache.lists_after_walk = cache.placed_lists.size() + cache.record_lists.size();
   cache.registry_generation = SketchupManager::RegistryGeneration();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -124,17 +123,15 @@ void MeshMaterialMap::MapMaterial() {
 }
 
 uint64_t MeshMaterialMap::OwnerDigest(Definition const& definition) {
-  uint64_t digest = Mix(Word(definition.GetMesh()), Word(definition.proxy.get()));
-  digest = Mix(digest, definition.material_slots.size());
-  for (auto const& entry : definition.material_slots)
-    digest =
-        Mix(Mix(digest, Word(entry.first ? entry.first->GetNode() : nullptr)), static_cast<uint64_t>(entry.second));
+  Definition const* one = &definition;
+  uint64_t digest = 0;
+  OwnerDigests(&one, 1, &digest);
   return digest;
 }
 
 void MeshMaterialMap::OwnerDigests(Definition const* const* definitions, size_t count, uint64_t* digests) {
   constexpr size_t kLanes = 16;
-  using Slots = std::map<std::shared_ptr<SuMaterial>, int>;
+  using Slots = decltype(Definition::material_slots);
   Slots::const_iterator at[kLanes], end[kLanes];
   for (size_t first = 0; first < count; first += kLanes) {
     const size_t lanes = std::min(kLanes, count - first);
@@ -146,7 +143,7 @@ void MeshMaterialMap::OwnerDigests(Definition const* const* definitions, size_t 
       at[l] = definition.material_slots.begin();
       end[l] = definition.material_slots.end();
     }
-    // One slot of each definition in turn, as OwnerDigest takes them.
+    // One slot of each definition in turn, each definition's in its own order.
     for (bool more = true; more;) {
       more = false;
       for (size_t l = 0; l < lanes; ++l) {
