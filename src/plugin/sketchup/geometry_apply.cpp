@@ -1282,6 +1282,25 @@ void WalkChanges() {
 // record's runs are in slot order: the slots were walked in order). A
 // re-application that writes only those records splices each just before
 // its write instead, while it is in cache.
+// Reads back the placements that only the scatters hold, of the records a
+// re-walk touched or (`all`) of every record; false when one scatter no
+// longer holds them as written (its array changed length), and only a full
+// walk can tell them again.
+bool TakeBackPlacements(bool all) {
+  if (MeshMaterialMap::HeldByEngineCount() == 0) return true;
+  bool held = true;
+  if (!all) {
+    for (MeshMaterialMap* record : touched_records) held = record->TakeBackPlacements() && held;
+    return held;
+  }
+  for (auto const& entry : SketchupManager::Definitions()) {
+    if (!entry.second) continue;
+    for (auto const& record : entry.second->material_maps)
+      if (record.second) held = record.second->TakeBackPlacements() && held;
+  }
+  return held;
+}
+
 void SpliceTouched() {
   for (MeshMaterialMap* record : touched_records) Splice(*record);
 }
@@ -1344,7 +1363,7 @@ void ConnectInput(ApiNode* group, uint32_t pin, ApiNode* source) {
 ApiNode* WriteRecord(MeshMaterialMap& record, Definition const* definition, uint64_t owner_digest) {
   record.matrices.swap(record.placed);
   record.count = static_cast<int>(record.matrices.size());
-  ApiNode* scatter = record.GetGeometry(definition, owner_digest);
+  ApiNode* scatter = record.GetGeometry(definition, owner_digest, true);
   record.matrices.swap(record.placed);
   record.count = 0;
   return scatter;
@@ -1429,7 +1448,7 @@ bool RewireChangedOnly(ApiNode* group, MaterialNodeOf& material_node) {
     }
     Splice(*record);
     record->ClearMatrices();
-    if (!record->placed.empty()) record->SetMaterial(node_of(record->key));
+    if (record->PlacementCount() != 0) record->SetMaterial(node_of(record->key));
     // Its owner is alive: the walk that touched it found it registered,
     // and the registry has not changed since.
     ApiNode* scatter = WriteRecord(*record, record->owner_definition, record->owner_digest);
@@ -1472,13 +1491,18 @@ bool SketchupManager::ApplyGeometryLocal() {
   // instances moved, else only the slots that reach them. The walk keeps
   // them in each record's `placed`; `matrices` is filled only for the write.
   std::shared_ptr<Definition> root = GetRoot();
-  bool const full = !WalkStillValid(root);
+  bool full = !WalkStillValid(root);
   touched_records.clear();
   touched_unwired = false;
   if (full) {
     WalkModel(root);
   } else {
     WalkChanges();
+    if (!TakeBackPlacements(false)) {
+      touched_records.clear();
+      WalkModel(root);
+      full = true;
+    }
   }
   changed_instances.clear();
   model_changed = false;
@@ -1502,6 +1526,12 @@ bool SketchupManager::ApplyGeometryLocal() {
   if (!full && RewireChangedOnly(group, MaterialNode)) {
     VorluxManager::UpdateAndRestart();
     return true;
+  }
+  // The full wiring writes every record: each needs its placements.
+  if (!full && !TakeBackPlacements(true)) {
+    touched_records.clear();
+    WalkModel(root);
+    full = true;
   }
   if (!full) SpliceTouched();
 
@@ -1548,7 +1578,7 @@ bool SketchupManager::ApplyGeometryLocal() {
     for (auto& entry : definition->material_maps) {
       MeshMaterialMap* record = entry.second.get();
       if (!record) continue;
-      if (!record->placed.empty()) record->SetMaterial(MaterialNode(entry.first));
+      if (record->PlacementCount() != 0) record->SetMaterial(MaterialNode(entry.first));
       ApiNode* scatter = WriteRecord(*record, definition, owner_digest);
       record->key = entry.first;
       record->owner_digest = owner_digest;

@@ -21,6 +21,7 @@ namespace {
 
 uint64_t created_records = 0;    // records made since start-up
 uint64_t destroyed_records = 0;  // records destroyed since start-up
+size_t held_by_engine = 0;       // records whose scatters hold their only copy
 
 // Mixes one word into a digest (the 64-bit finaliser of MurmurHash3 over a
 // running sum: order matters, a collision needs 2^64 luck).
@@ -45,6 +46,7 @@ MeshMaterialMap::MeshMaterialMap(Definition& definition)
 
 MeshMaterialMap::~MeshMaterialMap() {
   ++destroyed_records;
+  SetPlacedInEngine(false);
   NodeUtils::SafeDestroy(scatter);
   NodeUtils::SafeDestroy(material_map);
 }
@@ -52,6 +54,29 @@ MeshMaterialMap::~MeshMaterialMap() {
 uint64_t MeshMaterialMap::CreatedCount() { return created_records; }
 
 uint64_t MeshMaterialMap::DestroyedCount() { return destroyed_records; }
+
+size_t MeshMaterialMap::HeldByEngineCount() { return held_by_engine; }
+
+void MeshMaterialMap::SetPlacedInEngine(bool held) {
+  if (held == placed_in_engine_) return;
+  placed_in_engine_ = held;
+  if (held)
+    ++held_by_engine;
+  else
+    --held_by_engine;
+}
+
+bool MeshMaterialMap::TakeBackPlacements() {
+  if (!placed_in_engine_) return true;
+  SetPlacedInEngine(false);
+  if (scatter) {
+    ApiArray<Matrix<float>> held = scatter->getMatrixArray(Ids::Attr::kTransforms);
+    placed = std::move(held.values());
+  }
+  if (scatter && placed.size() == slots.size()) return true;
+  placed.clear();
+  return false;
+}
 
 void MeshMaterialMap::AddMatrix(Float4x4 const& transform) {
   matrices.push_back(Spaces::PlacementToEngine(transform));
@@ -66,7 +91,10 @@ void MeshMaterialMap::ClearMatrices() {
 }
 
 void MeshMaterialMap::ForgetPlacements() {
-  if (!placed.empty()) matrices_changed = true;
+  if (!placed.empty() || placed_in_engine_) matrices_changed = true;
+  // (Room for as many as the engine holds: the walk refills it.)
+  if (placed_in_engine_) placed.reserve(slots.size());
+  SetPlacedInEngine(false);
   placed.clear();
   slots.clear();
 }
@@ -163,7 +191,7 @@ ApiNode* MeshMaterialMap::GetGeometry() {
   return GetGeometry(definition.get(), definition ? OwnerDigest(*definition) : 0);
 }
 
-ApiNode* MeshMaterialMap::GetGeometry(Definition const* definition, uint64_t owner_digest) {
+ApiNode* MeshMaterialMap::GetGeometry(Definition const* definition, uint64_t owner_digest, bool may_hand_over) {
   Evaluate();
   if (!scatter) return nullptr;
 
@@ -199,9 +227,14 @@ ApiNode* MeshMaterialMap::GetGeometry(Definition const* definition, uint64_t own
     ids_due = !ids_written_ || base != ids_base_ || ids_count_ != matrices.size() || ids_geometry_ != geometry;
   }
 
+  const size_t n = matrices.size();
   // 4. Every placement in one write, when they changed since the last one.
   if (matrices_changed) {
-    scatter->setArray(Ids::Attr::kTransforms, matrices.data(), matrices.size(), !ids_due);
+    if (may_hand_over && !handed_over_) {
+      handed_over_ = true;
+      SetPlacedInEngine(scatter->setArray(Ids::Attr::kTransforms, std::move(matrices), !ids_due));
+    } else
+      scatter->setArray(Ids::Attr::kTransforms, matrices.data(), n, !ids_due);
     matrices_changed = false;
   }
   if (ids_due) {
@@ -215,15 +248,14 @@ ApiNode* MeshMaterialMap::GetGeometry(Definition const* definition, uint64_t own
     static size_t ids_filled = 0;  // leading entries that hold ids_filled_base + 1 ...
     if (base != ids_filled_base) ids_filled = 0;
     ids_filled_base = base;
-    if (ids.size() < matrices.size()) ids.resize(matrices.size());
-    for (size_t k = ids_filled; k < matrices.size(); ++k)
-      ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
-    ids_filled = std::max(ids_filled, matrices.size());
+    if (ids.size() < n) ids.resize(n);
+    for (size_t k = ids_filled; k < n; ++k) ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
+    ids_filled = std::max(ids_filled, n);
     // A refused write must still commit the matrices written before it.
-    if (!scatter->setArray(Ids::Attr::kInstanceIds, ids.data(), matrices.size(), true)) scatter->evaluate();
+    if (!scatter->setArray(Ids::Attr::kInstanceIds, ids.data(), n, true)) scatter->evaluate();
     ids_written_ = true;
     ids_base_ = base;
-    ids_count_ = matrices.size();
+    ids_count_ = n;
     ids_geometry_ = geometry;
   }
   return scatter;

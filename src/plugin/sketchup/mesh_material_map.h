@@ -48,7 +48,9 @@ class MeshMaterialMap {
   ApiNode* GetGeometry();
   // The same for a pass over all records of a definition: `definition` is
   // the owner, `owner_digest` its OwnerDigest.
-  ApiNode* GetGeometry(Definition const* definition, uint64_t owner_digest);
+  // `may_hand_over`: the matrices are `placed` (swapped in by the walk), which
+  // the record's first write may hand over.
+  ApiNode* GetGeometry(Definition const* definition, uint64_t owner_digest, bool may_hand_over = false);
   // What the wiring reads from a definition: its geometry, its slots and
   // their materials' engine nodes.
   static uint64_t OwnerDigest(Definition const& definition);
@@ -75,9 +77,20 @@ class MeshMaterialMap {
   // the placements of the last walk, which it hands to `matrices` for the
   // write and takes back after it.
   std::vector<Matrix<float>> placed;  // in walk order
-  std::vector<uint32_t> slots;        // top-level slot of each, never decreasing
-  bool matrices_changed = true;       // the scatter's attribute 170 may differ
-  uint64_t walk_mark = 0;             // last walk that listed this record for its slot
+  // A record's first write hands `placed` over to its scatter instead of
+  // copying it (a model just opened makes every record, and most are never
+  // edited). `placed` is then empty until TakeBackPlacements reads it back
+  // for a splice; later writes copy, and the record keeps its own.
+  bool PlacedInEngine() const { return placed_in_engine_; }
+  // False, with `placed` left empty, when the scatter no longer holds one
+  // matrix per entry of `slots` (only a full walk can tell them again).
+  bool TakeBackPlacements();
+  // Records whose placements only their scatters hold.
+  static size_t HeldByEngineCount();
+  size_t PlacementCount() const { return slots.size(); }
+  std::vector<uint32_t> slots;   // top-level slot of each, never decreasing
+  bool matrices_changed = true;  // the scatter's attribute 170 may differ
+  uint64_t walk_mark = 0;        // last walk that listed this record for its slot
   // A re-application's new runs of `placed`, one per re-walked slot, in
   // slot order, until they are spliced in: a chain through the
   // application's list of runs, which holds their matrices as well (so a
@@ -98,6 +111,10 @@ class MeshMaterialMap {
   uint32_t group_pin = 0;
 
  private:
+  void SetPlacedInEngine(bool held);
+
+  bool placed_in_engine_ = false;
+  bool handed_over_ = false;  // the first write was made
   uint32_t fixed_pins_ = 0;   // pins of a material map before any slot
   bool ids_written_ = false;  // attribute 279 holds ids_base_ + 1 ... + ids_count_
   uint32_t ids_base_ = 0;

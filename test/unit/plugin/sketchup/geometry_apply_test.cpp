@@ -211,6 +211,73 @@ TEST_F(GeometryApplyTest, ReapplicationSplicesRunsLikeAFullWalk) {
   }
 }
 
+// A record's first write hands its placements to the scatter instead of
+// copying them. The first re-application that splices the record reads
+// them back; one that finds the scatter holding another number of them
+// walks the whole model instead. Either way the scene is what a full walk
+// writes. The model: six instances of one part, every other one painted.
+class HandOverTest : public MirrorTest {
+ protected:
+  void SetUp() override {
+    MirrorTest::SetUp();
+    part = AddDefinition(30);
+    ASSERT_EQ(Stream(30, 1), 1);
+    AddMaterial(40, true);
+    std::vector<int> top;
+    for (int k = 0; k < 6; ++k) {
+      instances.push_back(AddInstance(100 + k, 30, k % 2 ? 40 : -1, Translation(float(k), 0, 0)));
+      top.push_back(100 + k);
+    }
+    TopLevel(top);
+    ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+  }
+
+  std::vector<std::pair<std::vector<Matrix<float>>, std::vector<int32_t>>> Scene() const {
+    std::vector<std::pair<std::vector<Matrix<float>>, std::vector<int32_t>>> arrays;
+    for (auto const& entry : part->material_maps)
+      arrays.emplace_back(Matrices(entry.second->scatter), Ints(entry.second->scatter, 279));
+    return arrays;
+  }
+
+  // Moves instance 2 (unpainted) and repaints instance 1, re-applies, and
+  // checks the scene against a full walk's. An instance no edit reaches
+  // starts a new epoch only in a full walk.
+  void EditAndCompare(bool walks_everything) {
+    const uint32_t epoch = instances[4]->apply.epoch;
+    instances[2]->transform = Translation(0, 0, 7);
+    instances[1]->material_id = -1;
+    SketchupManager::MarkInstanceChanged(*instances[2]);
+    SketchupManager::MarkInstanceChanged(*instances[1]);
+    ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+    EXPECT_EQ(instances[4]->apply.epoch != epoch, walks_everything);
+    auto const reapplied = Scene();
+    EXPECT_EQ(Matrices(part->material_maps.at(-1)->scatter).size(), 4u);
+    EXPECT_EQ(Matrices(part->material_maps.at(40)->scatter).size(), 2u);
+    SketchupManager::MarkModelChanged();
+    ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+    EXPECT_EQ(reapplied, Scene());
+  }
+
+  std::shared_ptr<Definition> part;
+  std::vector<std::shared_ptr<Instance>> instances;
+};
+
+TEST_F(HandOverTest, FirstWriteLeavesNoSecondCopyAndASpliceReadsItBack) {
+  MeshMaterialMap& plain = *part->material_maps.at(-1);
+  ASSERT_TRUE(plain.PlacedInEngine());
+  EXPECT_TRUE(plain.placed.empty()) << "no second copy after the first write";
+  ASSERT_EQ(Matrices(plain.scatter).size(), 3u);
+  EditAndCompare(false);
+  EXPECT_FALSE(plain.PlacedInEngine()) << "read back, and kept from then on";
+  EXPECT_EQ(plain.placed.size(), 4u);
+}
+
+TEST_F(HandOverTest, AScatterHoldingAnotherLengthIsWalkedAgain) {
+  ApiNode* scatter = part->material_maps.at(40)->scatter;
+  ASSERT_TRUE(scatter->setArray(170, std::vector<Matrix<float>>(5), true));
+  EditAndCompare(true);
+}
+
 TEST_F(GeometryApplyTest, HiddenInstanceIsReachedButPlacesNothing) {
   auto leaf = AddDefinition(30);
   ASSERT_EQ(Stream(30, 1), 1);
