@@ -1278,10 +1278,6 @@ void WalkChanges() {
   walk.only = nullptr;
 }
 
-// Splices the re-walked runs into the records that have them (each
-// record's runs are in slot order: the slots were walked in order). A
-// re-application that writes only those records splices each just before
-// its write instead, while it is in cache.
 // Reads back the placements that only the scatters hold, of the records a
 // re-walk touched or (`all`) of every record; false when one scatter no
 // longer holds them as written (its array changed length), and only a full
@@ -1301,6 +1297,10 @@ bool TakeBackPlacements(bool all) {
   return held;
 }
 
+// Splices the re-walked runs into the records that have them (each
+// record's runs are in slot order: the slots were walked in order). A
+// re-application that writes only those records splices each just before
+// its write instead, while it is in cache.
 void SpliceTouched() {
   for (MeshMaterialMap* record : touched_records) Splice(*record);
 }
