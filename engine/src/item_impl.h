@@ -21,7 +21,7 @@
 namespace Vorlux {
 namespace detail {
 
-enum class ItemKind { Node, Graph, RootGraph };
+enum class ItemKind : uint8_t { Node, Graph, RootGraph };
 
 // Values of one attribute. A single value is a one-element vector. Bools and
 // bytes are both kept as unsigned char; the attribute type says which.
@@ -88,33 +88,41 @@ struct Destination {
   Pin* pin;
 };
 
+// The fields every attribute write reads come first, in the handle's first
+// cache line together with the handle's pointer (items.cpp gives node
+// handles that alignment): a write to a node nobody touched for a while
+// then costs that line, the attribute's entry and its values, and no more.
 struct ItemImpl {
-  ApiItem* api = nullptr;
   ItemKind kind = ItemKind::Node;
+  bool destroyed = false;
+  // The first attributes written without evaluation, in write order, each
+  // once: kInlineDirty at most are kept here (0 marks the end: no attribute
+  // has id 0); with more, all are in dirtyMore and dirtyOverflow is set.
+  bool dirtyOverflow = false;
   // Observations naming this item (change_manager.cpp): an event about an
   // item nobody observes is dropped without looking at the observations.
   uint32_t observations = 0;
-  uint64_t serial = 0;           // creation order, unique for the process
-  ItemImpl* livePrev = nullptr;  // in EngineState::liveItems while live
+  // Node state.
+  NodeTypeDef const* def = nullptr;
+  // Attributes in table order (index = attribute index).
+  std::vector<AttributeValue> attrs;
+  // Ownership: a free item has ownerGraph; a pin-owned node has ownerPin.
+  Pin* ownerPin = nullptr;
+  static constexpr size_t kInlineDirty = 2;
+  AttributeId dirtyFirst[kInlineDirty] = {kAttrUnknown, kAttrUnknown};
+
+  ApiItem* api = nullptr;
+  ItemImpl* ownerGraph = nullptr;
+  std::vector<AttributeId> dirtyMore;  // the pending writes once past kInlineDirty
+  uint64_t serial = 0;                 // creation order, unique for the process
+  ItemImpl* livePrev = nullptr;        // in EngineState::liveItems while live
   ItemImpl* liveNext = nullptr;
 
   std::string name;
   Vec2<float> position{0, 0};
   uint32_t uiFlags = 0;
   bool selected = false;
-  bool destroyed = false;
 
-  // Ownership: a free item has ownerGraph; a pin-owned node has ownerPin.
-  ItemImpl* ownerGraph = nullptr;
-  Pin* ownerPin = nullptr;
-
-  // Attributes in table order (index = attribute index).
-  std::vector<AttributeValue> attrs;
-  std::vector<AttributeId> dirtyAttrs;  // written without evaluation
-  bool needsEvaluate = false;           // dirtyAttrs not yet committed
-
-  // Node state.
-  NodeTypeDef const* def = nullptr;
   std::vector<std::unique_ptr<Pin>> pins;
   std::vector<Destination> destinations;  // in link order
   // Marks of the cycle check (Reaches): this item was met going up from,
@@ -127,6 +135,13 @@ struct ItemImpl {
   Vec2<float> viewCenter{0, 0};
   uint32_t version = 0;
   std::string exportText;
+
+  // Pending (written, not yet evaluated) attributes.
+  bool hasDirty() const { return dirtyOverflow || dirtyFirst[0] != kAttrUnknown; }
+  // Adds `id` to the pending attributes unless it is there.
+  void markDirty(AttributeId id);
+  // Drops every pending attribute (the overflow keeps its storage).
+  void clearDirty();
 
   bool isNode() const { return kind == ItemKind::Node; }
   bool isGraph() const { return kind != ItemKind::Node; }
@@ -262,6 +277,14 @@ void AttributeWritten(ItemImpl* item, AttributeId id, bool evaluate);
 // Commits pending writes: runs the type's evaluation and queues
 // ITEM_VALUE_CHANGED for each changed attribute.
 void Evaluate(ItemImpl* item);
+// The ids of attributes an evaluation commits, in write order.
+struct ChangedIds {
+  AttributeId const* first = nullptr;
+  size_t count = 0;
+  AttributeId const* begin() const { return first; }
+  AttributeId const* end() const { return first + count; }
+  bool empty() const { return count == 0; }
+};
 // Writes a whole storage (moved in). False for a type mismatch.
 bool SetStorage(ItemImpl* item, AttributeId id, ValueStorage&& values, bool evaluate);
 
@@ -292,7 +315,12 @@ void ResetChangeManager();
 void DeliverPending();
 
 // --- node behaviour on evaluation (node_behaviour.cpp)
-void RunTypeEvaluation(ItemImpl* node, std::vector<AttributeId> const& changed);
+void RunTypeEvaluation(ItemImpl* node, ChangedIds changed);
+// Whether RunTypeEvaluation does anything for nodes of this type (a
+// scatter's does not).
+inline bool EvaluatesSomething(NodeTypeDef const& def) {
+  return def.behaviour != Behaviour::None || def.dynamicPins != DynamicPins::None;
+}
 // A value a node computes for a pin that reads it (sun direction); false
 // when the node has none.
 bool ComputedValue(ItemImpl const* node, Vec4<float>& value, int& count);

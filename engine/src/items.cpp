@@ -2,7 +2,9 @@
 // (unlinking everywhere, taking internal nodes and owned items along), and
 // the common item operations (name, position, flags, selection, kind).
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "engine_state.h"
 #include "item_impl.h"
@@ -21,9 +23,97 @@ namespace detail {
 // Each handle holds its item's state: one allocation per item, freed with
 // the tombstone.
 namespace {
-struct NodeHandle final : ApiNode {
-  ItemImpl impl;
+
+// Node handles come from a pool of blocks that start on a cache line, so
+// that the handle's pointer and the state an attribute write reads share
+// one line (item_impl.h), and that a node costs no allocator header. The
+// chunks live as long as the process (items outlive static teardown); a
+// chunk's pages are touched only as its blocks are first handed out.
+// Sanitizer builds use the heap, so that a handle used after it was freed
+// is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define VORLUX_NODE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORLUX_NODE_POOL 0
+#endif
+#endif
+#ifndef VORLUX_NODE_POOL
+#define VORLUX_NODE_POOL 1
+#endif
+
+constexpr size_t kLine = 64;
+
+#if VORLUX_NODE_POOL
+template <size_t kSize>
+class LinePool {
+ public:
+  void* take() {
+    if (free_) {
+      Block* block = free_;
+      free_ = block->next;
+      return block;
+    }
+    if (left_ == 0) {
+      next_ = static_cast<Block*>(::operator new(kChunk * sizeof(Block), std::align_val_t(kLine)));
+      left_ = kChunk;
+    }
+    --left_;
+    return next_++;
+  }
+  void give(void* at) {
+    Block* block = static_cast<Block*>(at);
+    block->next = free_;
+    free_ = block;
+  }
+
+ private:
+  union alignas(kLine) Block {
+    Block* next;
+    unsigned char bytes[kSize];
+  };
+  static constexpr size_t kChunk = 256;
+  Block* free_ = nullptr;
+  Block* next_ = nullptr;
+  size_t left_ = 0;
 };
+#endif
+
+struct alignas(kLine) NodeHandle final : ApiNode {
+  ItemImpl impl;
+
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+};
+// (The handle is its state pointer, then the state.)
+static_assert(sizeof(ApiNode) + offsetof(ItemImpl, api) <= kLine,
+              "the state an attribute write reads shares the handle's first line");
+
+#if VORLUX_NODE_POOL
+LinePool<sizeof(NodeHandle)>& NodeBlocks() {
+  static auto* pool = new LinePool<sizeof(NodeHandle)>();  // never destroyed, like the items
+  return *pool;
+}
+#endif
+
+void* NodeHandle::operator new(size_t size) {
+#if VORLUX_NODE_POOL
+  if (size == sizeof(NodeHandle)) return NodeBlocks().take();
+#endif
+  return ::operator new(size, std::align_val_t(kLine));
+}
+
+void NodeHandle::operator delete(void* block, [[maybe_unused]] size_t size) {
+  if (!block) return;
+#if VORLUX_NODE_POOL
+  if (size == sizeof(NodeHandle)) {
+    NodeBlocks().give(block);
+    return;
+  }
+#endif
+  ::operator delete(block, std::align_val_t(kLine));
+}
+
 struct GraphHandle final : ApiNodeGraph {
   ItemImpl impl;
 };
@@ -223,7 +313,8 @@ void DestroyRecursive(ItemImpl* item) {
   if (item->kind == ItemKind::RootGraph) SceneIo::RemovePackageFoldersOf(item->api);
   // What stays is a tombstone: kind, type, name and serial.
   std::vector<AttributeValue>().swap(item->attrs);
-  std::vector<AttributeId>().swap(item->dirtyAttrs);
+  item->clearDirty();
+  std::vector<AttributeId>().swap(item->dirtyMore);
   std::string().swap(item->exportText);
   for (auto& p : item->pins) p->owner = nullptr;
   std::vector<std::unique_ptr<Pin>>().swap(item->pins);

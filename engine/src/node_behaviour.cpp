@@ -21,7 +21,8 @@ using Event = ApiChangeManager::ChangeEvent;
 
 constexpr int32_t kMaxDynamicInputs = 1 << 20;
 
-bool Changed(std::vector<AttributeId> const& changed, AttributeId id) {
+template <typename Ids>
+bool Changed(Ids const& changed, AttributeId id) {
   return std::find(changed.begin(), changed.end(), id) != changed.end();
 }
 
@@ -256,7 +257,7 @@ float Length(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z
 // Transform: the matrix (171) is the truth; scale (139) and translation
 // (172) are its column lengths and last column. Writing either side
 // updates the other; rotation is kept.
-void UpdateTransform(ItemImpl* node, std::vector<AttributeId> const& changed) {
+void UpdateTransform(ItemImpl* node, ChangedIds changed) {
   AttributeValue* m = node->findAttr(kAttrMatrix);
   AttributeValue* s = node->findAttr(kAttrScale);
   AttributeValue* t = node->findAttr(kAttrTranslation);
@@ -299,12 +300,12 @@ float PinFloat(ItemImpl const* node, PinId id) {
 
 }  // namespace
 
-void RunTypeEvaluation(ItemImpl* node, std::vector<AttributeId> const& changedIn) {
+void RunTypeEvaluation(ItemImpl* node, ChangedIds changedIn) {
   if (!node || node->destroyed || !node->def) return;
   switch (node->def->behaviour) {
     case Behaviour::Mesh: {
       // Only a mesh adds to the list (what its reload wrote).
-      std::vector<AttributeId> changed = changedIn;
+      std::vector<AttributeId> changed(changedIn.begin(), changedIn.end());
       UpdateMesh(node, changed);
       break;
     }
