@@ -68,7 +68,7 @@ struct Pin {
   char const* name() const { return dynamic ? ownedName.c_str() : info->mName; }
   char const* label() const { return dynamic ? ownedLabel().c_str() : info->mLabel; }
   // A dynamic pin's label.
-  std::string const& ownedLabel() const { return ownedLabel_ ? *ownedLabel_ : ownedName; }
+  std::string const& ownedLabel() const { return texts_ && texts_->hasLabel ? texts_->label : ownedName; }
   void setOwnedLabel(std::string const& label);
   // The description with this pin's texts; valid while the pin exists.
   ApiPinInfo const* fullInfo() const;
@@ -77,8 +77,14 @@ struct Pin {
   static void operator delete(void* block, size_t size);
 
  private:
-  std::unique_ptr<std::string> ownedLabel_;  // null: the label is the name
-  mutable std::unique_ptr<ApiPinInfo> ownedInfo_;
+  // What few pins have: a label other than their name, and their full
+  // description once a caller asked for it. Null for most pins.
+  struct Texts {
+    bool hasLabel = false;  // else the label is the name
+    std::string label;
+    std::unique_ptr<ApiPinInfo> info;
+  };
+  mutable std::unique_ptr<Texts> texts_;
 };
 
 // A link (or internal ownership) recorded at the source: which node's pin

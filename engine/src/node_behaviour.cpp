@@ -39,9 +39,15 @@ void UpdateInputCount(ItemImpl* node) {
   size_t have = node->pins.size();
   if (size_t(count) == have) return;
   while (node->pins.size() > size_t(count)) RemovePinAt(node, uint32_t(node->pins.size() - 1));
+  // Room for all at once (a group is mostly given its count in one write),
+  // still growing by doubling when the count goes up one by one.
+  if (size_t(count) > node->pins.capacity()) node->pins.reserve(std::max(size_t(count), node->pins.capacity() * 2));
+  std::string name = "input", label = "Input ";
   for (size_t i = have; i < size_t(count); ++i) {
     std::string n = std::to_string(i + 1);
-    AddDynamicPin(node, PT_GEOMETRY, "input" + n, "Input " + n);
+    name.replace(5, std::string::npos, n);
+    label.replace(6, std::string::npos, n);
+    AddDynamicPin(node, PT_GEOMETRY, name, label);
   }
   QueueEvent(Event::PINS_CHANGED, node);
 }
@@ -96,6 +102,13 @@ void SlotNames(ItemImpl const* node, ItemImpl const* geometry, SlotNameList& nam
   }
   std::unordered_set<ItemImpl const*> visited{node};
   SlotNamesBelow(looked, names, visited);
+}
+
+// Whether two names are the same. Slot names of one mesh mostly differ in
+// their last letters ("mat_1", "mat_2"): those are compared before the
+// whole.
+bool SameName(std::string const& a, std::string const& b) {
+  return a.size() == b.size() && (a.empty() || a.back() == b.back()) && a == b;
 }
 
 // Whether a slot's pin is named after it as it is: a name that is not
@@ -154,7 +167,7 @@ std::vector<std::string> const* MeshSlots(ItemImpl const* node, ItemImpl const* 
 bool SlotPinsMatch(ItemImpl const* node, size_t fixed, std::vector<std::string> const& slots) {
   if (node->pins.size() != fixed + slots.size()) return false;
   for (size_t i = 0; i < slots.size(); ++i)
-    if (node->pins[fixed + i]->ownedName != slots[i] || !PlainSlotName(node, fixed, slots[i])) return false;
+    if (!SameName(node->pins[fixed + i]->ownedName, slots[i]) || !PlainSlotName(node, fixed, slots[i])) return false;
   return true;
 }
 
@@ -165,7 +178,7 @@ bool FewAndDistinct(std::vector<std::string> const& names) {
   if (names.size() > kFew) return false;
   for (size_t i = 1; i < names.size(); ++i)
     for (size_t j = 0; j < i; ++j)
-      if (names[i] == names[j]) return false;
+      if (SameName(names[i], names[j])) return false;
   return true;
 }
 
@@ -188,7 +201,7 @@ void UpdateMaterialSlots(ItemImpl* node) {
   std::vector<std::string> const& names = RenameSlots(node, fixed, slots, renamed) ? renamed : slots;
 
   bool same = node->pins.size() == fixed + names.size();
-  for (size_t i = 0; same && i < names.size(); ++i) same = node->pins[fixed + i]->ownedName == names[i];
+  for (size_t i = 0; same && i < names.size(); ++i) same = SameName(node->pins[fixed + i]->ownedName, names[i]);
   if (same) return;
 
   std::map<std::string, std::unique_ptr<Pin>> old;
