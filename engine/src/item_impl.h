@@ -94,6 +94,15 @@ struct Destination {
   Pin* pin;
 };
 
+// What only graphs have.
+struct GraphState {
+  NodeGraphType graphType = GT_UNKNOWN;
+  std::vector<ItemImpl*> owned;  // free nodes and child graphs, creation order
+  Vec2<float> viewCenter{0, 0};
+  uint32_t version = 0;
+  std::string exportText;
+};
+
 // The fields every attribute write reads come first, in the handle's first
 // cache line together with the handle's pointer (items.cpp gives node
 // handles that alignment): a write to a node nobody touched for a while
@@ -135,12 +144,9 @@ struct ItemImpl {
   // or down from, the check with this number.
   uint64_t upMark = 0, downMark = 0;
 
-  // Graph state.
-  NodeGraphType graphType = GT_UNKNOWN;
-  std::vector<ItemImpl*> owned;  // free nodes and child graphs, creation order
-  Vec2<float> viewCenter{0, 0};
-  uint32_t version = 0;
-  std::string exportText;
+  // A graph's own state (in its handle); null for nodes, which so carry
+  // none of it.
+  GraphState* graphState = nullptr;
 
   // Pending (written, not yet evaluated) attributes.
   bool hasDirty() const { return dirtyOverflow || dirtyFirst[0] != kAttrUnknown; }

@@ -116,9 +116,11 @@ void NodeHandle::operator delete(void* block, [[maybe_unused]] size_t size) {
 
 struct GraphHandle final : ApiNodeGraph {
   ItemImpl impl;
+  GraphState state;
 };
 struct RootGraphHandle final : ApiRootNodeGraph {
   ItemImpl impl;
+  GraphState state;
 };
 }  // namespace
 
@@ -248,7 +250,9 @@ ItemImpl* NewNode(NodeTypeDef const& def, ItemImpl* graph, bool withPins) {
 
 ItemImpl* NewGraph(ItemKind kind, NodeGraphType type, ItemImpl* ownerGraph) {
   ItemImpl* d = kind == ItemKind::RootGraph ? Register<RootGraphHandle>(kind) : Register<GraphHandle>(kind);
-  d->graphType = type;
+  d->graphState = kind == ItemKind::RootGraph ? &static_cast<RootGraphHandle*>(d->rootGraph())->state
+                                              : &static_cast<GraphHandle*>(d->graph())->state;
+  d->graphState->graphType = type;
   d->name = kind == ItemKind::RootGraph ? "Scene" : "Node graph";
   if (ownerGraph) AddOwned(ownerGraph, d);
   return d;
@@ -289,7 +293,7 @@ void DestroyRecursive(ItemImpl* item) {
 
   // A graph takes what it owns.
   std::vector<ItemImpl*> owned;
-  owned.swap(item->owned);
+  if (item->graphState) owned.swap(item->graphState->owned);
   // Each keeps this graph as its owner until its deletion is queued, so the
   // graph's observers hear about it.
   for (ItemImpl* o : owned) {
@@ -315,11 +319,11 @@ void DestroyRecursive(ItemImpl* item) {
   std::vector<AttributeValue>().swap(item->attrs);
   item->clearDirty();
   std::vector<AttributeId>().swap(item->dirtyMore);
-  std::string().swap(item->exportText);
+  if (item->graphState) std::string().swap(item->graphState->exportText);
   for (auto& p : item->pins) p->owner = nullptr;
   std::vector<std::unique_ptr<Pin>>().swap(item->pins);
   std::vector<Destination>().swap(item->destinations);
-  std::vector<ItemImpl*>().swap(item->owned);
+  if (item->graphState) std::vector<ItemImpl*>().swap(item->graphState->owned);
   item->selected = false;
   e.liveItems.erase(item);
   e.tombstones.push_back(item);
