@@ -43,6 +43,46 @@ struct AttributeValue {
 
 struct ItemImpl;
 
+// A node's attributes: those of most node types (a scatter's three, a
+// value node's one) are held in the list itself, so that they sit in the
+// node's handle right after the state every write reads, where a write
+// finds them without first reading where they are; more go to the heap.
+// The list stays where it was made (items never move).
+class AttrList {
+ public:
+  static constexpr size_t kInline = 3;
+
+  AttrList() = default;
+  AttrList(AttrList const&) = delete;
+  AttrList& operator=(AttrList const& other);
+  ~AttrList() { release(); }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  AttributeValue* begin() { return data_; }
+  AttributeValue* end() { return data_ + size_; }
+  AttributeValue const* begin() const { return data_; }
+  AttributeValue const* end() const { return data_ + size_; }
+  AttributeValue& operator[](size_t i) { return data_[i]; }
+  AttributeValue const& operator[](size_t i) const { return data_[i]; }
+
+  void reserve(size_t count);
+  void push_back(AttributeValue value);
+  // Drops the values, keeping the storage.
+  void clear();
+  // Drops the values and any heap storage.
+  void release();
+
+ private:
+  AttributeValue* inlineData() { return reinterpret_cast<AttributeValue*>(inline_); }
+  bool isInline() const { return data_ == reinterpret_cast<AttributeValue const*>(inline_); }
+
+  AttributeValue* data_ = reinterpret_cast<AttributeValue*>(inline_);
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInline;
+  alignas(AttributeValue) unsigned char inline_[kInline * sizeof(AttributeValue)];
+};
+
 // One input pin of a node. Held by pointer so that links stay valid when
 // dynamic pins are added or removed.
 //
@@ -103,10 +143,12 @@ struct GraphState {
   std::string exportText;
 };
 
-// The fields every attribute write reads come first, in the handle's first
-// cache line together with the handle's pointer (items.cpp gives node
-// handles that alignment): a write to a node nobody touched for a while
-// then costs that line, the attribute's entry and its values, and no more.
+// The fields every attribute write reads come first, from the handle's
+// first cache line on (items.cpp gives node handles that alignment): the
+// handle's pointer, the item's kind and type, then the attributes
+// themselves, then the pending list and the owner. A write to a node nobody
+// touched for a while finds all of them at known places from the start of
+// the handle, and then reads the values it replaces.
 struct ItemImpl {
   ItemKind kind = ItemKind::Node;
   bool destroyed = false;
@@ -120,7 +162,7 @@ struct ItemImpl {
   // Node state.
   NodeTypeDef const* def = nullptr;
   // Attributes in table order (index = attribute index).
-  std::vector<AttributeValue> attrs;
+  AttrList attrs;
   // Ownership: a free item has ownerGraph; a pin-owned node has ownerPin.
   Pin* ownerPin = nullptr;
   static constexpr size_t kInlineDirty = 2;

@@ -86,8 +86,8 @@ struct alignas(kLine) NodeHandle final : ApiNode {
   static void operator delete(void* block, size_t size);
 };
 // (The handle is its state pointer, then the state.)
-static_assert(sizeof(ApiNode) + offsetof(ItemImpl, api) <= kLine,
-              "the state an attribute write reads shares the handle's first line");
+static_assert(sizeof(ApiNode) + offsetof(ItemImpl, attrs) + 2 * sizeof(void*) <= kLine,
+              "an attribute write starts from the handle's first line");
 
 #if VORLUX_NODE_POOL
 LinePool<sizeof(NodeHandle)>& NodeBlocks() {
@@ -138,6 +138,46 @@ void LogCall(char const* call) {
 LiveItems const& AllItems() { return Engine().liveItems; }
 
 ItemImpl* ItemBySerial(uint64_t serial) { return Engine().bySerial.find(serial); }
+
+// --- attribute lists
+
+AttrList& AttrList::operator=(AttrList const& other) {
+  if (this == &other) return *this;
+  clear();
+  reserve(other.size_);
+  for (AttributeValue const& a : other) push_back(a);
+  return *this;
+}
+
+void AttrList::reserve(size_t count) {
+  if (count <= capacity_) return;
+  auto* fresh = static_cast<AttributeValue*>(::operator new(count * sizeof(AttributeValue)));
+  for (size_t i = 0; i < size_; ++i) {
+    new (fresh + i) AttributeValue(std::move(data_[i]));
+    data_[i].~AttributeValue();
+  }
+  if (!isInline()) ::operator delete(data_);
+  data_ = fresh;
+  capacity_ = uint32_t(count);
+}
+
+void AttrList::push_back(AttributeValue value) {
+  if (size_ == capacity_) reserve(size_t(capacity_) * 2);
+  new (data_ + size_) AttributeValue(std::move(value));
+  ++size_;
+}
+
+void AttrList::clear() {
+  for (size_t i = 0; i < size_; ++i) data_[i].~AttributeValue();
+  size_ = 0;
+}
+
+void AttrList::release() {
+  clear();
+  if (!isInline()) ::operator delete(data_);
+  data_ = inlineData();
+  capacity_ = kInline;
+}
 
 // --- ItemImpl lookups
 
@@ -316,7 +356,7 @@ void DestroyRecursive(ItemImpl* item) {
   if (item->isGraph()) ForgetWindowGraph(item->api);
   if (item->kind == ItemKind::RootGraph) SceneIo::RemovePackageFoldersOf(item->api);
   // What stays is a tombstone: kind, type, name and serial.
-  std::vector<AttributeValue>().swap(item->attrs);
+  item->attrs.release();
   item->clearDirty();
   std::vector<AttributeId>().swap(item->dirtyMore);
   if (item->graphState) std::string().swap(item->graphState->exportText);
