@@ -11,16 +11,61 @@
 namespace Vorlux {
 namespace detail {
 
+void ItemImpl::markDirty(AttributeId id) {
+  if (!dirtyOverflow) {
+    for (AttributeId& slot : dirtyFirst) {
+      if (slot == id) return;
+      if (slot == kAttrUnknown) {
+        slot = id;
+        return;
+      }
+    }
+    // Past the few kept inline: the whole list moves to dirtyMore, which
+    // keeps its storage from one evaluation to the next (a mesh writes its
+    // nine arrays before each evaluation).
+    dirtyMore.assign(std::begin(dirtyFirst), std::end(dirtyFirst));
+    for (AttributeId& slot : dirtyFirst) slot = kAttrUnknown;
+    dirtyOverflow = true;
+    dirtyMore.push_back(id);
+    return;
+  }
+  if (std::find(dirtyMore.begin(), dirtyMore.end(), id) == dirtyMore.end()) dirtyMore.push_back(id);
+}
+
+void ItemImpl::clearDirty() {
+  for (AttributeId& slot : dirtyFirst) slot = kAttrUnknown;
+  dirtyMore.clear();
+  dirtyOverflow = false;
+}
+
 void Evaluate(ItemImpl* item) {
   if (!item || item->destroyed) return;
-  // The list's storage goes back to the item afterwards: a node written
-  // over and over (a scatter's matrices) then allocates nothing per write.
-  std::vector<AttributeId> changed;
-  changed.swap(item->dirtyAttrs);
-  item->needsEvaluate = false;
-  if (item->isNode()) RunTypeEvaluation(item, changed);
-  for (AttributeId id : changed)
-    QueueEvent(ApiChangeManager::ChangeEvent::ITEM_VALUE_CHANGED, item, nullptr, kInvalidIndex, kInvalidIndex, id);
+  // The pending list is taken first: what the evaluation writes is pending
+  // anew. A few ids are copied; a longer list's storage is lent and goes
+  // back to the item afterwards, so that a node written over and over
+  // allocates nothing per write.
+  AttributeId few[ItemImpl::kInlineDirty];
+  std::vector<AttributeId> many;
+  ChangedIds changed;
+  if (item->dirtyOverflow) {
+    many.swap(item->dirtyMore);
+    item->dirtyOverflow = false;
+    changed = ChangedIds{many.data(), many.size()};
+  } else {
+    size_t n = 0;
+    for (AttributeId& slot : item->dirtyFirst) {
+      if (slot == kAttrUnknown) break;
+      few[n++] = slot;
+      slot = kAttrUnknown;
+    }
+    changed = ChangedIds{few, n};
+  }
+  if (item->isNode() && item->def && EvaluatesSomething(*item->def)) RunTypeEvaluation(item, changed);
+  // Nobody observes most items: the events would be dropped one by one.
+  if (item->observations != 0) {
+    for (AttributeId id : changed)
+      QueueEvent(ApiChangeManager::ChangeEvent::ITEM_VALUE_CHANGED, item, nullptr, kInvalidIndex, kInvalidIndex, id);
+  }
   // An internal node is part of its owner: a value change in it is a value
   // change of every node up the chain of pin owners (the sun's place and
   // time are values of the sun-direction node that holds them).
@@ -28,21 +73,14 @@ void Evaluate(ItemImpl* item) {
     for (ItemImpl* owner = item->ownerNode(); owner; owner = owner->ownerNode())
       QueueEvent(ApiChangeManager::ChangeEvent::ITEM_VALUE_CHANGED, owner);
   }
-  if (item->dirtyAttrs.empty()) {
-    changed.clear();
-    item->dirtyAttrs.swap(changed);
+  if (!item->dirtyOverflow && item->dirtyMore.capacity() == 0 && many.capacity() != 0) {
+    many.clear();
+    item->dirtyMore.swap(many);
   }
 }
 
 void AttributeWritten(ItemImpl* item, AttributeId id, bool evaluate) {
-  std::vector<AttributeId>& dirty = item->dirtyAttrs;
-  if (std::find(dirty.begin(), dirty.end(), id) == dirty.end()) {
-    // Room for a few at once: a node's writes mostly come in twos and
-    // threes (a scatter's matrices and ids), and the list keeps its storage.
-    if (dirty.capacity() == 0) dirty.reserve(4);
-    dirty.push_back(id);
-  }
-  item->needsEvaluate = true;
+  item->markDirty(id);
   if (evaluate) Evaluate(item);
 }
 
@@ -224,9 +262,16 @@ bool AssignArray(ApiItem* item, AttributeId id, V const* values, size_t count, b
   // An array rewritten a little longer each time (a scatter gaining a
   // placement per edit) grows by half instead of by exactly what it needs,
   // so that it is not moved to new storage on every write.
-  if (count > existing->capacity() && !existing->empty())
-    existing->reserve(std::max(count, existing->capacity() + existing->capacity() / 2));
-  existing->assign(values, values + count);
+  // The new storage is filled from the caller's values only: the old
+  // values, about to be overwritten, are not moved there first.
+  if (count > existing->capacity() && !existing->empty()) {
+    std::vector<V> grown;
+    grown.reserve(std::max(count, existing->capacity() + existing->capacity() / 2));
+    grown.assign(values, values + count);
+    existing->swap(grown);
+  } else {
+    existing->assign(values, values + count);
+  }
   detail::AttributeWritten(d, id, evaluate);
   return true;
 }

@@ -27,6 +27,9 @@ constexpr size_t kTombstoneLimit = 1024;
 // of the table.
 class SerialIndex {
  public:
+  // Room for many items from the start: the table then grows without
+  // moving (the reserved memory is only touched as entries fill it).
+  SerialIndex() { entries_.reserve(kReserved); }
   void add(uint64_t serial, ItemImpl* item) { entries_.push_back({serial, item}); }
   ItemImpl* find(uint64_t serial) const {
     Entry const* e = at(serial);
@@ -52,6 +55,7 @@ class SerialIndex {
                                [](Entry const& e, uint64_t s) { return e.serial < s; });
     return it != entries_.end() && it->serial == serial ? &*it : nullptr;
   }
+  static constexpr size_t kReserved = size_t(1) << 16;
   std::vector<Entry> entries_;
   size_t cleared_ = 0;
 };

@@ -18,13 +18,13 @@ using Event = ApiChangeManager::ChangeEvent;
 void AddOwned(ItemImpl* graph, ItemImpl* item) {
   item->ownerGraph = graph;
   item->ownerPin = nullptr;
-  graph->owned.push_back(item);
+  graph->graphState->owned.push_back(item);
   QueueEvent(Event::ITEM_ADDED, item, graph);
 }
 
 void RemoveOwned(ItemImpl* graph, ItemImpl* item) {
   // From the back: clearing a graph removes its newest items first.
-  auto& o = graph->owned;
+  auto& o = graph->graphState->owned;
   auto it = std::find(o.rbegin(), o.rend(), item);
   if (it != o.rend()) o.erase(std::next(it).base());
   if (item->ownerGraph == graph) item->ownerGraph = nullptr;
@@ -35,7 +35,7 @@ ItemImpl* ProjectRoot() {
   if (!e.projectRoot) {
     e.projectRoot = NewGraph(ItemKind::RootGraph, GT_ROOT, nullptr);
     e.projectRoot->name = "Project";
-    e.projectRoot->version = 3080100;
+    e.projectRoot->graphState->version = 3080100;
   }
   return e.projectRoot;
 }
@@ -65,8 +65,8 @@ struct TreeCopier {
 
   static ItemImpl* NewGraphOrNodeShell(ItemImpl* src, ItemImpl* graph) {
     if (src->isGraph()) {
-      ItemImpl* g = NewGraph(ItemKind::Graph, src->graphType, graph);
-      g->viewCenter = src->viewCenter;
+      ItemImpl* g = NewGraph(ItemKind::Graph, src->graphState->graphType, graph);
+      g->graphState->viewCenter = src->graphState->viewCenter;
       return g;
     }
     // A bare node: same attributes and the same pin list (dynamic pins
@@ -102,7 +102,7 @@ struct TreeCopier {
     copies[src] = c;
     if (src->isGraph()) {
       graphCopies[src] = c;
-      for (ItemImpl* o : std::vector<ItemImpl*>(src->owned)) CopyFree(o);
+      for (ItemImpl* o : std::vector<ItemImpl*>(src->graphState->owned)) CopyFree(o);
     } else {
       CopyInputs(src, c);
     }
@@ -184,25 +184,25 @@ ApiNodeGraph* ApiNodeGraph::create(NodeGraphType type, ApiNodeGraph* ownerGraph)
 
 NodeGraphType ApiNodeGraph::type() const {
   ItemImpl* d = detail::Impl(this);
-  return d && d->isGraph() ? d->graphType : GT_UNKNOWN;
+  return d && d->isGraph() ? d->graphState->graphType : GT_UNKNOWN;
 }
 
 void ApiNodeGraph::getOwnedItems(ApiItemArray& items) const {
   items.clear();
   ItemImpl* d = LiveGraph(this);
   if (!d) return;
-  for (ItemImpl* o : d->owned) items.push_back(o->api);
+  for (ItemImpl* o : d->graphState->owned) items.push_back(o->api);
 }
 
 size_t ApiNodeGraph::ownedItemCount() const {
   ItemImpl* d = LiveGraph(this);
-  return d ? d->owned.size() : 0;
+  return d ? d->graphState->owned.size() : 0;
 }
 
 namespace {
 
 void Collect(ItemImpl const* graph, bool recurse, std::function<void(ItemImpl*)> const& visit) {
-  for (ItemImpl* o : graph->owned) {
+  for (ItemImpl* o : graph->graphState->owned) {
     if (o->isNode())
       visit(o);
     else if (recurse)
@@ -237,7 +237,7 @@ ApiNode* ApiNodeGraph::findFirstNode(NodeType type, bool recurse) const {
 ApiItem* ApiNodeGraph::findItemByName(char const* itemName, bool recurse) const {
   ItemImpl* d = LiveGraph(this);
   if (!d || !itemName) return nullptr;
-  for (ItemImpl* o : d->owned) {
+  for (ItemImpl* o : d->graphState->owned) {
     if (o->name == itemName) return o->api;
     if (recurse && o->isGraph())
       if (ApiItem* found = o->graph()->findItemByName(itemName, true)) return found;
@@ -267,18 +267,18 @@ void ApiNodeGraph::copyItemTrees(ApiItem const* const* items, size_t count, ApiI
 void ApiNodeGraph::clear() {
   ItemImpl* d = LiveGraph(this);
   if (!d) return;
-  std::vector<ItemImpl*> owned = d->owned;
+  std::vector<ItemImpl*> owned = d->graphState->owned;
   for (auto it = owned.rbegin(); it != owned.rend(); ++it) detail::DestroyItem(*it);
 }
 
 void ApiNodeGraph::recenter(Vec2<float> const& center) {
   ItemImpl* d = LiveGraph(this);
-  if (d) d->viewCenter = center;
+  if (d) d->graphState->viewCenter = center;
 }
 
 Vec2<float> ApiNodeGraph::viewCenter() const {
   ItemImpl* d = LiveGraph(this);
-  return d ? d->viewCenter : Vec2<float>{0, 0};
+  return d ? d->graphState->viewCenter : Vec2<float>{0, 0};
 }
 
 namespace {
@@ -316,7 +316,7 @@ void ApiNodeGraph::unfold(bool recursive) {
   float left = 0;
   float bottom = 0;
   bool first = true;
-  for (ItemImpl* o : d->owned) {
+  for (ItemImpl* o : d->graphState->owned) {
     if (!o->isNode()) continue;
     bool used = false;
     for (detail::Destination const& u : o->destinations) used |= u.node->ownerGraph == d;
@@ -330,7 +330,7 @@ void ApiNodeGraph::unfold(bool recursive) {
     left += Place(o, d, left, bottom, placed);
   }
   if (recursive)
-    for (ItemImpl* o : d->owned)
+    for (ItemImpl* o : d->graphState->owned)
       if (o->isGraph()) o->graph()->unfold(true);
 }
 
@@ -341,8 +341,8 @@ bool ApiNodeGraph::ungroup(bool keepGroup, ApiItemArray* ungroupedItems) {
   ItemImpl* d = LiveGraph(this);
   if (!d || !d->ownerGraph) return false;
   ItemImpl* parent = d->ownerGraph;
-  std::vector<ItemImpl*> owned = d->owned;
-  d->owned.clear();
+  std::vector<ItemImpl*> owned = d->graphState->owned;
+  d->graphState->owned.clear();
   for (ItemImpl* o : owned) {
     o->position = {o->position.x + d->position.x, o->position.y + d->position.y};
     detail::AddOwned(parent, o);
@@ -374,18 +374,18 @@ ApiNodeGraph* ApiNodeGraph::groupItems(ApiItem* const* items, size_t count) {
 ApiRootNodeGraph* ApiRootNodeGraph::create(uint32_t version) {
   if (detail::Engine().failRootGraphCreation) return nullptr;
   ItemImpl* d = detail::NewGraph(detail::ItemKind::RootGraph, GT_ROOT, nullptr);
-  d->version = version;
+  d->graphState->version = version;
   return d->rootGraph();
 }
 
 uint32_t ApiRootNodeGraph::version() const {
   ItemImpl* d = LiveGraph(this);
-  return d ? d->version : 0;
+  return d ? d->graphState->version : 0;
 }
 
 void ApiRootNodeGraph::setVersion(uint32_t v) {
   ItemImpl* d = LiveGraph(this);
-  if (d) d->version = v;
+  if (d) d->graphState->version = v;
 }
 
 // --- project

@@ -21,7 +21,7 @@
 namespace Vorlux {
 namespace detail {
 
-enum class ItemKind { Node, Graph, RootGraph };
+enum class ItemKind : uint8_t { Node, Graph, RootGraph };
 
 // Values of one attribute. A single value is a one-element vector. Bools and
 // bytes are both kept as unsigned char; the attribute type says which.
@@ -42,6 +42,46 @@ struct AttributeValue {
 };
 
 struct ItemImpl;
+
+// A node's attributes: those of most node types (a scatter's three, a
+// value node's one) are held in the list itself, so that they sit in the
+// node's handle right after the state every write reads, where a write
+// finds them without first reading where they are; more go to the heap.
+// The list stays where it was made (items never move).
+class AttrList {
+ public:
+  static constexpr size_t kInline = 3;
+
+  AttrList() = default;
+  AttrList(AttrList const&) = delete;
+  AttrList& operator=(AttrList const& other);
+  ~AttrList() { release(); }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  AttributeValue* begin() { return data_; }
+  AttributeValue* end() { return data_ + size_; }
+  AttributeValue const* begin() const { return data_; }
+  AttributeValue const* end() const { return data_ + size_; }
+  AttributeValue& operator[](size_t i) { return data_[i]; }
+  AttributeValue const& operator[](size_t i) const { return data_[i]; }
+
+  void reserve(size_t count);
+  void push_back(AttributeValue value);
+  // Drops the values, keeping the storage.
+  void clear();
+  // Drops the values and any heap storage.
+  void release();
+
+ private:
+  AttributeValue* inlineData() { return reinterpret_cast<AttributeValue*>(inline_); }
+  bool isInline() const { return data_ == reinterpret_cast<AttributeValue const*>(inline_); }
+
+  AttributeValue* data_ = reinterpret_cast<AttributeValue*>(inline_);
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInline;
+  alignas(AttributeValue) unsigned char inline_[kInline * sizeof(AttributeValue)];
+};
 
 // One input pin of a node. Held by pointer so that links stay valid when
 // dynamic pins are added or removed.
@@ -68,7 +108,7 @@ struct Pin {
   char const* name() const { return dynamic ? ownedName.c_str() : info->mName; }
   char const* label() const { return dynamic ? ownedLabel().c_str() : info->mLabel; }
   // A dynamic pin's label.
-  std::string const& ownedLabel() const { return ownedLabel_ ? *ownedLabel_ : ownedName; }
+  std::string const& ownedLabel() const { return texts_ && texts_->hasLabel ? texts_->label : ownedName; }
   void setOwnedLabel(std::string const& label);
   // The description with this pin's texts; valid while the pin exists.
   ApiPinInfo const* fullInfo() const;
@@ -77,8 +117,14 @@ struct Pin {
   static void operator delete(void* block, size_t size);
 
  private:
-  std::unique_ptr<std::string> ownedLabel_;  // null: the label is the name
-  mutable std::unique_ptr<ApiPinInfo> ownedInfo_;
+  // What few pins have: a label other than their name, and their full
+  // description once a caller asked for it. Null for most pins.
+  struct Texts {
+    bool hasLabel = false;  // else the label is the name
+    std::string label;
+    std::unique_ptr<ApiPinInfo> info;
+  };
+  mutable std::unique_ptr<Texts> texts_;
 };
 
 // A link (or internal ownership) recorded at the source: which node's pin
@@ -88,45 +134,68 @@ struct Destination {
   Pin* pin;
 };
 
+// What only graphs have.
+struct GraphState {
+  NodeGraphType graphType = GT_UNKNOWN;
+  std::vector<ItemImpl*> owned;  // free nodes and child graphs, creation order
+  Vec2<float> viewCenter{0, 0};
+  uint32_t version = 0;
+  std::string exportText;
+};
+
+// The fields every attribute write reads come first, from the handle's
+// first cache line on (items.cpp gives node handles that alignment): the
+// handle's pointer, the item's kind and type, then the attributes
+// themselves, then the pending list and the owner. A write to a node nobody
+// touched for a while finds all of them at known places from the start of
+// the handle, and then reads the values it replaces.
 struct ItemImpl {
-  ApiItem* api = nullptr;
   ItemKind kind = ItemKind::Node;
+  bool destroyed = false;
+  // The first attributes written without evaluation, in write order, each
+  // once: kInlineDirty at most are kept here (0 marks the end: no attribute
+  // has id 0); with more, all are in dirtyMore and dirtyOverflow is set.
+  bool dirtyOverflow = false;
   // Observations naming this item (change_manager.cpp): an event about an
   // item nobody observes is dropped without looking at the observations.
   uint32_t observations = 0;
-  uint64_t serial = 0;           // creation order, unique for the process
-  ItemImpl* livePrev = nullptr;  // in EngineState::liveItems while live
+  // Node state.
+  NodeTypeDef const* def = nullptr;
+  // Attributes in table order (index = attribute index).
+  AttrList attrs;
+  // Ownership: a free item has ownerGraph; a pin-owned node has ownerPin.
+  Pin* ownerPin = nullptr;
+  static constexpr size_t kInlineDirty = 2;
+  AttributeId dirtyFirst[kInlineDirty] = {kAttrUnknown, kAttrUnknown};
+
+  ApiItem* api = nullptr;
+  ItemImpl* ownerGraph = nullptr;
+  std::vector<AttributeId> dirtyMore;  // the pending writes once past kInlineDirty
+  uint64_t serial = 0;                 // creation order, unique for the process
+  ItemImpl* livePrev = nullptr;        // in EngineState::liveItems while live
   ItemImpl* liveNext = nullptr;
 
   std::string name;
   Vec2<float> position{0, 0};
   uint32_t uiFlags = 0;
   bool selected = false;
-  bool destroyed = false;
 
-  // Ownership: a free item has ownerGraph; a pin-owned node has ownerPin.
-  ItemImpl* ownerGraph = nullptr;
-  Pin* ownerPin = nullptr;
-
-  // Attributes in table order (index = attribute index).
-  std::vector<AttributeValue> attrs;
-  std::vector<AttributeId> dirtyAttrs;  // written without evaluation
-  bool needsEvaluate = false;           // dirtyAttrs not yet committed
-
-  // Node state.
-  NodeTypeDef const* def = nullptr;
   std::vector<std::unique_ptr<Pin>> pins;
   std::vector<Destination> destinations;  // in link order
   // Marks of the cycle check (Reaches): this item was met going up from,
   // or down from, the check with this number.
   uint64_t upMark = 0, downMark = 0;
 
-  // Graph state.
-  NodeGraphType graphType = GT_UNKNOWN;
-  std::vector<ItemImpl*> owned;  // free nodes and child graphs, creation order
-  Vec2<float> viewCenter{0, 0};
-  uint32_t version = 0;
-  std::string exportText;
+  // A graph's own state (in its handle); null for nodes, which so carry
+  // none of it.
+  GraphState* graphState = nullptr;
+
+  // Pending (written, not yet evaluated) attributes.
+  bool hasDirty() const { return dirtyOverflow || dirtyFirst[0] != kAttrUnknown; }
+  // Adds `id` to the pending attributes unless it is there.
+  void markDirty(AttributeId id);
+  // Drops every pending attribute (the overflow keeps its storage).
+  void clearDirty();
 
   bool isNode() const { return kind == ItemKind::Node; }
   bool isGraph() const { return kind != ItemKind::Node; }
@@ -262,6 +331,14 @@ void AttributeWritten(ItemImpl* item, AttributeId id, bool evaluate);
 // Commits pending writes: runs the type's evaluation and queues
 // ITEM_VALUE_CHANGED for each changed attribute.
 void Evaluate(ItemImpl* item);
+// The ids of attributes an evaluation commits, in write order.
+struct ChangedIds {
+  AttributeId const* first = nullptr;
+  size_t count = 0;
+  AttributeId const* begin() const { return first; }
+  AttributeId const* end() const { return first + count; }
+  bool empty() const { return count == 0; }
+};
 // Writes a whole storage (moved in). False for a type mismatch.
 bool SetStorage(ItemImpl* item, AttributeId id, ValueStorage&& values, bool evaluate);
 
@@ -292,7 +369,12 @@ void ResetChangeManager();
 void DeliverPending();
 
 // --- node behaviour on evaluation (node_behaviour.cpp)
-void RunTypeEvaluation(ItemImpl* node, std::vector<AttributeId> const& changed);
+void RunTypeEvaluation(ItemImpl* node, ChangedIds changed);
+// Whether RunTypeEvaluation does anything for nodes of this type (a
+// scatter's does not).
+inline bool EvaluatesSomething(NodeTypeDef const& def) {
+  return def.behaviour != Behaviour::None || def.dynamicPins != DynamicPins::None;
+}
 // A value a node computes for a pin that reads it (sun direction); false
 // when the node has none.
 bool ComputedValue(ItemImpl const* node, Vec4<float>& value, int& count);

@@ -2,7 +2,9 @@
 // (unlinking everywhere, taking internal nodes and owned items along), and
 // the common item operations (name, position, flags, selection, kind).
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "engine_state.h"
 #include "item_impl.h"
@@ -21,14 +23,104 @@ namespace detail {
 // Each handle holds its item's state: one allocation per item, freed with
 // the tombstone.
 namespace {
-struct NodeHandle final : ApiNode {
-  ItemImpl impl;
+
+// Node handles come from a pool of blocks that start on a cache line, so
+// that the handle's pointer and the state an attribute write reads share
+// one line (item_impl.h), and that a node costs no allocator header. The
+// chunks live as long as the process (items outlive static teardown); a
+// chunk's pages are touched only as its blocks are first handed out.
+// Sanitizer builds use the heap, so that a handle used after it was freed
+// is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define VORLUX_NODE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORLUX_NODE_POOL 0
+#endif
+#endif
+#ifndef VORLUX_NODE_POOL
+#define VORLUX_NODE_POOL 1
+#endif
+
+constexpr size_t kLine = 64;
+
+#if VORLUX_NODE_POOL
+template <size_t kSize>
+class LinePool {
+ public:
+  void* take() {
+    if (free_) {
+      Block* block = free_;
+      free_ = block->next;
+      return block;
+    }
+    if (left_ == 0) {
+      next_ = static_cast<Block*>(::operator new(kChunk * sizeof(Block), std::align_val_t(kLine)));
+      left_ = kChunk;
+    }
+    --left_;
+    return next_++;
+  }
+  void give(void* at) {
+    Block* block = static_cast<Block*>(at);
+    block->next = free_;
+    free_ = block;
+  }
+
+ private:
+  union alignas(kLine) Block {
+    Block* next;
+    unsigned char bytes[kSize];
+  };
+  static constexpr size_t kChunk = 256;
+  Block* free_ = nullptr;
+  Block* next_ = nullptr;
+  size_t left_ = 0;
 };
+#endif
+
+struct alignas(kLine) NodeHandle final : ApiNode {
+  ItemImpl impl;
+
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+};
+// (The handle is its state pointer, then the state.)
+static_assert(sizeof(ApiNode) + offsetof(ItemImpl, attrs) + 2 * sizeof(void*) <= kLine,
+              "an attribute write starts from the handle's first line");
+
+#if VORLUX_NODE_POOL
+LinePool<sizeof(NodeHandle)>& NodeBlocks() {
+  static auto* pool = new LinePool<sizeof(NodeHandle)>();  // never destroyed, like the items
+  return *pool;
+}
+#endif
+
+void* NodeHandle::operator new(size_t size) {
+#if VORLUX_NODE_POOL
+  if (size == sizeof(NodeHandle)) return NodeBlocks().take();
+#endif
+  return ::operator new(size, std::align_val_t(kLine));
+}
+
+void NodeHandle::operator delete(void* block, [[maybe_unused]] size_t size) {
+  if (!block) return;
+#if VORLUX_NODE_POOL
+  if (size == sizeof(NodeHandle)) {
+    NodeBlocks().give(block);
+    return;
+  }
+#endif
+  ::operator delete(block, std::align_val_t(kLine));
+}
+
 struct GraphHandle final : ApiNodeGraph {
   ItemImpl impl;
+  GraphState state;
 };
 struct RootGraphHandle final : ApiRootNodeGraph {
   ItemImpl impl;
+  GraphState state;
 };
 }  // namespace
 
@@ -46,6 +138,46 @@ void LogCall(char const* call) {
 LiveItems const& AllItems() { return Engine().liveItems; }
 
 ItemImpl* ItemBySerial(uint64_t serial) { return Engine().bySerial.find(serial); }
+
+// --- attribute lists
+
+AttrList& AttrList::operator=(AttrList const& other) {
+  if (this == &other) return *this;
+  clear();
+  reserve(other.size_);
+  for (AttributeValue const& a : other) push_back(a);
+  return *this;
+}
+
+void AttrList::reserve(size_t count) {
+  if (count <= capacity_) return;
+  auto* fresh = static_cast<AttributeValue*>(::operator new(count * sizeof(AttributeValue)));
+  for (size_t i = 0; i < size_; ++i) {
+    new (fresh + i) AttributeValue(std::move(data_[i]));
+    data_[i].~AttributeValue();
+  }
+  if (!isInline()) ::operator delete(data_);
+  data_ = fresh;
+  capacity_ = uint32_t(count);
+}
+
+void AttrList::push_back(AttributeValue value) {
+  if (size_ == capacity_) reserve(size_t(capacity_) * 2);
+  new (data_ + size_) AttributeValue(std::move(value));
+  ++size_;
+}
+
+void AttrList::clear() {
+  for (size_t i = 0; i < size_; ++i) data_[i].~AttributeValue();
+  size_ = 0;
+}
+
+void AttrList::release() {
+  clear();
+  if (!isInline()) ::operator delete(data_);
+  data_ = inlineData();
+  capacity_ = kInline;
+}
 
 // --- ItemImpl lookups
 
@@ -158,7 +290,9 @@ ItemImpl* NewNode(NodeTypeDef const& def, ItemImpl* graph, bool withPins) {
 
 ItemImpl* NewGraph(ItemKind kind, NodeGraphType type, ItemImpl* ownerGraph) {
   ItemImpl* d = kind == ItemKind::RootGraph ? Register<RootGraphHandle>(kind) : Register<GraphHandle>(kind);
-  d->graphType = type;
+  d->graphState = kind == ItemKind::RootGraph ? &static_cast<RootGraphHandle*>(d->rootGraph())->state
+                                              : &static_cast<GraphHandle*>(d->graph())->state;
+  d->graphState->graphType = type;
   d->name = kind == ItemKind::RootGraph ? "Scene" : "Node graph";
   if (ownerGraph) AddOwned(ownerGraph, d);
   return d;
@@ -199,7 +333,7 @@ void DestroyRecursive(ItemImpl* item) {
 
   // A graph takes what it owns.
   std::vector<ItemImpl*> owned;
-  owned.swap(item->owned);
+  if (item->graphState) owned.swap(item->graphState->owned);
   // Each keeps this graph as its owner until its deletion is queued, so the
   // graph's observers hear about it.
   for (ItemImpl* o : owned) {
@@ -222,13 +356,14 @@ void DestroyRecursive(ItemImpl* item) {
   if (item->isGraph()) ForgetWindowGraph(item->api);
   if (item->kind == ItemKind::RootGraph) SceneIo::RemovePackageFoldersOf(item->api);
   // What stays is a tombstone: kind, type, name and serial.
-  std::vector<AttributeValue>().swap(item->attrs);
-  std::vector<AttributeId>().swap(item->dirtyAttrs);
-  std::string().swap(item->exportText);
+  item->attrs.release();
+  item->clearDirty();
+  std::vector<AttributeId>().swap(item->dirtyMore);
+  if (item->graphState) std::string().swap(item->graphState->exportText);
   for (auto& p : item->pins) p->owner = nullptr;
   std::vector<std::unique_ptr<Pin>>().swap(item->pins);
   std::vector<Destination>().swap(item->destinations);
-  std::vector<ItemImpl*>().swap(item->owned);
+  if (item->graphState) std::vector<ItemImpl*>().swap(item->graphState->owned);
   item->selected = false;
   e.liveItems.erase(item);
   e.tombstones.push_back(item);

@@ -170,28 +170,37 @@ void Pin::operator delete(void* block, [[maybe_unused]] size_t size) {
 
 void Pin::setOwnedLabel(std::string const& label) {
   if (label == ownedName) {
-    ownedLabel_.reset();
-  } else {
-    ownedLabel_ = std::make_unique<std::string>(label);
+    if (texts_) {
+      texts_->hasLabel = false;
+      texts_->label.clear();
+      texts_->info.reset();
+    }
+    return;
   }
-  ownedInfo_.reset();
+  if (!texts_) texts_ = std::make_unique<Texts>();
+  texts_->hasLabel = true;
+  texts_->label = label;
+  texts_->info.reset();
 }
 
 ApiPinInfo const* Pin::fullInfo() const {
   if (!dynamic) return info;
-  if (!ownedInfo_) {
-    ownedInfo_ = std::make_unique<ApiPinInfo>(*info);
-    ownedInfo_->mName = ownedName.c_str();
-    ownedInfo_->mLabel = ownedLabel().c_str();
-    ownedInfo_->mDescription = ownedLabel().c_str();
+  if (!texts_) texts_ = std::make_unique<Texts>();
+  if (!texts_->info) {
+    auto full = std::make_unique<ApiPinInfo>(*info);
+    full->mName = ownedName.c_str();
+    full->mLabel = ownedLabel().c_str();
+    full->mDescription = ownedLabel().c_str();
+    texts_->info = std::move(full);
   }
-  return ownedInfo_.get();
+  return texts_->info.get();
 }
 
 Pin* AddDynamicPin(ItemImpl* node, PinType type, std::string const& pinName, std::string const& label) {
   auto pin = std::make_unique<Pin>();
   pin->ownedName = pinName;
-  pin->setOwnedLabel(label);
+  // A slot's pin is mostly named as its label: then there is nothing to keep.
+  if (&label != &pinName) pin->setOwnedLabel(label);
   pin->info = SharedDynamicInfo(type);
   pin->dynamic = true;
   pin->owner = node;

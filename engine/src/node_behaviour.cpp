@@ -21,7 +21,8 @@ using Event = ApiChangeManager::ChangeEvent;
 
 constexpr int32_t kMaxDynamicInputs = 1 << 20;
 
-bool Changed(std::vector<AttributeId> const& changed, AttributeId id) {
+template <typename Ids>
+bool Changed(Ids const& changed, AttributeId id) {
   return std::find(changed.begin(), changed.end(), id) != changed.end();
 }
 
@@ -38,9 +39,15 @@ void UpdateInputCount(ItemImpl* node) {
   size_t have = node->pins.size();
   if (size_t(count) == have) return;
   while (node->pins.size() > size_t(count)) RemovePinAt(node, uint32_t(node->pins.size() - 1));
+  // Room for all at once (a group is mostly given its count in one write),
+  // still growing by doubling when the count goes up one by one.
+  if (size_t(count) > node->pins.capacity()) node->pins.reserve(std::max(size_t(count), node->pins.capacity() * 2));
+  std::string name = "input", label = "Input ";
   for (size_t i = have; i < size_t(count); ++i) {
     std::string n = std::to_string(i + 1);
-    AddDynamicPin(node, PT_GEOMETRY, "input" + n, "Input " + n);
+    name.replace(5, std::string::npos, n);
+    label.replace(6, std::string::npos, n);
+    AddDynamicPin(node, PT_GEOMETRY, name, label);
   }
   QueueEvent(Event::PINS_CHANGED, node);
 }
@@ -95,6 +102,13 @@ void SlotNames(ItemImpl const* node, ItemImpl const* geometry, SlotNameList& nam
   }
   std::unordered_set<ItemImpl const*> visited{node};
   SlotNamesBelow(looked, names, visited);
+}
+
+// Whether two names are the same. Slot names of one mesh mostly differ in
+// their last letters ("mat_1", "mat_2"): those are compared before the
+// whole.
+bool SameName(std::string const& a, std::string const& b) {
+  return a.size() == b.size() && (a.empty() || a.back() == b.back()) && a == b;
 }
 
 // Whether a slot's pin is named after it as it is: a name that is not
@@ -153,7 +167,7 @@ std::vector<std::string> const* MeshSlots(ItemImpl const* node, ItemImpl const* 
 bool SlotPinsMatch(ItemImpl const* node, size_t fixed, std::vector<std::string> const& slots) {
   if (node->pins.size() != fixed + slots.size()) return false;
   for (size_t i = 0; i < slots.size(); ++i)
-    if (node->pins[fixed + i]->ownedName != slots[i] || !PlainSlotName(node, fixed, slots[i])) return false;
+    if (!SameName(node->pins[fixed + i]->ownedName, slots[i]) || !PlainSlotName(node, fixed, slots[i])) return false;
   return true;
 }
 
@@ -164,7 +178,7 @@ bool FewAndDistinct(std::vector<std::string> const& names) {
   if (names.size() > kFew) return false;
   for (size_t i = 1; i < names.size(); ++i)
     for (size_t j = 0; j < i; ++j)
-      if (names[i] == names[j]) return false;
+      if (SameName(names[i], names[j])) return false;
   return true;
 }
 
@@ -187,7 +201,7 @@ void UpdateMaterialSlots(ItemImpl* node) {
   std::vector<std::string> const& names = RenameSlots(node, fixed, slots, renamed) ? renamed : slots;
 
   bool same = node->pins.size() == fixed + names.size();
-  for (size_t i = 0; same && i < names.size(); ++i) same = node->pins[fixed + i]->ownedName == names[i];
+  for (size_t i = 0; same && i < names.size(); ++i) same = SameName(node->pins[fixed + i]->ownedName, names[i]);
   if (same) return;
 
   std::map<std::string, std::unique_ptr<Pin>> old;
@@ -256,7 +270,7 @@ float Length(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z
 // Transform: the matrix (171) is the truth; scale (139) and translation
 // (172) are its column lengths and last column. Writing either side
 // updates the other; rotation is kept.
-void UpdateTransform(ItemImpl* node, std::vector<AttributeId> const& changed) {
+void UpdateTransform(ItemImpl* node, ChangedIds changed) {
   AttributeValue* m = node->findAttr(kAttrMatrix);
   AttributeValue* s = node->findAttr(kAttrScale);
   AttributeValue* t = node->findAttr(kAttrTranslation);
@@ -299,12 +313,12 @@ float PinFloat(ItemImpl const* node, PinId id) {
 
 }  // namespace
 
-void RunTypeEvaluation(ItemImpl* node, std::vector<AttributeId> const& changedIn) {
+void RunTypeEvaluation(ItemImpl* node, ChangedIds changedIn) {
   if (!node || node->destroyed || !node->def) return;
   switch (node->def->behaviour) {
     case Behaviour::Mesh: {
       // Only a mesh adds to the list (what its reload wrote).
-      std::vector<AttributeId> changed = changedIn;
+      std::vector<AttributeId> changed(changedIn.begin(), changedIn.end());
       UpdateMesh(node, changed);
       break;
     }

@@ -324,8 +324,8 @@ char const* ApiRootNodeGraph::exportToString(char const* assetBasePath, bool inc
   Scene::Capture(this, doc);
   if (!includeInternal) DropInternal(doc.items);
   RelativisePaths(doc, assetBasePath);
-  self->exportText = Scene::Write(doc);
-  return self->exportText.c_str();
+  self->graphState->exportText = Scene::Write(doc);
+  return self->graphState->exportText.c_str();
 }
 
 bool ApiRootNodeGraph::exportToFile(char const* path) {

@@ -27,26 +27,27 @@ ValueStorage EmptyStorageFor(AttributeType type) {
 }
 
 ValueStorage DefaultStorageFor(ApiAttributeInfo const& info) {
-  ValueStorage s = EmptyStorageFor(info.mType);
-  if (info.mIsArray) return s;
+  if (info.mIsArray) return EmptyStorageFor(info.mType);
+  // The one value is made in place: a node gets one of these per attribute.
   ApiAttributeDefault const& d = info.mDefault;
+  using Bytes = std::vector<unsigned char>;
   switch (info.mType) {
     case AT_BOOL:
-    case AT_BYTE: std::get<0>(s).push_back(static_cast<unsigned char>(d.mInt.x)); break;
-    case AT_INT: std::get<1>(s).push_back(d.mInt.x); break;
-    case AT_INT2: std::get<2>(s).push_back({d.mInt.x, d.mInt.y}); break;
-    case AT_INT3: std::get<3>(s).push_back({d.mInt.x, d.mInt.y, d.mInt.z}); break;
-    case AT_INT4: std::get<4>(s).push_back(d.mInt); break;
-    case AT_FLOAT: std::get<5>(s).push_back(d.mFloat.x); break;
-    case AT_FLOAT2: std::get<6>(s).push_back({d.mFloat.x, d.mFloat.y}); break;
-    case AT_FLOAT3: std::get<7>(s).push_back({d.mFloat.x, d.mFloat.y, d.mFloat.z}); break;
-    case AT_FLOAT4: std::get<8>(s).push_back(d.mFloat); break;
+    case AT_BYTE: return ValueStorage(std::in_place_index<0>, size_t(1), static_cast<unsigned char>(d.mInt.x));
+    case AT_INT: return ValueStorage(std::in_place_index<1>, size_t(1), d.mInt.x);
+    case AT_INT2: return ValueStorage(std::in_place_index<2>, size_t(1), Vec2<int32_t>{d.mInt.x, d.mInt.y});
+    case AT_INT3: return ValueStorage(std::in_place_index<3>, size_t(1), Vec3<int32_t>{d.mInt.x, d.mInt.y, d.mInt.z});
+    case AT_INT4: return ValueStorage(std::in_place_index<4>, size_t(1), d.mInt);
+    case AT_FLOAT: return ValueStorage(std::in_place_index<5>, size_t(1), d.mFloat.x);
+    case AT_FLOAT2: return ValueStorage(std::in_place_index<6>, size_t(1), Vec2<float>{d.mFloat.x, d.mFloat.y});
+    case AT_FLOAT3:
+      return ValueStorage(std::in_place_index<7>, size_t(1), Vec3<float>{d.mFloat.x, d.mFloat.y, d.mFloat.z});
+    case AT_FLOAT4: return ValueStorage(std::in_place_index<8>, size_t(1), d.mFloat);
     case AT_FILENAME:
-    case AT_STRING: std::get<9>(s).push_back(d.mString ? d.mString : ""); break;
-    case AT_MATRIX: std::get<10>(s).push_back(d.mMatrix); break;
-    default: break;
+    case AT_STRING: return ValueStorage(std::in_place_index<9>, size_t(1), std::string(d.mString ? d.mString : ""));
+    case AT_MATRIX: return ValueStorage(std::in_place_index<10>, size_t(1), d.mMatrix);
+    default: return ValueStorage(std::in_place_index<0>, Bytes());
   }
-  return s;
 }
 
 size_t StorageSize(ValueStorage const& values) {

@@ -35,6 +35,27 @@ TEST_F(EngineTest, EveryAttributeTypeRoundTrips) {
   EXPECT_TRUE(mesh->attrInfo(190)->mIsArray);
 }
 
+// A scatter's placements are rewritten whole, longer or shorter each time:
+// each write leaves exactly its own values, whatever the array held before.
+TEST_F(EngineTest, ArraysRewrittenLongerOrShorterHoldTheLatestValues) {
+  ApiNode* scatter = make(5);
+  auto matrices = [](size_t count, float seed) {
+    std::vector<Matrix<float>> out(count, gIdentityMatrixF);
+    for (size_t k = 0; k < count; ++k) out[k].m[0][3] = seed + float(k);
+    return out;
+  };
+  for (size_t count : {3u, 5u, 6u, 0u, 2u, 40u, 41u, 7u, 100u}) {
+    std::vector<Matrix<float>> values = matrices(count, float(count) * 1000);
+    std::vector<int32_t> ids(count);
+    for (size_t k = 0; k < count; ++k) ids[k] = int32_t(count + k);
+    ASSERT_TRUE(scatter->setArray(170, values.data(), values.size(), false));
+    ASSERT_TRUE(scatter->setArray(279, ids.data(), ids.size(), true));
+    EXPECT_EQ(scatter->getMatrixArray(170).values(), values) << count;
+    EXPECT_EQ(scatter->getIntArray(279).values(), ids) << count;
+    EXPECT_EQ(scatter->attrSize(170), count);
+  }
+}
+
 TEST_F(EngineTest, RefusedWritesChangeNothingAndFailedReadsAreVisible) {
   ApiNode* image = make(34);
   EXPECT_FALSE(image->set(113, 4, true)) << "unknown id";

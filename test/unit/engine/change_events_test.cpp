@@ -52,6 +52,59 @@ TEST_F(ChangeEventsTest, PendingWritesRaiseTheirEventAtEvaluate) {
   EXPECT_EQ(types(), (std::vector<uint32_t>{32}));
 }
 
+// Writes left pending are committed by the next evaluation: one event per
+// attribute, in the order of the first writes, however often each was
+// written and however many there are. One node takes every case in turn, so
+// that each case also follows a longer or shorter one.
+TEST_F(ChangeEventsTest, PendingWritesCommitOnceEachInFirstWriteOrder) {
+  ApiNode* mesh = make(1);
+  ApiChangeManager::observeApiItem(mesh, observer, 32);
+  struct Case {
+    std::vector<AttributeId> writes;  // int arrays and int singles of a mesh
+    std::vector<AttributeId> events;
+  };
+  std::vector<Case> const cases = {
+      {{189}, {189}},
+      {{189, 189}, {189}},
+      {{120, 189, 120}, {120, 189}},
+      {{189, 120, 115}, {189, 120, 115}},
+      {{115, 189, 120, 120, 189, 161, 119, 115, 153}, {115, 189, 120, 161, 119, 153}},
+      {{119, 114}, {119, 114}},
+      {{189, 120, 115, 119, 114, 161, 153, 162, 280}, {189, 120, 115, 119, 114, 161, 153, 162, 280}},
+      {{161}, {161}},
+  };
+  int32_t value = 0;
+  for (Case const& c : cases) {
+    recorder.events.clear();
+    for (AttributeId id : c.writes) {
+      ++value;
+      bool written = mesh->attrInfo(id)->mIsArray ? mesh->setArray(id, &value, 1, false) : mesh->set(id, value, false);
+      ASSERT_TRUE(written) << id;
+    }
+    ApiChangeManager::update();
+    EXPECT_TRUE(recorder.events.empty()) << "nothing before the evaluation";
+    mesh->evaluate();
+    ApiChangeManager::update();
+    std::vector<AttributeId> attrs;
+    for (auto const& e : recorder.events) attrs.push_back(e.mChangedAttribute);
+    EXPECT_EQ(attrs, c.events) << "case of " << c.writes.size() << " writes";
+    // Nothing stays pending.
+    recorder.events.clear();
+    mesh->evaluate();
+    ApiChangeManager::update();
+    EXPECT_TRUE(recorder.events.empty());
+  }
+  // The last write of a series may commit it (a scatter's matrices and ids).
+  recorder.events.clear();
+  ASSERT_TRUE(mesh->setArray(120, &value, 1, false));
+  ASSERT_TRUE(mesh->setArray(189, &value, 1, false));
+  ASSERT_TRUE(mesh->setArray(115, &value, 1, true));
+  ApiChangeManager::update();
+  std::vector<AttributeId> attrs;
+  for (auto const& e : recorder.events) attrs.push_back(e.mChangedAttribute);
+  EXPECT_EQ(attrs, (std::vector<AttributeId>{120, 189, 115}));
+}
+
 TEST_F(ChangeEventsTest, UserEditOfADaylightValueReachesTheValueNodeObserver) {
   ApiNode* rt = make(56);
   ApiNode* daylight = rt->createInternal(43, 14, true, true);

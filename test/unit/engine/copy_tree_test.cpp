@@ -189,3 +189,37 @@ TEST_F(EngineTest, UnfoldSpreadsInputsAboveTheirUserAndRecenterMovesNothing) {
   EXPECT_EQ(sandbox->viewCenter(), (Vec2<float>{40, 30}));
   EXPECT_EQ(a->position(), before);
 }
+
+// A copy holds its own values: for a node of few attributes (a scatter) and
+// one of many (a mesh), every attribute reads as in the original, later
+// writes to either leave the other alone, and the copy outlives the
+// original.
+TEST_F(EngineTest, CopiedNodesHoldTheirOwnAttributeValues) {
+  ApiRootNodeGraph* temp = ApiRootNodeGraph::create(3080100);
+  ASSERT_NE(temp, nullptr);
+  struct Case {
+    NodeType type;
+    AttributeId intArray;
+    AttributeId single;
+  };
+  for (Case const& c : {Case{5, 279, 280}, Case{1, 120, 161}}) {
+    ApiNode* original = make(c.type);
+    ASSERT_TRUE(original->setArray(c.intArray, std::vector<int32_t>{4, 5, 6}, false));
+    ASSERT_TRUE(original->set(c.single, 7, true));
+    ApiNode* copy = temp->copyItemTree(original)->toNode();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->attrCount(), original->attrCount());
+    for (uint32_t i = 0; i < original->attrCount(); ++i) {
+      EXPECT_EQ(copy->attrIdIx(i), original->attrIdIx(i));
+      EXPECT_EQ(copy->attrSizeIx(i), original->attrSizeIx(i)) << c.type << " attribute " << i;
+    }
+    EXPECT_EQ(copy->getIntArray(c.intArray).values(), (std::vector<int32_t>{4, 5, 6}));
+    ASSERT_TRUE(copy->set(c.single, 8, true));
+    ASSERT_TRUE(original->setArray(c.intArray, std::vector<int32_t>{1}, true));
+    EXPECT_EQ(original->getInt(c.single), 7);
+    EXPECT_EQ(copy->getIntArray(c.intArray).values(), (std::vector<int32_t>{4, 5, 6}));
+    original->destroy();
+    EXPECT_EQ(copy->getInt(c.single), 8);
+    EXPECT_EQ(copy->getIntArray(c.intArray).values(), (std::vector<int32_t>{4, 5, 6}));
+  }
+}
