@@ -21,6 +21,7 @@ namespace Vorlux {
 namespace {
 
 using Ruby::Arg::Double;
+using Ruby::Arg::Float;
 using Ruby::Arg::Int;
 using Ruby::Arg::Text;
 using Ruby::Arg::UInt;
@@ -43,22 +44,36 @@ VALUE WarmupStream(VALUE, VALUE vertex_count, VALUE index_count) {
   return Qtrue;
 }
 
+// The three numbers of a per-corner call, narrowed to float (which every
+// conversion to engine space does first): when all are immediate Floats,
+// as streamed coordinates are, one test and no branch per number.
+struct Three {
+  float a, b, c;
+};
+inline Three Floats(VALUE a, VALUE b, VALUE c) {
+  if (__builtin_expect(Ruby::Arg::AllFlonum(a, b, c), 1)) {
+    return {Ruby::Arg::FlonumFloat(a), Ruby::Arg::FlonumFloat(b), Ruby::Arg::FlonumFloat(c)};
+  }
+  float const fa = Float(a), fb = Float(b), fc = Float(c);
+  return {fa, fb, fc};
+}
+
 VALUE AddVertex(VALUE, VALUE x, VALUE y, VALUE z) {
-  double const hx = Double(x), hy = Double(y), hz = Double(z);
-  builder->AddVertex(Spaces::PointToEngine(hx, hy, hz));
+  const Three h = Floats(x, y, z);
+  builder->AddVertex(Spaces::PointToEngine(h.a, h.b, h.c));
   return Qtrue;
 }
 
 VALUE AddNormal(VALUE, VALUE x, VALUE y, VALUE z, VALUE surface) {
-  double const hx = Double(x), hy = Double(y), hz = Double(z);
+  const Three h = Floats(x, y, z);
   int const surface_id = Int(surface);
-  builder->AddNormal(Spaces::NormalToEngine(hx, hy, hz), surface_id);
+  builder->AddNormal(Spaces::NormalToEngine(h.a, h.b, h.c), surface_id);
   return Qtrue;
 }
 
 VALUE AddUvw(VALUE, VALUE u, VALUE v, VALUE q) {
-  double const hu = Double(u), hv = Double(v), hq = Double(q);
-  builder->AddUvw(Spaces::UvwToEngine(hu, hv, hq));
+  const Three h = Floats(u, v, q);
+  builder->AddUvw(Spaces::UvwToEngine(h.a, h.b, h.c));
   return Qtrue;
 }
 

@@ -110,24 +110,57 @@ inline unsigned int UInt(VALUE v) {
   return result;
 }
 
-// An immediate Float decoded in line, as the interpreter's own inline
-// decoder does (RFLOAT_VALUE is an out-of-line call: this is the hot path
-// of every streamed coordinate).
+// An immediate Float's bits: the encoding keeps a double's bits rotated left
+// by three, with the two exponent bits it drops (which follow from the
+// one it keeps, now the top bit) replaced by 0b10. One exclusive or puts
+// them back (0b10 stays for a clear top bit, 0b01 for a set one), the
+// rotation undoes the rest. The interpreter's own decoder does the same in
+// more steps; RFLOAT_VALUE is an out-of-line call, and this is the hot path
+// of every streamed coordinate.
+//
+// 0.0 has an encoding of its own, which this turns into the bits of 2^-255
+// (the one double the encoding never takes): FlonumValue maps it to zero,
+// FlonumFloat need not, as 2^-255 narrows to +0.0f exactly like 0.0.
+inline uint64_t FlonumBits(VALUE v) {
+  const uint64_t u = static_cast<uint64_t>(v);
+  const uint64_t t = u ^ (static_cast<uint64_t>(static_cast<int64_t>(u) >> 63) & 3u);
+  return (t >> 3) | (t << 61);
+}
+
 inline double FlonumValue(VALUE v) {
 #if USE_FLONUM
-  // 0.0 has an encoding of its own. It is turned into zero bits by a mask,
-  // not a branch: streamed normals are full of zeros in no order a branch
-  // predictor can follow, and the mispredictions cost a tenth of the
-  // per-corner calls.
-  const VALUE b63 = v >> 63;
-  VALUE bits = (2 - b63) | (v & ~static_cast<VALUE>(0x03));
-  bits = (bits >> 3) | (bits << (sizeof(VALUE) * 8 - 3));
-  bits &= -static_cast<VALUE>(v != static_cast<VALUE>(0x8000000000000002ULL));
+  // The zero encoding is masked, not branched on: streamed normals are
+  // full of zeros in no order a branch predictor can follow.
+  const uint64_t bits = FlonumBits(v) & -static_cast<uint64_t>(v != static_cast<VALUE>(0x8000000000000002ULL));
   double d;
   __builtin_memcpy(&d, &bits, sizeof(d));  // ruby.h redefines memcpy
   return d;
 #else
   return RFLOAT_VALUE(v);
+#endif
+}
+
+// An immediate Float narrowed to float: the same result as
+// static_cast<float>(FlonumValue(v)), three instructions shorter.
+inline float FlonumFloat(VALUE v) {
+#if USE_FLONUM
+  const uint64_t bits = FlonumBits(v);
+  double d;
+  __builtin_memcpy(&d, &bits, sizeof(d));
+  return static_cast<float>(d);
+#else
+  return static_cast<float>(RFLOAT_VALUE(v));
+#endif
+}
+
+// Whether all of `v...` are immediate Floats: one test and branch for a
+// call's coordinates instead of one each.
+template <typename... V>
+inline bool AllFlonum(V... v) {
+#if USE_FLONUM
+  return (((static_cast<uint64_t>(v) ^ 2u) | ...) & 3u) == 0;
+#else
+  return false;
 #endif
 }
 
@@ -141,7 +174,11 @@ inline double Double(VALUE v) {
   return SlowDouble(v);
 }
 
-inline float Float(VALUE v) { return static_cast<float>(Double(v)); }
+// The same number narrowed to float.
+inline float Float(VALUE v) {
+  if (__builtin_expect(RB_FLONUM_P(v), 1)) return FlonumFloat(v);
+  return static_cast<float>(Double(v));
+}
 
 // Text: a NUL-terminated byte string. Non-String -> TypeError (implicit
 // to_str honoured); embedded NUL -> ArgumentError.
