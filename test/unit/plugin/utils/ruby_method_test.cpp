@@ -203,6 +203,45 @@ TEST_F(RubyMethodTest, DoublesComeBackExactly) {
   EXPECT_EQ(Vorlux::Ruby::Arg::Double(INT2FIX(-7)), -7.0);
 }
 
+// Float narrows exactly as static_cast<float> of the double would, for
+// immediate Floats (0.0 among them, whose encoding decodes to 2^-255 before
+// narrowing), heap Floats and Integers; AllFlonum is true exactly when every
+// argument is an immediate Float.
+TEST_F(RubyMethodTest, FloatsNarrowLikeTheirDoubles) {
+  std::vector<double> values = {0.0,    -0.0,      1.0,           -1.5,   0.1,     1e-300,  -1e300,
+                                5e-324, 1.0 / 3.0, 39.3701,       1e16,   -2.5e-7, 1e-45,   -1e-45,
+                                7e-46,  -7e-46,    1.1754943e-38, 3.4e38, 3.5e38,  -3.5e38, 0x1p-255};
+  for (int i = 0; i < 2000; ++i) values.push_back(std::ldexp(1.0 + i * 0.000731, (i % 600) - 300) * (i % 2 ? -1 : 1));
+  for (double d : values) {
+    VALUE boxed = rb_float_new(d);
+    float const want = static_cast<float>(d);
+    float const got = Vorlux::Ruby::Arg::Float(boxed);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof(want)), 0) << d;
+    if (RB_FLONUM_P(boxed)) {
+      float const direct = Vorlux::Ruby::Arg::FlonumFloat(boxed);
+      EXPECT_EQ(std::memcmp(&direct, &want, sizeof(want)), 0) << d;
+    }
+  }
+  EXPECT_TRUE(std::isnan(Vorlux::Ruby::Arg::Float(rb_float_new(NAN))));
+  EXPECT_EQ(Vorlux::Ruby::Arg::Float(INT2FIX(-7)), -7.0f);
+
+  const VALUE flonum = rb_float_new(1.5), zero = rb_float_new(0.0), heap = rb_float_new(1e300);
+  struct Case {
+    VALUE a, b, c;
+    bool all;
+  } cases[] = {
+      {flonum, zero, flonum, RB_FLONUM_P(flonum) && RB_FLONUM_P(zero)},
+      {heap, flonum, flonum, false},
+      {flonum, heap, flonum, false},
+      {flonum, flonum, heap, false},
+      {INT2FIX(1), flonum, flonum, false},
+      {flonum, Qnil, flonum, false},
+      {flonum, flonum, Qtrue, false},
+      {flonum, flonum, Qfalse, false},
+  };
+  for (auto const& c : cases) EXPECT_EQ(Vorlux::Ruby::Arg::AllFlonum(c.a, c.b, c.c), c.all);
+}
+
 TEST_F(RubyMethodTest, FlagsAreTrueOnlyForTrue) {
   EXPECT_EQ(Eval("BoundaryProbe.flag(true)"), Qtrue);
   for (char const* value : {"1", "'true'", "nil", "false", ":true"}) {
