@@ -17,6 +17,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <vorlux/values.h>
 
@@ -48,12 +51,37 @@ inline bool Coordinate(float f, uint64_t* key) {
 }
 
 // The integer key of a position; false when a coordinate has none.
+// Coordinate's steps for x and y side by side in one register and z in a
+// second (the same operations in the same precision, so the same keys), the
+// choice between rounded and exact made by masks instead of a branch.
 inline bool OfPosition(Vec3<float> const& p, Position* key) {
+#if defined(__SSE2__)
+  const __m128d two52 = _mm_set1_pd(4503599627370496.0);
+  const __m128d million = _mm_set1_pd(1e6);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d xy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(&p.x))));
+  const __m128d z = _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(&p.z));
+  auto lanes = [&](__m128d v, __m128d* nan) {
+    const __m128d scaled = _mm_mul_pd(_mm_andnot_pd(sign, v), million);  // exact
+    const __m128d below = _mm_cmplt_pd(scaled, two52);
+    const __m128d rounded_below = _mm_sub_pd(_mm_add_pd(scaled, two52), two52);
+    const __m128d rounded = _mm_or_pd(_mm_and_pd(below, rounded_below), _mm_andnot_pd(below, scaled));
+    *nan = _mm_cmpunord_pd(rounded, rounded);
+    return _mm_castpd_si128(_mm_or_pd(rounded, _mm_and_pd(sign, v)));
+  };
+  __m128d nan_xy, nan_z;
+  const __m128i key_xy = lanes(xy, &nan_xy);
+  const __m128i key_z = lanes(z, &nan_z);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&key->x), key_xy);
+  key->z = static_cast<uint64_t>(_mm_cvtsi128_si64(key_z));
+  return _mm_movemask_pd(_mm_or_pd(nan_xy, nan_z)) == 0;
+#else
   // All three are converted, without branches between them.
   bool const x = Coordinate(p.x, &key->x);
   bool const y = Coordinate(p.y, &key->y);
   bool const z = Coordinate(p.z, &key->z);
   return x && y && z;
+#endif
 }
 
 // The text key: the three coordinates' std::to_string, concatenated.

@@ -148,6 +148,24 @@ TEST(WeldKey, SignsTiesAndRangeEdges) {
   EXPECT_NE(a, b) << "neighbours beyond the 64-bit range print differently";
 }
 
+// A position's key is its three coordinates' keys, and it has one exactly
+// when all three do, wherever the samples fall among x, y and z.
+TEST(WeldKey, PositionKeyIsItsCoordinatesKeys) {
+  const std::vector<float> samples = Samples();
+  const size_t n = samples.size();
+  for (size_t i = 0; i < n; ++i) {
+    Vec3<float> const p{samples[i], samples[(i * 7 + 1) % n], samples[(i * 13 + 5) % n]};
+    WeldKey::Position key{};
+    uint64_t x = 0, y = 0, z = 0;
+    bool const has = WeldKey::Coordinate(p.x, &x) & WeldKey::Coordinate(p.y, &y) & WeldKey::Coordinate(p.z, &z);
+    ASSERT_EQ(WeldKey::OfPosition(p, &key), has) << p.x << " " << p.y << " " << p.z;
+    if (!has) continue;
+    ASSERT_EQ(key.x, x) << p.x;
+    ASSERT_EQ(key.y, y) << p.y;
+    ASSERT_EQ(key.z, z) << p.z;
+  }
+}
+
 TEST(WeldKey, TextKeyConcatenatesThreeCoordinates) {
   EXPECT_EQ(WeldKey::Text({1.0f, 0.0f, -0.5f}), "1.0000000.000000-0.500000");
 }
