@@ -26,8 +26,8 @@ using Ruby::Arg::Int;
 using Ruby::Arg::Text;
 using Ruby::Arg::UInt;
 
-// The manager's weld, looked up once at registration: the per-corner
-// methods are the hottest calls of the plug-in.
+// The manager's weld, looked up once at registration: the per-corner and
+// index methods are the hottest calls of the plug-in.
 StreamBuilder* builder = nullptr;
 
 VALUE SetGeometryStream(VALUE, VALUE id, VALUE name) {
@@ -78,23 +78,23 @@ VALUE AddUvw(VALUE, VALUE u, VALUE v, VALUE q) {
 }
 
 VALUE AddVertexIndex(VALUE, VALUE corner) {
-  SketchupManager::Stream().AddVertexIndex(UInt(corner));
+  builder->AddVertexIndex(UInt(corner));
   return Qtrue;
 }
 
 VALUE AddNormalIndex(VALUE, VALUE corner) {
-  SketchupManager::Stream().AddNormalIndex(UInt(corner));
+  builder->AddNormalIndex(UInt(corner));
   return Qtrue;
 }
 
 VALUE AddUvwIndex(VALUE, VALUE uvw) {
-  SketchupManager::Stream().AddUvwIndex(Int(uvw));
+  builder->AddUvwIndex(Int(uvw));
   return Qtrue;
 }
 
 VALUE AddFace(VALUE, VALUE face_id, VALUE material_id, VALUE first, VALUE end) {
   const Face face{Int(face_id), Int(material_id), Int(first), Int(end)};
-  SketchupManager::Stream().AddFace(face);
+  builder->AddFace(face);
   return Qtrue;
 }
 

@@ -11,11 +11,6 @@ namespace {
 // reserving gigabytes.
 constexpr size_t kMaxReserve = size_t{1} << 24;
 
-[[noreturn]] void ThrowIndex(char const* what, int64_t number, size_t count) {
-  throw std::out_of_range(std::string(what) + ": " + std::to_string(number) + " is not between 1 and " +
-                          std::to_string(count));
-}
-
 // Room for `extra` more entries, growing geometrically so that many small
 // bulk calls do not reallocate each time.
 template <typename T>
@@ -25,6 +20,11 @@ void Grow(std::vector<T>& v, size_t extra) {
 }
 
 }  // namespace
+
+void StreamBuilder::ThrowIndex(char const* what, int64_t number, size_t count) {
+  throw std::out_of_range(std::string(what) + ": " + std::to_string(number) + " is not between 1 and " +
+                          std::to_string(count));
+}
 
 void StreamBuilder::Reserve(size_t vertex_count, size_t index_count) {
   const size_t n = std::min(vertex_count, kMaxReserve);
@@ -236,13 +236,6 @@ void StreamBuilder::WeldNormal(Vec3<float> const& normal, int32_t surface) {
   }
 }
 
-void StreamBuilder::AddVertexIndex(uint32_t corner) {
-  Flush();
-  if (corner == 0 || corner > corner_keys_.size()) ThrowIndex("vertex index", corner, corner_keys_.size());
-  const int32_t id = corner_keys_[corner - 1];
-  record_.vertex_indices.push_back(keys_[static_cast<size_t>(id)].vertex);
-}
-
 void StreamBuilder::AddNormalIndex(uint32_t corner) {
   Flush();
   const size_t count = std::min(corner_keys_.size(), surface_ids_.size());
@@ -251,12 +244,6 @@ void StreamBuilder::AddNormalIndex(uint32_t corner) {
   // first normal, and nothing is filed under the missing key.
   int32_t const* normal = FindNormal(corner_keys_[corner - 1], surface_ids_[corner - 1]);
   record_.normal_indices.push_back(normal ? *normal : 0);
-}
-
-void StreamBuilder::AddUvwIndex(int32_t uvw) {
-  const size_t count = record_.uvws.size();
-  if (uvw < 1 || static_cast<size_t>(uvw) > count) ThrowIndex("uvw index", uvw, count);
-  record_.uvw_indices.push_back(uvw - 1);
 }
 
 void StreamBuilder::AddCorners(Vec3<float> const* positions, Vec3<float> const* normals, int32_t const* surfaces,

@@ -71,9 +71,19 @@ class StreamBuilder {
 
   // One-based corner numbers (and uvw numbers). A number of 0 or past the
   // calls made so far throws std::out_of_range and changes nothing.
-  void AddVertexIndex(uint32_t corner);
+  // The vertex and uvw forms are in line: one call per triangle corner.
+  void AddVertexIndex(uint32_t corner) {
+    Flush();
+    if (corner == 0 || corner > corner_keys_.size()) ThrowIndex("vertex index", corner, corner_keys_.size());
+    const int32_t id = corner_keys_[corner - 1];
+    record_.vertex_indices.push_back(keys_[static_cast<size_t>(id)].vertex);
+  }
   void AddNormalIndex(uint32_t corner);
-  void AddUvwIndex(int32_t uvw);
+  void AddUvwIndex(int32_t uvw) {
+    const size_t count = record_.uvws.size();
+    if (uvw < 1 || static_cast<size_t>(uvw) > count) ThrowIndex("uvw index", uvw, count);
+    record_.uvw_indices.push_back(uvw - 1);
+  }
 
   void AddFace(Face const& face) { record_.faces.push_back(face); }
 
@@ -151,6 +161,8 @@ class StreamBuilder {
     uint64_t hash;
     WeldKey::Position key;
   };
+  // std::out_of_range for an index call's number outside 1..count.
+  [[noreturn]] static void ThrowIndex(char const* what, int64_t number, size_t count);
   void Flush() {
     if (pending_count_ > 0) WeldPending();
   }

@@ -89,25 +89,35 @@ namespace Arg {
 
 // 32-bit signed integer: Float truncated; nil, String, objects -> TypeError;
 // outside 32 bits -> RangeError.
-inline int Int(VALUE v) {
-  if (RB_FIXNUM_P(v)) {
-    long l = FIX2LONG(v);
-    if (l >= INT32_MIN && l <= INT32_MAX) return static_cast<int>(l);
-  }
+// The interpreter's conversions, out of line: in line, the protected
+// call's setup was made before the test for a small Integer, on the path
+// of every index call.
+[[gnu::noinline, gnu::cold]] inline int SlowInt(VALUE v) {
   int result = 0;
   Protect([&] { result = NUM2INT(v); });
   return result;
 }
-
-// 32-bit unsigned integer (counts and one-based indices).
-inline unsigned int UInt(VALUE v) {
-  if (RB_FIXNUM_P(v)) {
-    long l = FIX2LONG(v);
-    if (l >= 0 && l <= static_cast<long>(UINT32_MAX)) return static_cast<unsigned int>(l);
-  }
+[[gnu::noinline, gnu::cold]] inline unsigned int SlowUInt(VALUE v) {
   unsigned int result = 0;
   Protect([&] { result = NUM2UINT(v); });
   return result;
+}
+
+inline int Int(VALUE v) {
+  if (__builtin_expect(RB_FIXNUM_P(v), 1)) {
+    long l = FIX2LONG(v);
+    if (__builtin_expect(l >= INT32_MIN && l <= INT32_MAX, 1)) return static_cast<int>(l);
+  }
+  return SlowInt(v);
+}
+
+// 32-bit unsigned integer (counts and one-based indices).
+inline unsigned int UInt(VALUE v) {
+  if (__builtin_expect(RB_FIXNUM_P(v), 1)) {
+    long l = FIX2LONG(v);
+    if (__builtin_expect(l >= 0 && l <= static_cast<long>(UINT32_MAX), 1)) return static_cast<unsigned int>(l);
+  }
+  return SlowUInt(v);
 }
 
 // An immediate Float's bits: the encoding keeps a double's bits rotated left
