@@ -313,9 +313,9 @@ void DestroyRecursive(ItemImpl* item) {
     if (u.pin->input != item) continue;
     u.pin->input = nullptr;
     u.pin->ownsInput = false;
-    if (!u.node->destroyed && AnyObservers())
-      QueueEvent(ApiChangeManager::ChangeEvent::CONNECTION_CHANGED, u.node, nullptr, kInvalidIndex,
-                 u.node->pinIndex(u.pin));
+    if (!u.node()->destroyed && AnyObservers())
+      QueueEvent(ApiChangeManager::ChangeEvent::CONNECTION_CHANGED, u.node(), nullptr, kInvalidIndex,
+                 u.node()->pinIndex(u.pin));
   }
 
   // Its own inputs: internal nodes die with it, linked ones lose a user.

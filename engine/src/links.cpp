@@ -168,8 +168,21 @@ void Pin::operator delete(void* block, [[maybe_unused]] size_t size) {
   ::operator delete(block);
 }
 
-void Pin::setOwnedLabel(std::string const& label) {
-  if (label == ownedName) {
+void Pin::setOwnedName(std::string_view name) {
+  if (name.size() <= kShortName) {
+    name.copy(name_, name.size());
+    name_[name.size()] = '\0';
+    nameSize_ = static_cast<uint8_t>(name.size());
+    if (texts_) texts_->longName.reset();
+  } else {
+    texts().longName = std::make_unique<std::string>(name);
+    nameSize_ = kLongName;
+  }
+  if (texts_) texts_->info.reset();
+}
+
+void Pin::setOwnedLabel(std::string_view label) {
+  if (label == ownedName()) {
     if (texts_) {
       texts_->hasLabel = false;
       texts_->label.clear();
@@ -177,30 +190,30 @@ void Pin::setOwnedLabel(std::string const& label) {
     }
     return;
   }
-  if (!texts_) texts_ = std::make_unique<Texts>();
-  texts_->hasLabel = true;
-  texts_->label = label;
-  texts_->info.reset();
+  Texts& t = texts();
+  t.hasLabel = true;
+  t.label.assign(label.data(), label.size());
+  t.info.reset();
 }
 
 ApiPinInfo const* Pin::fullInfo() const {
   if (!dynamic) return info;
-  if (!texts_) texts_ = std::make_unique<Texts>();
-  if (!texts_->info) {
+  Texts& t = texts();
+  if (!t.info) {
     auto full = std::make_unique<ApiPinInfo>(*info);
-    full->mName = ownedName.c_str();
-    full->mLabel = ownedLabel().c_str();
-    full->mDescription = ownedLabel().c_str();
-    texts_->info = std::move(full);
+    full->mName = ownedName().data();
+    full->mLabel = ownedLabel().data();
+    full->mDescription = ownedLabel().data();
+    t.info = std::move(full);
   }
-  return texts_->info.get();
+  return t.info.get();
 }
 
-Pin* AddDynamicPin(ItemImpl* node, PinType type, std::string const& pinName, std::string const& label) {
+Pin* AddDynamicPin(ItemImpl* node, PinType type, std::string_view pinName, std::string_view label) {
   auto pin = std::make_unique<Pin>();
-  pin->ownedName = pinName;
+  pin->setOwnedName(pinName);
   // A slot's pin is mostly named as its label: then there is nothing to keep.
-  if (&label != &pinName) pin->setOwnedLabel(label);
+  if (label.data() != pinName.data() || label.size() != pinName.size()) pin->setOwnedLabel(label);
   pin->info = SharedDynamicInfo(type);
   pin->dynamic = true;
   pin->owner = node;
@@ -245,7 +258,7 @@ void SetPinInput(Pin* pin, ItemImpl* input, bool ownsInput) {
   if (input) {
     pin->input = input;
     pin->ownsInput = ownsInput;
-    input->destinations.push_back(Destination{pin->owner, pin});
+    input->destinations.push_back(Destination{pin});
     if (ownsInput) {
       input->ownerPin = pin;
       input->ownerGraph = nullptr;
@@ -307,7 +320,7 @@ bool Reaches(ItemImpl* from, ItemImpl* to) {
     ItemImpl* m = down.back();
     down.pop_back();
     for (Destination const& d : m->destinations) {
-      ItemImpl* user = d.node;
+      ItemImpl* user = d.node();
       if (!user || user->downMark == mark) continue;
       if (user->upMark == mark) return true;
       user->downMark = mark;

@@ -400,7 +400,7 @@ void ApiNode::destinationNodes(ApiNodeArray& nodes, ApiArray<std::string>& pinNa
   ItemImpl* d = LiveNode(this);
   if (!d) return;
   for (detail::Destination const& dst : d->destinations) {
-    nodes.push_back(dst.node->node());
+    nodes.push_back(dst.node()->node());
     pinNames.push_back(dst.pin->name());
   }
 }
