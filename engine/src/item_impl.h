@@ -153,6 +153,40 @@ struct Destination {
   ItemImpl* node() const { return pin->owner; }
 };
 
+// A node's destinations, in link order. Most nodes have one user (a value
+// node its pin, a scatter its group, a map its scatter): that one is held
+// in the list itself; more go to the heap, growing by doubling.
+class DestinationList {
+ public:
+  DestinationList() = default;
+  DestinationList(DestinationList const&) = delete;
+  DestinationList& operator=(DestinationList const&) = delete;
+  // Takes the other's destinations; the other is left empty.
+  DestinationList(DestinationList&& other) noexcept;
+  ~DestinationList() { release(); }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Destination* begin() { return data_; }
+  Destination* end() { return data_ + size_; }
+  Destination const* begin() const { return data_; }
+  Destination const* end() const { return data_ + size_; }
+
+  void push_back(Destination d);
+  // Removes the destination at `at`, keeping the order of the others.
+  void erase(Destination* at);
+  // Drops the destinations and any heap storage.
+  void release();
+
+ private:
+  bool isInline() const { return data_ == &inline_; }
+
+  Destination* data_ = &inline_;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 1;
+  Destination inline_{nullptr};
+};
+
 // What only graphs have.
 struct GraphState {
   NodeGraphType graphType = GT_UNKNOWN;
@@ -200,7 +234,7 @@ struct ItemImpl {
   bool selected = false;
 
   std::vector<std::unique_ptr<Pin>> pins;
-  std::vector<Destination> destinations;  // in link order
+  DestinationList destinations;  // in link order
   // Marks of the cycle check (Reaches): this item was met going up from,
   // or down from, the check with this number.
   uint64_t upMark = 0, downMark = 0;

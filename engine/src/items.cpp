@@ -307,8 +307,7 @@ void DestroyRecursive(ItemImpl* item) {
   item->destroyed = true;  // first, so that nothing below reaches it again
 
   // Users of this node lose their link.
-  std::vector<Destination> users;
-  users.swap(item->destinations);
+  DestinationList users(std::move(item->destinations));
   for (Destination const& u : users) {
     if (u.pin->input != item) continue;
     u.pin->input = nullptr;
@@ -362,7 +361,7 @@ void DestroyRecursive(ItemImpl* item) {
   if (item->graphState) std::string().swap(item->graphState->exportText);
   for (auto& p : item->pins) p->owner = nullptr;
   std::vector<std::unique_ptr<Pin>>().swap(item->pins);
-  std::vector<Destination>().swap(item->destinations);
+  item->destinations.release();
   if (item->graphState) std::vector<ItemImpl*>().swap(item->graphState->owned);
   item->selected = false;
   e.liveItems.erase(item);

@@ -12,12 +12,54 @@
 namespace Vorlux {
 namespace detail {
 
+DestinationList::DestinationList(DestinationList&& other) noexcept {
+  if (other.isInline()) {
+    inline_ = other.inline_;
+    size_ = other.size_;
+  } else {
+    data_ = other.data_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.data_ = &other.inline_;
+    other.capacity_ = 1;
+  }
+  other.size_ = 0;
+}
+
+void DestinationList::push_back(Destination d) {
+  if (size_ == capacity_) {
+    const uint32_t grown = capacity_ * 2;
+    auto* more = static_cast<Destination*>(::operator new(grown * sizeof(Destination)));
+    std::copy(data_, data_ + size_, more);
+    if (!isInline()) ::operator delete(data_);
+    data_ = more;
+    capacity_ = grown;
+  }
+  data_[size_++] = d;
+}
+
+void DestinationList::erase(Destination* at) {
+  std::copy(at + 1, data_ + size_, at);
+  --size_;
+}
+
+void DestinationList::release() {
+  if (!isInline()) ::operator delete(data_);
+  data_ = &inline_;
+  size_ = 0;
+  capacity_ = 1;
+}
+
 void RemoveDestination(ItemImpl* source, Pin const* pin) {
   // A pin uses a source once; search from the back, where the newest uses
   // are (graphs are cleared newest first).
-  auto& ds = source->destinations;
-  auto it = std::find_if(ds.rbegin(), ds.rend(), [&](Destination const& d) { return d.pin == pin; });
-  if (it != ds.rend()) ds.erase(std::next(it).base());
+  DestinationList& ds = source->destinations;
+  for (Destination* at = ds.end(); at != ds.begin();) {
+    if ((--at)->pin == pin) {
+      ds.erase(at);
+      return;
+    }
+  }
 }
 
 using Event = ApiChangeManager::ChangeEvent;

@@ -1344,7 +1344,7 @@ struct WiredRecord {
   MeshMaterialMap* record;
   int key;  // its material id
 };
-std::vector<WiredRecord> wired_records;           // kept between runs: one thread
+std::vector<WiredRecord> wired_records;            // kept between runs: one thread
 std::vector<Definition const*> wired_definitions;  // those with geometry
 std::vector<size_t> wired_ends;                    // per wired definition
 
@@ -1598,7 +1598,7 @@ bool SketchupManager::ApplyGeometryLocal() {
         for (size_t line = 0; line < sizeof(MeshMaterialMap); line += 64) __builtin_prefetch(bytes + line);
       }
       MeshMaterialMap* record = wired_records[next].record;
-      const int key = wired_records[next].key;
+      int const key = wired_records[next].key;
       if (record->PlacementCount() != 0) record->SetMaterial(MaterialNode(key));
       ApiNode* scatter = WriteRecord(*record, definition, owner_digest);
       record->key = key;
