@@ -172,13 +172,19 @@ bool SlotPinsMatch(ItemImpl const* node, size_t fixed, std::vector<std::string> 
 }
 
 // Whether a handful of names has no repeats (then they are SlotNames'
-// list as they are).
+// list as they are). Each name gets a key of its length and last letter
+// (a mesh's slot names mostly differ there): only names of one key are
+// compared whole.
 bool FewAndDistinct(std::vector<std::string> const& names) {
   constexpr size_t kFew = 16;
   if (names.size() > kFew) return false;
-  for (size_t i = 1; i < names.size(); ++i)
+  uint32_t keys[kFew];
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string const& name = names[i];
+    keys[i] = static_cast<uint32_t>(name.size()) << 8 | (name.empty() ? 0u : static_cast<unsigned char>(name.back()));
     for (size_t j = 0; j < i; ++j)
-      if (SameName(names[i], names[j])) return false;
+      if (keys[j] == keys[i] && name == names[j]) return false;
+  }
   return true;
 }
 
