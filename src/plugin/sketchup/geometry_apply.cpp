@@ -1572,7 +1572,6 @@ bool SketchupManager::ApplyGeometryLocal() {
   owner_digests.resize(wired_definitions.size());
   MeshMaterialMap::OwnerDigests(wired_definitions.data(), wired_definitions.size(), owner_digests.data());
   size_t owner = 0;
-  size_t next = 0;  // in wired_records
   for (auto& entry : Definitions()) {
     Definition* definition = entry.second.get();
     if (!definition) {
@@ -1581,8 +1580,12 @@ bool SketchupManager::ApplyGeometryLocal() {
     }
     wiring.owners.push_back({definition, definition->GetMesh(), definition->proxy.get(),
                              definition->material_slots.size(), definition->slots_version});
-    if (!definition->HasGeometry()) continue;
+    // The definitions with geometry are those the count listed (nothing in
+    // between changes a definition); the check keeps the lists in step.
+    if (!definition->HasGeometry() || owner >= wired_definitions.size() || wired_definitions[owner] != definition)
+      continue;
     const uint64_t owner_digest = owner_digests[owner];
+    size_t next = owner == 0 ? 0 : wired_ends[owner - 1];  // in wired_records
     const size_t end = wired_ends[owner++];
     for (auto const& slot : definition->material_slots) {
       SuMaterial const* material = slot.first.get();
