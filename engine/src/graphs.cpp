@@ -75,7 +75,7 @@ struct TreeCopier {
     n->attrs = src->attrs;
     for (auto const& p : src->pins) {
       if (p->dynamic)
-        AddDynamicPin(n, p->info->mType, p->ownedName, p->ownedLabel());
+        AddDynamicPin(n, p->info->mType, p->ownedName(), p->ownedLabel());
       else {
         auto pin = std::make_unique<Pin>();
         pin->info = p->info;
@@ -319,7 +319,7 @@ void ApiNodeGraph::unfold(bool recursive) {
   for (ItemImpl* o : d->graphState->owned) {
     if (!o->isNode()) continue;
     bool used = false;
-    for (detail::Destination const& u : o->destinations) used |= u.node->ownerGraph == d;
+    for (detail::Destination const& u : o->destinations) used |= u.node()->ownerGraph == d;
     if (used) continue;
     if (first) {
       left = o->position.x;

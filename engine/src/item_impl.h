@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -94,22 +95,28 @@ class AttrList {
 //
 // Pins come by the thousand (a material map's slots, a group's inputs) and
 // are small: they are made from a pool of fixed-size blocks (links.cpp)
-// rather than one heap allocation each, and a dynamic pin keeps a label of
-// its own only when it differs from its name (a slot's pin mostly is its
-// slot's name).
+// rather than one heap allocation each, a dynamic pin keeps a short name
+// (a slot's, a group input's) in the pin itself, and a label of its own
+// only when it differs from its name (a slot's pin mostly is its slot's
+// name).
 struct Pin {
   ApiPinInfo const* info = nullptr;  // table info, or the shared one of dynamic pins
   ItemImpl* owner = nullptr;         // the node this pin belongs to
   ItemImpl* input = nullptr;         // linked free node or pin-owned node
   bool dynamic = false;
   bool ownsInput = false;  // input is the pin's internal node
-  std::string ownedName;   // dynamic pins
 
-  char const* name() const { return dynamic ? ownedName.c_str() : info->mName; }
-  char const* label() const { return dynamic ? ownedLabel().c_str() : info->mLabel; }
-  // A dynamic pin's label.
-  std::string const& ownedLabel() const { return texts_ && texts_->hasLabel ? texts_->label : ownedName; }
-  void setOwnedLabel(std::string const& label);
+  char const* name() const { return dynamic ? ownedName().data() : info->mName; }
+  char const* label() const { return dynamic ? ownedLabel().data() : info->mLabel; }
+  // A dynamic pin's name and label (both end in a null character).
+  std::string_view ownedName() const {
+    return nameSize_ == kLongName ? std::string_view(*texts_->longName) : std::string_view(name_, nameSize_);
+  }
+  std::string_view ownedLabel() const {
+    return texts_ && texts_->hasLabel ? std::string_view(texts_->label) : ownedName();
+  }
+  void setOwnedName(std::string_view name);
+  void setOwnedLabel(std::string_view label);
   // The description with this pin's texts; valid while the pin exists.
   ApiPinInfo const* fullInfo() const;
 
@@ -117,21 +124,67 @@ struct Pin {
   static void operator delete(void* block, size_t size);
 
  private:
-  // What few pins have: a label other than their name, and their full
-  // description once a caller asked for it. Null for most pins.
+  // Names up to this long live in the pin.
+  static constexpr size_t kShortName = 12;
+  static constexpr uint8_t kLongName = 0xff;  // nameSize_: the name is in texts_
+
+  // What few pins have: a long name, a label other than their name, and
+  // their full description once a caller asked for it. Null for most pins.
   struct Texts {
     bool hasLabel = false;  // else the label is the name
     std::string label;
+    std::unique_ptr<std::string> longName;  // when nameSize_ is kLongName
     std::unique_ptr<ApiPinInfo> info;
   };
+  Texts& texts() const {
+    if (!texts_) texts_ = std::make_unique<Texts>();
+    return *texts_;
+  }
+
+  uint8_t nameSize_ = 0;
+  char name_[kShortName + 1] = {};
   mutable std::unique_ptr<Texts> texts_;
 };
 
-// A link (or internal ownership) recorded at the source: which node's pin
-// uses this node.
+// A link (or internal ownership) recorded at the source: which pin uses
+// this node (the user is the pin's owner).
 struct Destination {
-  ItemImpl* node;
   Pin* pin;
+  ItemImpl* node() const { return pin->owner; }
+};
+
+// A node's destinations, in link order. Most nodes have one user (a value
+// node its pin, a scatter its group, a map its scatter): that one is held
+// in the list itself; more go to the heap, growing by doubling.
+class DestinationList {
+ public:
+  DestinationList() = default;
+  DestinationList(DestinationList const&) = delete;
+  DestinationList& operator=(DestinationList const&) = delete;
+  // Takes the other's destinations; the other is left empty.
+  DestinationList(DestinationList&& other) noexcept;
+  ~DestinationList() { release(); }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Destination* begin() { return data_; }
+  Destination* end() { return data_ + size_; }
+  Destination const* begin() const { return data_; }
+  Destination const* end() const { return data_ + size_; }
+
+  void push_back(Destination d);
+  // Removes the destination at `at`, keeping the order of the others.
+  void erase(Destination* at);
+  // Drops the destinations and any heap storage.
+  void release();
+
+ private:
+  bool isInline() const { return data_ == &inline_; }
+
+  Destination* data_ = &inline_;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 1;
+  Destination inline_{nullptr};
 };
 
 // What only graphs have.
@@ -181,7 +234,7 @@ struct ItemImpl {
   bool selected = false;
 
   std::vector<std::unique_ptr<Pin>> pins;
-  std::vector<Destination> destinations;  // in link order
+  DestinationList destinations;  // in link order
   // Marks of the cycle check (Reaches): this item was met going up from,
   // or down from, the check with this number.
   uint64_t upMark = 0, downMark = 0;
@@ -311,7 +364,7 @@ void RemoveDestination(ItemImpl* source, Pin const* pin);
 void DetachPinInput(Pin* pin);
 // Adds a pin to a node from a table row, or a dynamic pin of a type.
 Pin* AddPin(ItemImpl* node, ApiPinInfo const* tableInfo);
-Pin* AddDynamicPin(ItemImpl* node, PinType type, std::string const& name, std::string const& label);
+Pin* AddDynamicPin(ItemImpl* node, PinType type, std::string_view name, std::string_view label);
 // Removes the pin at `index` (its input unlinked / destroyed).
 void RemovePinAt(ItemImpl* node, uint32_t index);
 // Makes the pin's value node (for value pins), with the pin's default.

@@ -307,15 +307,14 @@ void DestroyRecursive(ItemImpl* item) {
   item->destroyed = true;  // first, so that nothing below reaches it again
 
   // Users of this node lose their link.
-  std::vector<Destination> users;
-  users.swap(item->destinations);
+  DestinationList users(std::move(item->destinations));
   for (Destination const& u : users) {
     if (u.pin->input != item) continue;
     u.pin->input = nullptr;
     u.pin->ownsInput = false;
-    if (!u.node->destroyed && AnyObservers())
-      QueueEvent(ApiChangeManager::ChangeEvent::CONNECTION_CHANGED, u.node, nullptr, kInvalidIndex,
-                 u.node->pinIndex(u.pin));
+    if (!u.node()->destroyed && AnyObservers())
+      QueueEvent(ApiChangeManager::ChangeEvent::CONNECTION_CHANGED, u.node(), nullptr, kInvalidIndex,
+                 u.node()->pinIndex(u.pin));
   }
 
   // Its own inputs: internal nodes die with it, linked ones lose a user.
@@ -362,7 +361,7 @@ void DestroyRecursive(ItemImpl* item) {
   if (item->graphState) std::string().swap(item->graphState->exportText);
   for (auto& p : item->pins) p->owner = nullptr;
   std::vector<std::unique_ptr<Pin>>().swap(item->pins);
-  std::vector<Destination>().swap(item->destinations);
+  item->destinations.release();
   if (item->graphState) std::vector<ItemImpl*>().swap(item->graphState->owned);
   item->selected = false;
   e.liveItems.erase(item);

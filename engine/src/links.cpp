@@ -12,12 +12,54 @@
 namespace Vorlux {
 namespace detail {
 
+DestinationList::DestinationList(DestinationList&& other) noexcept {
+  if (other.isInline()) {
+    inline_ = other.inline_;
+    size_ = other.size_;
+  } else {
+    data_ = other.data_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.data_ = &other.inline_;
+    other.capacity_ = 1;
+  }
+  other.size_ = 0;
+}
+
+void DestinationList::push_back(Destination d) {
+  if (size_ == capacity_) {
+    const uint32_t grown = capacity_ * 2;
+    auto* more = static_cast<Destination*>(::operator new(grown * sizeof(Destination)));
+    std::copy(data_, data_ + size_, more);
+    if (!isInline()) ::operator delete(data_);
+    data_ = more;
+    capacity_ = grown;
+  }
+  data_[size_++] = d;
+}
+
+void DestinationList::erase(Destination* at) {
+  std::copy(at + 1, data_ + size_, at);
+  --size_;
+}
+
+void DestinationList::release() {
+  if (!isInline()) ::operator delete(data_);
+  data_ = &inline_;
+  size_ = 0;
+  capacity_ = 1;
+}
+
 void RemoveDestination(ItemImpl* source, Pin const* pin) {
   // A pin uses a source once; search from the back, where the newest uses
   // are (graphs are cleared newest first).
-  auto& ds = source->destinations;
-  auto it = std::find_if(ds.rbegin(), ds.rend(), [&](Destination const& d) { return d.pin == pin; });
-  if (it != ds.rend()) ds.erase(std::next(it).base());
+  DestinationList& ds = source->destinations;
+  for (Destination* at = ds.end(); at != ds.begin();) {
+    if ((--at)->pin == pin) {
+      ds.erase(at);
+      return;
+    }
+  }
 }
 
 using Event = ApiChangeManager::ChangeEvent;
@@ -168,8 +210,21 @@ void Pin::operator delete(void* block, [[maybe_unused]] size_t size) {
   ::operator delete(block);
 }
 
-void Pin::setOwnedLabel(std::string const& label) {
-  if (label == ownedName) {
+void Pin::setOwnedName(std::string_view name) {
+  if (name.size() <= kShortName) {
+    name.copy(name_, name.size());
+    name_[name.size()] = '\0';
+    nameSize_ = static_cast<uint8_t>(name.size());
+    if (texts_) texts_->longName.reset();
+  } else {
+    texts().longName = std::make_unique<std::string>(name);
+    nameSize_ = kLongName;
+  }
+  if (texts_) texts_->info.reset();
+}
+
+void Pin::setOwnedLabel(std::string_view label) {
+  if (label == ownedName()) {
     if (texts_) {
       texts_->hasLabel = false;
       texts_->label.clear();
@@ -177,30 +232,30 @@ void Pin::setOwnedLabel(std::string const& label) {
     }
     return;
   }
-  if (!texts_) texts_ = std::make_unique<Texts>();
-  texts_->hasLabel = true;
-  texts_->label = label;
-  texts_->info.reset();
+  Texts& t = texts();
+  t.hasLabel = true;
+  t.label.assign(label.data(), label.size());
+  t.info.reset();
 }
 
 ApiPinInfo const* Pin::fullInfo() const {
   if (!dynamic) return info;
-  if (!texts_) texts_ = std::make_unique<Texts>();
-  if (!texts_->info) {
+  Texts& t = texts();
+  if (!t.info) {
     auto full = std::make_unique<ApiPinInfo>(*info);
-    full->mName = ownedName.c_str();
-    full->mLabel = ownedLabel().c_str();
-    full->mDescription = ownedLabel().c_str();
-    texts_->info = std::move(full);
+    full->mName = ownedName().data();
+    full->mLabel = ownedLabel().data();
+    full->mDescription = ownedLabel().data();
+    t.info = std::move(full);
   }
-  return texts_->info.get();
+  return t.info.get();
 }
 
-Pin* AddDynamicPin(ItemImpl* node, PinType type, std::string const& pinName, std::string const& label) {
+Pin* AddDynamicPin(ItemImpl* node, PinType type, std::string_view pinName, std::string_view label) {
   auto pin = std::make_unique<Pin>();
-  pin->ownedName = pinName;
+  pin->setOwnedName(pinName);
   // A slot's pin is mostly named as its label: then there is nothing to keep.
-  if (&label != &pinName) pin->setOwnedLabel(label);
+  if (label.data() != pinName.data() || label.size() != pinName.size()) pin->setOwnedLabel(label);
   pin->info = SharedDynamicInfo(type);
   pin->dynamic = true;
   pin->owner = node;
@@ -245,7 +300,7 @@ void SetPinInput(Pin* pin, ItemImpl* input, bool ownsInput) {
   if (input) {
     pin->input = input;
     pin->ownsInput = ownsInput;
-    input->destinations.push_back(Destination{pin->owner, pin});
+    input->destinations.push_back(Destination{pin});
     if (ownsInput) {
       input->ownerPin = pin;
       input->ownerGraph = nullptr;
@@ -307,7 +362,7 @@ bool Reaches(ItemImpl* from, ItemImpl* to) {
     ItemImpl* m = down.back();
     down.pop_back();
     for (Destination const& d : m->destinations) {
-      ItemImpl* user = d.node;
+      ItemImpl* user = d.node();
       if (!user || user->downMark == mark) continue;
       if (user->upMark == mark) return true;
       user->downMark = mark;

@@ -107,7 +107,7 @@ void SlotNames(ItemImpl const* node, ItemImpl const* geometry, SlotNameList& nam
 // Whether two names are the same. Slot names of one mesh mostly differ in
 // their last letters ("mat_1", "mat_2"): those are compared before the
 // whole.
-bool SameName(std::string const& a, std::string const& b) {
+bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && (a.empty() || a.back() == b.back()) && a == b;
 }
 
@@ -167,18 +167,24 @@ std::vector<std::string> const* MeshSlots(ItemImpl const* node, ItemImpl const* 
 bool SlotPinsMatch(ItemImpl const* node, size_t fixed, std::vector<std::string> const& slots) {
   if (node->pins.size() != fixed + slots.size()) return false;
   for (size_t i = 0; i < slots.size(); ++i)
-    if (!SameName(node->pins[fixed + i]->ownedName, slots[i]) || !PlainSlotName(node, fixed, slots[i])) return false;
+    if (!SameName(node->pins[fixed + i]->ownedName(), slots[i]) || !PlainSlotName(node, fixed, slots[i])) return false;
   return true;
 }
 
 // Whether a handful of names has no repeats (then they are SlotNames'
-// list as they are).
+// list as they are). Each name gets a key of its length and last letter
+// (a mesh's slot names mostly differ there): only names of one key are
+// compared whole.
 bool FewAndDistinct(std::vector<std::string> const& names) {
   constexpr size_t kFew = 16;
   if (names.size() > kFew) return false;
-  for (size_t i = 1; i < names.size(); ++i)
+  uint32_t keys[kFew];
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string const& name = names[i];
+    keys[i] = static_cast<uint32_t>(name.size()) << 8 | (name.empty() ? 0u : static_cast<unsigned char>(name.back()));
     for (size_t j = 0; j < i; ++j)
-      if (SameName(names[i], names[j])) return false;
+      if (keys[j] == keys[i] && name == names[j]) return false;
+  }
   return true;
 }
 
@@ -201,14 +207,14 @@ void UpdateMaterialSlots(ItemImpl* node) {
   std::vector<std::string> const& names = RenameSlots(node, fixed, slots, renamed) ? renamed : slots;
 
   bool same = node->pins.size() == fixed + names.size();
-  for (size_t i = 0; same && i < names.size(); ++i) same = SameName(node->pins[fixed + i]->ownedName, names[i]);
+  for (size_t i = 0; same && i < names.size(); ++i) same = SameName(node->pins[fixed + i]->ownedName(), names[i]);
   if (same) return;
 
   std::map<std::string, std::unique_ptr<Pin>> old;
   while (node->pins.size() > fixed) {
     std::unique_ptr<Pin> p = std::move(node->pins.back());
     node->pins.pop_back();
-    old[p->ownedName] = std::move(p);
+    old[std::string(p->ownedName())] = std::move(p);
   }
   node->pins.reserve(fixed + names.size());
   for (size_t i = 0; i < names.size(); ++i) {

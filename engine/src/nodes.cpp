@@ -41,7 +41,7 @@ bool Connect(ItemImpl* d, Pin* pin, ApiNode* sourceNode, bool evaluate) {
   if (!s || s->ownerPin || s == d) return false;  // only free nodes can be linked
   // Links stay inside one root graph (two free nodes of one graph are).
   if ((!s->ownerGraph || s->ownerGraph != d->ownerGraph) && s->root() != d->root()) return false;
-  if (detail::Reaches(s, d)) return false;        // never a cycle
+  if (detail::Reaches(s, d)) return false;  // never a cycle
   detail::SetPinInput(pin, s, false);
   if (evaluate) detail::Evaluate(d);
   return true;
@@ -400,7 +400,7 @@ void ApiNode::destinationNodes(ApiNodeArray& nodes, ApiArray<std::string>& pinNa
   ItemImpl* d = LiveNode(this);
   if (!d) return;
   for (detail::Destination const& dst : d->destinations) {
-    nodes.push_back(dst.node->node());
+    nodes.push_back(dst.node()->node());
     pinNames.push_back(dst.pin->name());
   }
 }

@@ -1335,11 +1335,26 @@ void CollectGarbage() {
   cache.registry_generation = SketchupManager::RegistryGeneration();
 }
 
+// What the full wiring walks, gathered by CountDefinitionMapsAndClear in
+// wiring order (definitions in id order, records in material id order):
+// the records of the definitions that have geometry in one flat list, so
+// that the wiring reads no map node twice and loads records ahead, and
+// those definitions with where their records end in it.
+struct WiredRecord {
+  MeshMaterialMap* record;
+  int key;  // its material id
+};
+std::vector<WiredRecord> wired_records;            // kept between runs: one thread
+std::vector<Definition const*> wired_definitions;  // those with geometry
+std::vector<size_t> wired_ends;                    // per wired definition
+
 // The number of records of the definitions that have geometry; on the way,
 // every record's `matrices` is emptied (ClearDefinitionsMatrices): the walk
-// keeps its placements in `placed`.
+// keeps its placements in `placed`. Fills the lists above.
 unsigned CountDefinitionMapsAndClear() {
-  unsigned count = 0;
+  wired_records.clear();
+  wired_definitions.clear();
+  wired_ends.clear();
   for (auto const& entry : SketchupManager::Definitions()) {
     Definition* definition = entry.second.get();
     if (!definition) continue;
@@ -1347,10 +1362,13 @@ unsigned CountDefinitionMapsAndClear() {
     for (auto const& record : definition->material_maps) {
       if (!record.second) continue;
       record.second->ClearMatrices();
-      if (counted) ++count;
+      if (counted) wired_records.push_back({record.second.get(), record.first});
     }
+    if (!counted) continue;
+    wired_definitions.push_back(definition);
+    wired_ends.push_back(wired_records.size());
   }
-  return count;
+  return static_cast<unsigned>(wired_records.size());
 }
 
 // Connects group input `pin` unless it already is.
@@ -1550,13 +1568,9 @@ bool SketchupManager::ApplyGeometryLocal() {
   wiring.owners.reserve(Definitions().size());
   // The owners' digests first, all in one pass (their slot lists are
   // mostly not in cache: the pass overlaps their loads).
-  static std::vector<Definition const*> digest_owners;  // kept between runs: one thread
-  static std::vector<uint64_t> owner_digests;
-  digest_owners.clear();
-  for (auto const& entry : Definitions())
-    if (entry.second && entry.second->HasGeometry()) digest_owners.push_back(entry.second.get());
-  owner_digests.resize(digest_owners.size());
-  MeshMaterialMap::OwnerDigests(digest_owners.data(), digest_owners.size(), owner_digests.data());
+  static std::vector<uint64_t> owner_digests;  // kept between runs: one thread
+  owner_digests.resize(wired_definitions.size());
+  MeshMaterialMap::OwnerDigests(wired_definitions.data(), wired_definitions.size(), owner_digests.data());
   size_t owner = 0;
   for (auto& entry : Definitions()) {
     Definition* definition = entry.second.get();
@@ -1566,8 +1580,13 @@ bool SketchupManager::ApplyGeometryLocal() {
     }
     wiring.owners.push_back({definition, definition->GetMesh(), definition->proxy.get(),
                              definition->material_slots.size(), definition->slots_version});
-    if (!definition->HasGeometry()) continue;
-    const uint64_t owner_digest = owner_digests[owner++];
+    // The definitions with geometry are those the count listed (nothing in
+    // between changes a definition); the check keeps the lists in step.
+    if (!definition->HasGeometry() || owner >= wired_definitions.size() || wired_definitions[owner] != definition)
+      continue;
+    const uint64_t owner_digest = owner_digests[owner];
+    size_t next = owner == 0 ? 0 : wired_ends[owner - 1];  // in wired_records
+    const size_t end = wired_ends[owner++];
     for (auto const& slot : definition->material_slots) {
       SuMaterial const* material = slot.first.get();
       if (!material) continue;
@@ -1575,12 +1594,17 @@ bool SketchupManager::ApplyGeometryLocal() {
       if (std::find_if(known.begin(), known.end(), [&](auto const& e) { return e.first == material; }) == known.end())
         known.emplace_back(material, material->GetNode());
     }
-    for (auto& entry : definition->material_maps) {
-      MeshMaterialMap* record = entry.second.get();
-      if (!record) continue;
-      if (record->PlacementCount() != 0) record->SetMaterial(MaterialNode(entry.first));
+    for (; next < end; ++next) {
+      // The records are scattered in memory: each is loaded a few ahead.
+      if (next + 4 < wired_records.size()) {
+        char const* bytes = reinterpret_cast<char const*>(wired_records[next + 4].record);
+        for (size_t line = 0; line < sizeof(MeshMaterialMap); line += 64) __builtin_prefetch(bytes + line);
+      }
+      MeshMaterialMap* record = wired_records[next].record;
+      int const key = wired_records[next].key;
+      if (record->PlacementCount() != 0) record->SetMaterial(MaterialNode(key));
       ApiNode* scatter = WriteRecord(*record, definition, owner_digest);
-      record->key = entry.first;
+      record->key = key;
       record->owner_digest = owner_digest;
       record->group_pin = scatter ? pin : 0;
       if (!scatter) continue;

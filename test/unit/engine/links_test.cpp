@@ -102,6 +102,43 @@ TEST_F(EngineTest, DestinationNodesListEveryLinkWithItsPinName) {
   EXPECT_EQ(map->connectedNodeIx(2), replacement);
 }
 
+// A node's users stay in link order as they grow from one to many and
+// shrink back, whichever is unlinked or destroyed; the node's destruction
+// empties every pin that used it.
+TEST_F(EngineTest, DestinationsKeepLinkOrderAsTheyGrowAndShrink) {
+  ApiNode* material = make(17);
+  std::vector<ApiNode*> links;
+  auto users = [&] {
+    ApiNodeArray nodes;
+    material->destinationNodes(nodes);
+    return std::vector<ApiNode*>(nodes.begin(), nodes.end());
+  };
+  for (int i = 0; i < 6; ++i) {
+    links.push_back(make(30007));
+    ASSERT_TRUE(links.back()->connectTo(82, material, true, false));
+    EXPECT_EQ(users(), links) << i + 1 << " users";
+  }
+  struct Step {
+    size_t index;  // in `links`
+    bool destroy;  // else unlinked
+  };
+  for (Step const step : {Step{2, false}, Step{0, true}, Step{2, false}, Step{1, true}, Step{0, false}}) {
+    ApiNode* gone = links[step.index];
+    if (step.destroy)
+      gone->destroy();
+    else
+      ASSERT_TRUE(gone->connectTo(82, nullptr, true, false));
+    links.erase(links.begin() + static_cast<std::ptrdiff_t>(step.index));
+    EXPECT_EQ(users(), links) << "after " << (step.destroy ? "destroying" : "unlinking") << " user " << step.index;
+  }
+  ASSERT_EQ(links.size(), 1u);
+  links.push_back(make(30007));
+  ASSERT_TRUE(links.back()->connectTo(82, material, true, false));
+  EXPECT_EQ(users(), links);
+  material->destroy();
+  for (ApiNode* link : links) EXPECT_EQ(link->connectedNode(82), nullptr);
+}
+
 TEST_F(EngineTest, ConfigureEmptyPinsLeavesGeometryEmpty) {
   ApiNode* rt = ApiNode::create(56, root(), false);
   EXPECT_EQ(rt->connectedNode(19), nullptr);
@@ -183,6 +220,69 @@ TEST_F(EngineTest, SlotPinNamesStayUniqueAndFindable) {
     }
     EXPECT_EQ(map->pinIx("geometry"), 0u);
   }
+}
+
+// Slot inputs keep names of every length (short ones are held in the pin,
+// longer ones beside it), with their labels, through renames, slot changes
+// that keep some inputs by name, and copies of the map.
+TEST_F(EngineTest, SlotPinNamesOfEveryLengthKeepNameAndLabel) {
+  std::string const twelve = "abcdefghijkl", thirteen = "abcdefghijklm";
+  std::string const longName = "a slot name well past any short one";
+  struct Case {
+    std::vector<std::string> slots;
+    std::vector<std::string> pins;  // names of the slot inputs, index 1 on
+  };
+  Case const cases[] = {
+      {{twelve, thirteen, longName}, {twelve, thirteen, longName}},
+      {{longName, "geometry", "type"}, {longName, "geometry 2", "type 2"}},
+      {{"geometry", "geometry 2" + std::string(20, 'x')}, {"geometry 2", "geometry 2" + std::string(20, 'x')}},
+      {{"", "abcdefghij"}, {" 2", "abcdefghij"}},  // the renamed name passes the short length
+  };
+  for (Case const& c : cases) {
+    ApiNode* mesh = make(1);
+    ASSERT_TRUE(mesh->setArray(63, std::vector<std::string>(c.slots), true));
+    ApiNode* map = make(2);
+    ASSERT_TRUE(map->connectTo(59, mesh, true, false));
+    ApiNode* scatter = make(5);
+    ApiNode* copy = scatter->copyFrom(59, map, true);
+    ASSERT_NE(copy, nullptr);
+    for (ApiNode* node : {map, copy}) {
+      ASSERT_EQ(node->pinCount(), 1 + c.pins.size()) << c.slots[0];
+      for (uint32_t i = 0; i < c.pins.size(); ++i) {
+        EXPECT_EQ(node->pinNameIx(i + 1), c.pins[i]);
+        EXPECT_EQ(node->pinLabelIx(i + 1), c.slots[i]);
+        EXPECT_EQ(node->pinIx(c.pins[i].c_str()), i + 1) << c.pins[i];
+        ApiPinInfo const* info = node->pinInfoIx(i + 1);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(std::string(info->mName), c.pins[i]);
+        EXPECT_EQ(std::string(info->mLabel), c.slots[i]);
+      }
+    }
+  }
+
+  // Inputs whose long or short name survives a change of slots keep their
+  // link; the names of the others follow.
+  ApiNode* mesh = make(1);
+  ASSERT_TRUE(mesh->setArray(63, std::vector<std::string>{longName, "mat_1"}, true));
+  ApiNode* map = make(2);
+  ASSERT_TRUE(map->connectTo(59, mesh, true, false));
+  ApiNode* wood = make(17);
+  ApiNode* stone = make(17);
+  ASSERT_TRUE(map->connectToIx(1, wood, true, false));
+  ASSERT_TRUE(map->connectToIx(2, stone, true, false));
+  std::vector<std::vector<std::string>> const steps = {
+      {"mat_1", longName}, {thirteen, "mat_1", longName}, {"mat_1"}, {twelve, "mat_1", thirteen}, {longName, "mat_1"}};
+  for (auto const& slots : steps) {
+    ASSERT_TRUE(mesh->setArray(63, std::vector<std::string>(slots), true));
+    map->evaluate();
+    ASSERT_EQ(map->pinCount(), 1 + slots.size());
+    for (uint32_t i = 0; i < slots.size(); ++i) {
+      EXPECT_EQ(map->pinNameIx(i + 1), slots[i]);
+      EXPECT_EQ(map->pinLabelIx(i + 1), slots[i]);
+    }
+  }
+  EXPECT_EQ(map->connectedNodeIx(1), nullptr) << "the long-named input went away once";
+  EXPECT_EQ(map->connectedNodeIx(2), stone) << "\"mat_1\" stayed all along";
 }
 
 namespace {
