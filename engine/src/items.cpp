@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "block_pool.h"
 #include "engine_state.h"
 #include "item_impl.h"
 #include "scene_io.h"
@@ -24,60 +25,11 @@ namespace detail {
 // the tombstone.
 namespace {
 
-// Node handles come from a pool of blocks that start on a cache line, so
-// that the handle's pointer and the state an attribute write reads share
-// one line (item_impl.h), and that a node costs no allocator header. The
-// chunks live as long as the process (items outlive static teardown); a
-// chunk's pages are touched only as its blocks are first handed out.
-// Sanitizer builds use the heap, so that a handle used after it was freed
-// is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define VORLUX_NODE_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORLUX_NODE_POOL 0
-#endif
-#endif
-#ifndef VORLUX_NODE_POOL
-#define VORLUX_NODE_POOL 1
-#endif
-
+// Node handles come from a pool of blocks that start on a cache line
+// (block_pool.h), so that the handle's pointer and the state an attribute
+// write reads share one line (item_impl.h), and that a node costs no
+// allocator header.
 constexpr size_t kLine = 64;
-
-#if VORLUX_NODE_POOL
-template <size_t kSize>
-class LinePool {
- public:
-  void* take() {
-    if (free_) {
-      Block* block = free_;
-      free_ = block->next;
-      return block;
-    }
-    if (left_ == 0) {
-      next_ = static_cast<Block*>(::operator new(kChunk * sizeof(Block), std::align_val_t(kLine)));
-      left_ = kChunk;
-    }
-    --left_;
-    return next_++;
-  }
-  void give(void* at) {
-    Block* block = static_cast<Block*>(at);
-    block->next = free_;
-    free_ = block;
-  }
-
- private:
-  union alignas(kLine) Block {
-    Block* next;
-    unsigned char bytes[kSize];
-  };
-  static constexpr size_t kChunk = 256;
-  Block* free_ = nullptr;
-  Block* next_ = nullptr;
-  size_t left_ = 0;
-};
-#endif
 
 struct alignas(kLine) NodeHandle final : ApiNode {
   ItemImpl impl;
@@ -89,15 +41,15 @@ struct alignas(kLine) NodeHandle final : ApiNode {
 static_assert(sizeof(ApiNode) + offsetof(ItemImpl, attrs) + 2 * sizeof(void*) <= kLine,
               "an attribute write starts from the handle's first line");
 
-#if VORLUX_NODE_POOL
-LinePool<sizeof(NodeHandle)>& NodeBlocks() {
-  static auto* pool = new LinePool<sizeof(NodeHandle)>();  // never destroyed, like the items
+#if VORLUX_BLOCK_POOLS
+BlockPool<sizeof(NodeHandle), kLine, 256>& NodeBlocks() {
+  static auto* pool = new BlockPool<sizeof(NodeHandle), kLine, 256>();  // never destroyed, like the items
   return *pool;
 }
 #endif
 
 void* NodeHandle::operator new(size_t size) {
-#if VORLUX_NODE_POOL
+#if VORLUX_BLOCK_POOLS
   if (size == sizeof(NodeHandle)) return NodeBlocks().take();
 #endif
   return ::operator new(size, std::align_val_t(kLine));
@@ -105,7 +57,7 @@ void* NodeHandle::operator new(size_t size) {
 
 void NodeHandle::operator delete(void* block, [[maybe_unused]] size_t size) {
   if (!block) return;
-#if VORLUX_NODE_POOL
+#if VORLUX_BLOCK_POOLS
   if (size == sizeof(NodeHandle)) {
     NodeBlocks().give(block);
     return;

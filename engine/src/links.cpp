@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "block_pool.h"
 #include "engine_state.h"
 #include "item_impl.h"
 #include "storage.h"
@@ -134,58 +135,10 @@ ApiPinInfo const* SharedDynamicInfo(PinType type) {
   return &infos.emplace(type, info).first->second;
 }
 
-// The pool pins come from: blocks of one pin's size, handed out from
-// chunks in order and reused once freed. The chunks live as long as the
-// process (items outlive static teardown); a chunk's pages are touched only
-// as its blocks are first handed out. Sanitizer builds use the heap, so
-// that a pin used after it was freed is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define VORLUX_PIN_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORLUX_PIN_POOL 0
-#endif
-#endif
-#ifndef VORLUX_PIN_POOL
-#define VORLUX_PIN_POOL 1
-#endif
-
-#if VORLUX_PIN_POOL
-class PinPool {
- public:
-  void* take() {
-    if (free_) {
-      Block* block = free_;
-      free_ = block->next;
-      return block;
-    }
-    if (left_ == 0) {
-      // Chunks are never freed (pins, like items, outlive static teardown).
-      next_ = static_cast<Block*>(::operator new(kChunk * sizeof(Block)));
-      left_ = kChunk;
-    }
-    --left_;
-    return next_++;
-  }
-  void give(void* at) {
-    Block* block = static_cast<Block*>(at);
-    block->next = free_;
-    free_ = block;
-  }
-
- private:
-  union Block {
-    Block* next;
-    alignas(Pin) unsigned char bytes[sizeof(Pin)];
-  };
-  static constexpr size_t kChunk = 512;
-  Block* free_ = nullptr;
-  Block* next_ = nullptr;
-  size_t left_ = 0;
-};
-
-PinPool& Pins() {
-  static PinPool* pool = new PinPool();  // never destroyed, like the items
+// The pool pins come from (block_pool.h).
+#if VORLUX_BLOCK_POOLS
+BlockPool<sizeof(Pin), alignof(Pin), 512>& Pins() {
+  static auto* pool = new BlockPool<sizeof(Pin), alignof(Pin), 512>();  // never destroyed, like the items
   return *pool;
 }
 #endif
@@ -193,7 +146,7 @@ PinPool& Pins() {
 }  // namespace
 
 void* Pin::operator new(size_t size) {
-#if VORLUX_PIN_POOL
+#if VORLUX_BLOCK_POOLS
   if (size == sizeof(Pin)) return Pins().take();
 #endif
   return ::operator new(size);
@@ -201,7 +154,7 @@ void* Pin::operator new(size_t size) {
 
 void Pin::operator delete(void* block, [[maybe_unused]] size_t size) {
   if (!block) return;
-#if VORLUX_PIN_POOL
+#if VORLUX_BLOCK_POOLS
   if (size == sizeof(Pin)) {
     Pins().give(block);
     return;
