@@ -14,6 +14,7 @@
 #include "sketchup/entity.h"
 #include "sketchup/face_materials.h"
 #include "sketchup/geometry_stream.h"
+#include "sketchup/sync/sync_marks.h"
 #include "utils/matrix.h"
 
 namespace Vorlux {
@@ -119,10 +120,8 @@ class Definition : public Entity {
   std::map<int, std::shared_ptr<MeshMaterialMap>> material_maps;
   std::vector<int> child_ids;  // instances placed directly inside
   std::vector<int> aux_ids;    // only its length matters (update)
-  // The application's record of this definition (geometry_apply.cpp), valid
-  // while `apply_epoch` is its current structure epoch.
-  uint32_t apply_epoch = 0;
-  void* apply_placed = nullptr;
+  // The geometry sync's notes (sketchup/sync/), not model data.
+  DefinitionSyncMark sync;
 
  private:
   // The slot of `material`, appending a new slot `next_slot` when missing.

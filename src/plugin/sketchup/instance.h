@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sketchup/entity.h"
+#include "sketchup/sync/sync_marks.h"
 #include "utils/matrix.h"
 
 namespace Vorlux {
@@ -73,28 +74,8 @@ class Instance : public Entity {
   int definition_id = -1;
   int material_id = -1;  // -1: inherit the parent placement's
 
-  // Where the application found this instance in the model's structure, so
-  // that a change to it re-walks only the top-level slots that reach it
-  // (geometry_apply.cpp). Every field is stale unless `epoch` is the
-  // application's current structure epoch.
-  struct ApplyState {
-    uint32_t epoch = 0;
-    uint32_t top_slot = UINT32_MAX;      // first top-level slot naming it
-    Definition const* parent = nullptr;  // first placed definition listing it
-    void const* placed = nullptr;        // the application's record of its definition
-    bool resolved = false;               // `placed` looked up (null: no definition)
-    bool reached = false;                // reached by the walk
-  };
-  ApplyState apply;
-  // The entity registry's answer for `definition_id` when its generation was
-  // `generation` (SketchupManager::RegistryGeneration): a full walk of an
-  // unchanged registry finds every definition without a lookup.
-  struct DefinitionLookup {
-    uint64_t generation = 0;  // 0: none yet
-    int id = 0;
-    Entity* found = nullptr;
-  };
-  DefinitionLookup lookup;
+  // The geometry sync's notes (sketchup/sync/), not model data.
+  InstanceSyncMark sync;
 };
 
 }  // namespace Vorlux

@@ -9,6 +9,7 @@
 
 #include <vorlux/values.h>
 
+#include "sketchup/sync/sync_marks.h"
 #include "utils/matrix.h"
 
 namespace Vorlux {
@@ -73,7 +74,7 @@ class MeshMaterialMap {
   ApiNode* material_map = nullptr;           // type 2, created on first use
   ApiNode* material = nullptr;               // material for unpainted faces, or null
 
-  // --- What the application remembers between runs (geometry_apply.cpp):
+  // --- What the geometry sync keeps between applications (sketchup/sync/):
   // the placements of the last walk, which it hands to `matrices` for the
   // write and takes back after it.
   std::vector<Matrix<float>> placed;  // in walk order
@@ -90,25 +91,8 @@ class MeshMaterialMap {
   size_t PlacementCount() const { return slots.size(); }
   std::vector<uint32_t> slots;   // top-level slot of each, never decreasing
   bool matrices_changed = true;  // the scatter's attribute 170 may differ
-  uint64_t walk_mark = 0;        // last walk that listed this record for its slot
-  // A re-application's new runs of `placed`, one per re-walked slot, in
-  // slot order, until they are spliced in: a chain through the
-  // application's list of runs, which holds their matrices as well (so a
-  // re-walk writes into one buffer, not into one per record). Its first
-  // and last entries, valid while `run_walk` is the re-walk's number.
-  struct Run {
-    uint32_t slot;
-    uint32_t begin;  // into the application's run matrices
-    uint32_t count;
-  };
-  uint64_t run_walk = 0;
-  uint32_t first_run = 0, last_run = 0;
-  // Where the last full wiring put it: its key in the owner's
-  // material_maps, the owner's OwnerDigest then, and its group input (0:
-  // none, it made no scatter).
-  int key = 0;
-  uint64_t owner_digest = 0;
-  uint32_t group_pin = 0;
+  // The geometry sync's notes (sketchup/sync/), not model data.
+  RecordSyncMark sync;
 
  private:
   void SetPlacedInEngine(bool held);

@@ -4,7 +4,7 @@
 // the host's edit-mode state, and the one geometry stream.
 //
 // All state lives at file scope in su_manager.cpp (registry, edit mode) and
-// geometry_stream.cpp (the stream). The application pass (geometry_apply.cpp)
+// geometry_stream.cpp (the stream). The application pass (sync/)
 // is part of this class because it walks and prunes the registries.
 #include <map>
 #include <memory>
@@ -119,7 +119,7 @@ class SketchupManager {
   // 1 when the active definition's mesh was built from the stream, else 0.
   static int EvaluateStreamLocal(std::string const& settings);
 
-  // --- Change tracking for the application (geometry_apply.cpp). ---
+  // --- Change tracking for the application (sync/geometry_sync.cpp). ---
   // The instance's own state changed (transform, visibility, material,
   // definition, edit state): the next application re-walks the top-level
   // slots that reach it.
@@ -128,7 +128,7 @@ class SketchupManager {
   // the whole model again. When in doubt, callers use this.
   static void MarkModelChanged();
 
-  // --- Geometry application (geometry_apply.cpp). ---
+  // --- Geometry application (sync/geometry_sync.cpp). ---
   static bool ApplyGeometryLocal();
   static bool ApplyRootGeometryLocal();
   static void FlushGeometryLocal();

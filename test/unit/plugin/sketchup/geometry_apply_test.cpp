@@ -243,13 +243,13 @@ class HandOverTest : public MirrorTest {
   // checks the scene against a full walk's. An instance no edit reaches
   // starts a new epoch only in a full walk.
   void EditAndCompare(bool walks_everything) {
-    const uint32_t epoch = instances[4]->apply.epoch;
+    const uint32_t epoch = instances[4]->sync.walked.epoch;
     instances[2]->transform = Translation(0, 0, 7);
     instances[1]->material_id = -1;
     SketchupManager::MarkInstanceChanged(*instances[2]);
     SketchupManager::MarkInstanceChanged(*instances[1]);
     ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
-    EXPECT_EQ(instances[4]->apply.epoch != epoch, walks_everything);
+    EXPECT_EQ(instances[4]->sync.walked.epoch != epoch, walks_everything);
     auto const reapplied = Scene();
     EXPECT_EQ(Matrices(part->material_maps.at(-1)->scatter).size(), 4u);
     EXPECT_EQ(Matrices(part->material_maps.at(40)->scatter).size(), 2u);

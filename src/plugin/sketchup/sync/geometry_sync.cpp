@@ -1,0 +1,179 @@
+#include "sketchup/sync/geometry_sync.h"
+
+#include <glog/logging.h>
+
+#include "sketchup/definition.h"
+#include "sketchup/instance.h"
+#include "sketchup/mesh_material_map.h"
+#include "sketchup/su_manager.h"
+#include "sketchup/sync/unreached.h"
+#include "vorlux/vor_manager.h"
+
+namespace Vorlux {
+namespace {
+
+GeometrySync the_sync;
+
+// Reads back the placements that only the scatters hold, of `records` or
+// (null) of every record; false when one scatter no longer holds them as
+// written (its array changed length), and only a full walk can tell them
+// again.
+bool TakeBackPlacements(std::vector<MeshMaterialMap*> const* records) {
+  if (MeshMaterialMap::HeldByEngineCount() == 0) return true;
+  bool held = true;
+  if (records) {
+    for (MeshMaterialMap* record : *records) held = record->TakeBackPlacements() && held;
+    return held;
+  }
+  for (auto const& entry : SketchupManager::Definitions()) {
+    if (!entry.second) continue;
+    for (auto const& record : entry.second->material_maps)
+      if (record.second) held = record.second->TakeBackPlacements() && held;
+  }
+  return held;
+}
+
+}  // namespace
+
+GeometrySync& GeometrySync::Get() { return the_sync; }
+
+void GeometrySync::MarkInstanceChanged(Instance& instance) {
+  changes_.MarkInstance(instance, SketchupManager::InstanceCount());
+}
+
+void GeometrySync::MarkModelChanged() { changes_.MarkModel(); }
+
+void GeometrySync::Forget() {
+  structure_.Reset();
+  wiring_.Forget();
+  touched_.clear();
+  MarkModelChanged();
+}
+
+// False when anything the last full walk read has changed since, other
+// than the state of the instances marked as changed.
+bool GeometrySync::StructureHolds(std::shared_ptr<Definition> const& root) const {
+  Structure const& s = structure_;
+  if (!s.valid || changes_.ModelChanged()) return false;
+  if (s.registry_generation != SketchupManager::RegistryGeneration()) return false;
+  if (s.destroyed_records != MeshMaterialMap::DestroyedCount()) return false;
+  if (root.get() != s.root) return false;
+  if (root ? root->child_ids != s.top_ids : !s.top_ids.empty()) return false;
+  SketchupManager::DefinitionMap const& definitions = SketchupManager::Definitions();
+  if (definitions.size() != s.prints.size()) return false;
+  // The definitions are scattered in memory: each is loaded a few ahead,
+  // at the address the prints hold (only a hint: the print may name one
+  // that is gone, so nothing is read through it).
+  constexpr size_t kAhead = 6;
+  auto print = s.prints.begin();
+  for (auto const& entry : definitions) {
+    const size_t d = static_cast<size_t>(print - s.prints.begin());
+    if (d + kAhead < s.prints.size()) {
+      char const* bytes = reinterpret_cast<char const*>(s.prints[d + kAhead].definition);
+      for (size_t line = 0; line < sizeof(Definition); line += 64) __builtin_prefetch(bytes + line);
+    }
+    Definition const* definition = entry.second.get();
+    if (definition != print->definition) return false;
+    if (definition && (definition->mesh != print->mesh || definition->proxy.get() != print->proxy ||
+                       definition->child_ids != print->child_ids))
+      return false;
+    ++print;
+  }
+  return true;
+}
+
+bool GeometrySync::Place(std::shared_ptr<Definition> const& root) {
+  touched_.clear();
+  touched_unwired_ = false;
+  bool full = !StructureHolds(root);
+  if (!full) {
+    changes_.Rewalk(structure_, counters_, runs_, touched_, touched_unwired_);
+    full = !TakeBackPlacements(&touched_);
+  }
+  if (full) {
+    touched_.clear();
+    WalkModel(structure_, counters_, root);
+  }
+  changes_.Clear();
+  ReportRefusal();
+  return full;
+}
+
+void GeometrySync::ReportRefusal() const {
+  if (structure_.refusals.empty()) return;
+  NestingRefusal const& refusal = structure_.refusals.begin()->second;
+  LOG(ERROR) << "Component " << refusal.definition_id << (refusal.cycle ? " contains itself" : " is nested too deeply")
+             << "; its placement is skipped";
+}
+
+bool GeometrySync::Apply() {
+  // The group exists whenever a render target does; without one there is
+  // nothing to apply to, and the engine is left untouched.
+  VorluxManager::InitGeometryGroup();
+  ApiNode* group = VorluxManager::GeometryGroup();
+  if (!group) return true;
+
+  std::shared_ptr<Definition> root = SketchupManager::GetRoot();
+  bool full = Place(root);
+  MaterialNodes materials;
+  if (!full && wiring_.WireTouched(group, structure_.prints, touched_, touched_unwired_, runs_, materials)) {
+    VorluxManager::UpdateAndRestart();
+    return true;
+  }
+  // The full wiring writes every record: each needs its placements.
+  if (!full && !TakeBackPlacements(nullptr)) {
+    touched_.clear();
+    WalkModel(structure_, counters_, root);
+    full = true;
+  }
+  for (MeshMaterialMap* record : touched_)
+    if (runs_.Splice(*record)) record->matrices_changed = true;
+  wiring_.WireAll(group, materials);
+  VorluxManager::UpdateAndRestart();
+  if (full) CollectUnreached(structure_);
+  return true;
+}
+
+// ---- SketchupManager's face of it ----
+
+void SketchupManager::MarkInstanceChanged(Instance& instance) { GeometrySync::Get().MarkInstanceChanged(instance); }
+
+void SketchupManager::MarkModelChanged() { GeometrySync::Get().MarkModelChanged(); }
+
+bool SketchupManager::ApplyGeometryLocal() { return GeometrySync::Get().Apply(); }
+
+bool SketchupManager::ApplyRootGeometryLocal() {
+  VorluxManager::InitGeometryGroup();
+  ApiNode* group = VorluxManager::GeometryGroup();
+  if (!group) return true;
+
+  std::shared_ptr<Definition> root = GetRoot();
+  if (!root || !root->HasGeometry()) {
+    ConnectInput(group, 0, nullptr);
+    return true;
+  }
+  // The root keeps the identity placement its stream evaluation gave it; it
+  // is not in the definition registry, so nothing clears it.
+  std::shared_ptr<MeshMaterialMap> record = root->material_maps[-1];
+  if (!record) {
+    root->AddInstance(Float4x4(), -1);
+    record = root->material_maps[-1];
+  }
+  ConnectInput(group, 0, record ? record->GetGeometry() : nullptr);
+  return true;
+}
+
+void SketchupManager::FlushGeometryLocal() {
+  ClearGeometryStream();
+  ClearEditList(true);
+  SetActiveEntityId(-1);
+  if (std::shared_ptr<Definition> root = GetRoot()) root->ClearGeometry();
+  FlushEntities();
+  FlushMaterials();
+  Definitions().clear();
+  SetEditTransform(Float4x4());
+  VorluxManager::FlushGeometryGroup();
+  GeometrySync::Get().Forget();
+}
+
+}  // namespace Vorlux
