@@ -71,7 +71,7 @@ int Definition::MaterialIdOf(int id, int entity_id, bool is_face) {
   if (is_face) return HostIdOf(definition->GetMaterial(entity_id));
   std::shared_ptr<Instance> instance = SketchupManager::GetInstance(entity_id);
   if (!instance) return -1;
-  return HostIdOf(SketchupManager::GetMaterial(instance->material_id));
+  return HostIdOf(SketchupManager::GetMaterial(instance->MaterialId()));
 }
 
 bool Definition::SetFaceMaterial(int id, int face_id, int material_id, bool apply_now) {

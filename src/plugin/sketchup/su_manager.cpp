@@ -307,9 +307,8 @@ void SketchupManager::SetEditTransform(Float4x4 const& transform) {
 void SketchupManager::ClearEditList(bool reset_matrices) {
   for (std::shared_ptr<Instance> const& instance : edit_mode_instances) {
     if (!instance) continue;
-    instance->edit_mode = false;
-    if (reset_matrices) instance->edit_matrix = Float4x4();
-    MarkInstanceChanged(*instance);
+    instance->SetEditFlag(false);
+    if (reset_matrices) instance->SetEditMatrix(Float4x4());
   }
   edit_mode_instances.clear();
 }

@@ -18,12 +18,20 @@ void ChangeSet::MarkInstance(Instance& instance, size_t instance_count) {
 
 void ChangeSet::MarkModel() {
   model_changed_ = true;
-  marked_instances_.clear();
+  ForgetMarked();
 }
 
 void ChangeSet::Clear() {
-  marked_instances_.clear();
+  ForgetMarked();
   model_changed_ = false;
+}
+
+// The instances leave the list with their reasons cleared, so that their
+// next change lists them again.
+void ChangeSet::ForgetMarked() {
+  for (Marked const& marked : marked_instances_)
+    if (!marked.weak.expired()) marked.instance->ClearDirty();
+  marked_instances_.clear();
 }
 
 namespace {
@@ -177,11 +185,11 @@ void ChangeSet::FindDirtySlots(Structure& structure, WalkCounters& counters) {
     AddReach(structure, reach_[nested_], change.before);
     change.why = static_cast<uint32_t>(nested_++);
   }
-  // The registry is as the walk read it, so the same definition id still
-  // names the same placed definition (a move, a hide or a new material
-  // keep it): no lookup again.
+  // The registry is as the walk read it, so an instance that keeps its
+  // definition still names the same placed definition (a move, a hide or a
+  // new material): no lookup again.
   for (Change const& change : changes_)
-    if (!change.before || change.before->definition->id != change.instance->definition_id)
+    if (!change.before || (change.instance->DirtyReasons() & Instance::kDefinition))
       change.instance->sync.walked.resolved = false;
   for (Change const& change : changes_) {
     Instance* instance = change.instance;

@@ -44,6 +44,7 @@ class ChangeSet {
     uint32_t why;              // its entry in reach_, kNoCause for none
   };
 
+  void ForgetMarked();
   void CollectChanges(Structure const& structure);
   void ResetMarks(size_t slot_count);
   void MarkSlot(uint32_t k, uint32_t why);

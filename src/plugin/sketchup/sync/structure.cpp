@@ -76,10 +76,10 @@ PlacedDefinition* Structure::PlacedOf(Instance& instance) {
     // does not change during a walk: `registry_generation` is the one of
     // the walk's start).
     InstanceSyncMark::Lookup& lookup = instance.sync.lookup;
-    if (lookup.generation != registry_generation || lookup.id != instance.definition_id) {
+    if (lookup.generation != registry_generation || lookup.id != instance.DefinitionId()) {
       lookup.generation = registry_generation;
-      lookup.id = instance.definition_id;
-      lookup.found = SketchupManager::FindEntity(instance.definition_id);
+      lookup.id = instance.DefinitionId();
+      lookup.found = SketchupManager::FindEntity(instance.DefinitionId());
     }
     mark.placed = Resolve(lookup.found);
     mark.resolved = true;
@@ -96,7 +96,7 @@ PlacedDefinition const* Structure::PlacedHint(Entity const* entity) const {
   if (!entity || !entity->IsInstance()) return nullptr;
   Instance const& instance = static_cast<Instance const&>(*entity);
   InstanceSyncMark::Lookup const& lookup = instance.sync.lookup;
-  if (!lookup.found || lookup.id != instance.definition_id || lookup.generation != registry_generation ||
+  if (!lookup.found || lookup.id != instance.DefinitionId() || lookup.generation != registry_generation ||
       !lookup.found->IsDefinition())
     return nullptr;
   Definition const* definition = static_cast<Definition const*>(lookup.found);

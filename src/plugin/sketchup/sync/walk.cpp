@@ -248,17 +248,17 @@ void Descend(Pass& pass, Entity& entity, Float4x4 const& parent, int material_id
   if (!entity.IsInstance()) return;
   Instance& instance = static_cast<Instance&>(entity);
   if (!pass.Enter(instance)) return;
-  if (!instance.visible && instance.placements.empty()) return;
+  if (!instance.Visible() && instance.Placements().empty()) return;
   PlacedDefinition* placed = pass.structure().PlacedOf(instance);
   if (!placed || !pass.Follows(*placed) || pass.Refuses(*placed)) return;
-  if (instance.material_id != -1) material_id = instance.material_id;
+  if (instance.MaterialId() != -1) material_id = instance.MaterialId();
 
   if (Pass::kTransforms) instance.UpdateTransform();
-  Float4x4 const* locals = &instance.transform;
+  Float4x4 const* locals = &instance.Transform();
   size_t local_count = 1;
-  if (!instance.placements.empty()) {
-    locals = instance.placements.data();
-    local_count = instance.placements.size();
+  if (!instance.Placements().empty()) {
+    locals = instance.Placements().data();
+    local_count = instance.Placements().size();
   }
   pass.Placing(*placed);
   bool const children = !placed->definition->proxy;
@@ -333,7 +333,7 @@ void WalkSlot(Walk& walk, WalkCounters& counters, uint32_t k) {
   Slot& slot = structure.slots[k];
   if (slot.entity) {
     PlacingPass pass{walk};
-    Descend(pass, *slot.entity, Float4x4(), static_cast<Instance*>(slot.entity)->material_id);
+    Descend(pass, *slot.entity, Float4x4(), static_cast<Instance*>(slot.entity)->MaterialId());
   }
   ListPlacedAnew(structure, walk, slot, k);
   slot.records_begin = static_cast<uint32_t>(structure.record_lists.size());
@@ -397,11 +397,11 @@ void PrefetchRecords(Structure const& structure, Entity const* entity, bool arra
       __builtin_prefetch(&record->sync.walk_mark);
     }
   };
-  int const material_id = static_cast<Instance const*>(entity)->material_id;
+  int const material_id = static_cast<Instance const*>(entity)->MaterialId();
   load(record_of(placed, material_id));
   if (placed->definition->proxy) return;
   for (Entity const* child : placed->children) {
-    int const own = child->IsInstance() ? static_cast<Instance const*>(child)->material_id : -1;
+    int const own = child->IsInstance() ? static_cast<Instance const*>(child)->MaterialId() : -1;
     load(record_of(structure.PlacedHint(child), own != -1 ? own : material_id));
   }
 }
@@ -433,7 +433,7 @@ void SizeModel(Structure& structure) {
     Entity* entity = structure.slots[k].entity;
     sizing.slot = static_cast<uint32_t>(k);
     if (entity && entity->IsInstance())
-      Descend(sizing, *entity, Float4x4(), static_cast<Instance*>(entity)->material_id);
+      Descend(sizing, *entity, Float4x4(), static_cast<Instance*>(entity)->MaterialId());
   }
   structure.placed_lists.reserve(sizing.placed);
   for (size_t p = 0; p < structure.placed_used; ++p)
@@ -490,7 +490,7 @@ void RewalkSlot(Walk& walk, WalkCounters& counters, uint32_t k) {
   StartSlot(walk, counters, k, false);
   Slot& slot = structure.slots[k];
   if (slot.entity) {
-    int const material_id = static_cast<Instance*>(slot.entity)->material_id;
+    int const material_id = static_cast<Instance*>(slot.entity)->MaterialId();
     if (walk.only) {
       RestrictedPass pass{{walk}};
       Descend(pass, *slot.entity, Float4x4(), material_id);

@@ -111,7 +111,7 @@ TEST_F(GeometryApplyTest, NestedPlacementsComposeAndInheritTheMaterial) {
   AddDefinition(20, {5});                        // no mesh of its own
   AddInstance(5, 30, -1, Translation(0, 0, 2));  // inherits
   auto outer = AddInstance(1, 20, 3, Translation(1, 0, 0));
-  outer->placements = {Translation(1, 0, 0), Translation(0, 1, 0)};
+  outer->SetPlacements({Translation(1, 0, 0), Translation(0, 1, 0)});
   TopLevel({1});
 
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
@@ -159,47 +159,40 @@ TEST_F(GeometryApplyTest, ReapplicationSplicesRunsLikeAFullWalk) {
   auto const three = std::vector<Float4x4>{Translation(0, 5, 0), Translation(0, 6, 0), Translation(0, 7, 0)};
   std::vector<std::function<void()>> edits = {
       [&] {
-        nested->material_id = 3;
-        parts[1]->placements = three;
-        parts[4]->visible = false;
-        assemblies[2]->transform = Translation(0, 0, 9);
+        nested->SetMaterialId(3);
+        parts[1]->SetPlacements(three);
+        parts[4]->SetVisible(false);
+        assemblies[2]->SetTransform(Translation(0, 0, 9));
       },
       // Growing runs with unchanged ones between them, then a shrinking one.
       [&] {
-        parts[0]->placements = three;
-        parts[2]->placements = three;
-        parts[5]->placements = three;
-        parts[7]->visible = false;
+        parts[0]->SetPlacements(three);
+        parts[2]->SetPlacements(three);
+        parts[5]->SetPlacements(three);
+        parts[7]->SetVisible(false);
       },
       // Shrinking runs first, then growing ones.
       [&] {
-        parts[0]->placements.clear();
-        parts[2]->placements.clear();
-        parts[6]->placements = three;
-        nested->material_id = -1;
-        parts[4]->visible = true;
+        parts[0]->SetPlacements({});
+        parts[2]->SetPlacements({});
+        parts[6]->SetPlacements(three);
+        nested->SetMaterialId(-1);
+        parts[4]->SetVisible(true);
       },
       // Growing runs, then shrinking ones that take back more.
       [&] {
-        parts[0]->placements = three;
-        parts[2]->placements = three;
-        parts[5]->placements.clear();
-        parts[6]->placements.clear();
-        parts[6]->visible = false;
+        parts[0]->SetPlacements(three);
+        parts[2]->SetPlacements(three);
+        parts[5]->SetPlacements({});
+        parts[6]->SetPlacements({});
+        parts[6]->SetVisible(false);
       },
-  };
-  std::vector<std::vector<std::shared_ptr<Instance>>> changed = {
-      {nested, parts[1], parts[4], assemblies[2]},
-      {parts[0], parts[2], parts[5], parts[7]},
-      {parts[0], parts[2], parts[6], nested, parts[4]},
-      {parts[0], parts[2], parts[5], parts[6]},
   };
   // The placements of the part's unpainted record after each step.
   std::vector<size_t> unpainted = {8u - 1u + 2u + 4u, 13u + 3u * 2u - 1u, 18u - 2u * 2u + 2u + 4u + 1u,
                                    21u + 2u * 2u - 2u - 3u};
   for (size_t step = 0; step < edits.size(); ++step) {
     edits[step]();
-    for (auto const& instance : changed[step]) SketchupManager::MarkInstanceChanged(*instance);
     ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
     auto const reapplied = scene();
     EXPECT_EQ(parts[3]->eval_count, 1) << "step " << step << ": only the changed slots are walked again";
@@ -244,10 +237,8 @@ class HandOverTest : public MirrorTest {
   // starts a new epoch only in a full walk.
   void EditAndCompare(bool walks_everything) {
     const uint32_t epoch = instances[4]->sync.walked.epoch;
-    instances[2]->transform = Translation(0, 0, 7);
-    instances[1]->material_id = -1;
-    SketchupManager::MarkInstanceChanged(*instances[2]);
-    SketchupManager::MarkInstanceChanged(*instances[1]);
+    instances[2]->SetTransform(Translation(0, 0, 7));
+    instances[1]->SetMaterialId(-1);
     ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
     EXPECT_EQ(instances[4]->sync.walked.epoch != epoch, walks_everything);
     auto const reapplied = Scene();
@@ -285,7 +276,7 @@ TEST_F(GeometryApplyTest, HiddenInstanceIsReachedButPlacesNothing) {
   ASSERT_EQ(Stream(20, 1), 1);
   AddInstance(5, 30);
   auto hidden = AddInstance(1, 20);
-  hidden->visible = false;
+  hidden->SetVisible(false);
   TopLevel({1});
 
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
@@ -296,8 +287,7 @@ TEST_F(GeometryApplyTest, HiddenInstanceIsReachedButPlacesNothing) {
   EXPECT_TRUE(SketchupManager::IsEntityValid(5)) << "still listed by its definition";
 
   // Hidden with placements of its own: placed after all.
-  hidden->placements = {Translation(1, 0, 0)};
-  SketchupManager::MarkInstanceChanged(*hidden);  // a direct write announces itself
+  hidden->SetPlacements({Translation(1, 0, 0)});
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
   ASSERT_EQ(box->material_maps.count(-1), 1u);
   EXPECT_EQ(Matrices(box->material_maps.at(-1)->scatter).size(), 1u);
@@ -310,10 +300,10 @@ TEST_F(GeometryApplyTest, UnreachedInstancesAreCollected) {
   AddInstance(7, 20);  // listed by a definition nobody places
   std::weak_ptr<Instance> orphan = AddInstance(8, 20);
   auto top = AddInstance(1, 20);
-  top->edit_mode = true;
+  top->SetEditFlag(true);
   SketchupManager::AddEditInstance(top);
   TopLevel({1});
-  orphan.lock()->edit_mode = true;
+  orphan.lock()->SetEditFlag(true);
   SketchupManager::AddEditInstance(orphan.lock());
 
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
@@ -353,7 +343,7 @@ TEST_F(GeometryApplyTest, ProxyStandsInForMeshAndChildren) {
   d->proxy = std::make_shared<Proxy>(file_mesh, "/models/chair.obj");
   AddInstance(5, 30);
   auto top = AddInstance(1, 20);
-  top->placements = {Translation(1, 0, 0), Translation(2, 0, 0)};
+  top->SetPlacements({Translation(1, 0, 0), Translation(2, 0, 0)});
   TopLevel({1});
 
   EXPECT_EQ(d->GetMesh(), file_mesh);
@@ -423,8 +413,8 @@ TEST_F(GeometryApplyTest, FlushEmptiesTheMirror) {
   ASSERT_EQ(Stream(20, 1), 1);
   ApiNode* mesh = d->mesh;
   auto i = AddInstance(1, 20);
-  i->edit_mode = true;
-  i->edit_matrix = Translation(1, 0, 0);
+  i->SetEditFlag(true);
+  i->SetEditMatrix(Translation(1, 0, 0));
   SketchupManager::AddEditInstance(i);
   SketchupManager::SetEditTransform(Translation(0, 1, 0));
   TopLevel({1});
@@ -438,8 +428,8 @@ TEST_F(GeometryApplyTest, FlushEmptiesTheMirror) {
   EXPECT_TRUE(SketchupManager::Definitions().empty());
   EXPECT_TRUE(testing::isDestroyed(mesh));
   EXPECT_EQ(SketchupManager::GetRoot()->mesh, nullptr);
-  EXPECT_FALSE(i->edit_mode);
-  EXPECT_TRUE(i->edit_matrix.IsIdentity());
+  EXPECT_FALSE(i->EditMode());
+  EXPECT_TRUE(i->EditMatrix().IsIdentity());
   EXPECT_TRUE(SketchupManager::GetEditTransform().IsIdentity());
   EXPECT_EQ(SketchupManager::GetActiveEntityId(), -1);
   EXPECT_EQ(Group(), nullptr);

@@ -78,10 +78,12 @@ class MirrorTest : public ::testing::Test {
 
   static std::shared_ptr<Instance> AddInstance(int id, int definition_id, int material_id = -1,
                                                Float4x4 const& transform = Float4x4()) {
-    auto i = std::make_shared<Instance>(id);
-    i->definition_id = definition_id;
-    i->material_id = material_id;
-    i->transform = transform;
+    InstanceRecord record;
+    record.id = id;
+    record.definition_id = definition_id;
+    record.material_id = material_id;
+    record.transform = transform;
+    auto i = std::make_shared<Instance>(record, std::vector<Float4x4>());
     SketchupManager::SetEntity(id, i);
     return i;
   }
