@@ -166,7 +166,7 @@ void MeshMaterialMap::OwnerDigests(Definition const* const* definitions, size_t 
     for (size_t l = 0; l < lanes; ++l) {
       Definition const& definition = *definitions[first + l];
       uint64_t& digest = digests[first + l];
-      digest = Mix(Word(definition.GetMesh()), Word(definition.proxy.get()));
+      digest = Mix(Word(definition.GetMesh()), Word(definition.ProxyOf()));
       digest = Mix(digest, definition.material_slots.size());
       at[l] = definition.material_slots.begin();
       end[l] = definition.material_slots.end();
@@ -197,8 +197,8 @@ ApiNode* MeshMaterialMap::GetGeometry(Definition const* definition, uint64_t own
 
   // The geometry: the proxy's node, or the mapped mesh.
   ApiNode* geometry = material_map;
-  bool const proxied = definition && definition->proxy;
-  if (proxied) geometry = definition->proxy->node;
+  bool const proxied = definition && definition->ProxyOf();
+  if (proxied) geometry = definition->ProxyOf()->node;
 
   // The links, unless nothing that they are made from has changed since
   // they were last made.

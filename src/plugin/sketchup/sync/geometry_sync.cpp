@@ -12,8 +12,6 @@
 namespace Vorlux {
 namespace {
 
-GeometrySync the_sync;
-
 // Reads back the placements that only the scatters hold, of `records` or
 // (null) of every record; false when one scatter no longer holds them as
 // written (its array changed length), and only a full walk can tell them
@@ -35,7 +33,12 @@ bool TakeBackPlacements(std::vector<MeshMaterialMap*> const* records) {
 
 }  // namespace
 
-GeometrySync& GeometrySync::Get() { return the_sync; }
+// Never destroyed: mirror objects that outlive the managers (static
+// destruction at exit) may still tell it of their changes.
+GeometrySync& GeometrySync::Get() {
+  static GeometrySync* const sync = new GeometrySync();
+  return *sync;
+}
 
 void GeometrySync::MarkInstanceChanged(Instance& instance) {
   changes_.MarkInstance(instance, SketchupManager::InstanceCount());
@@ -51,35 +54,14 @@ void GeometrySync::Forget() {
 }
 
 // False when anything the last full walk read has changed since, other
-// than the state of the instances marked as changed.
+// than the state of the instances marked as changed: every other change
+// (a definition's children, mesh or proxy, the top-level list, the edit
+// transform) marks the whole model, and the registries and records move
+// their generations.
 bool GeometrySync::StructureHolds(std::shared_ptr<Definition> const& root) const {
   Structure const& s = structure_;
-  if (!s.valid || changes_.ModelChanged()) return false;
-  if (s.registry_generation != SketchupManager::RegistryGeneration()) return false;
-  if (s.destroyed_records != MeshMaterialMap::DestroyedCount()) return false;
-  if (root.get() != s.root) return false;
-  if (root ? root->child_ids != s.top_ids : !s.top_ids.empty()) return false;
-  SketchupManager::DefinitionMap const& definitions = SketchupManager::Definitions();
-  if (definitions.size() != s.prints.size()) return false;
-  // The definitions are scattered in memory: each is loaded a few ahead,
-  // at the address the prints hold (only a hint: the print may name one
-  // that is gone, so nothing is read through it).
-  constexpr size_t kAhead = 6;
-  auto print = s.prints.begin();
-  for (auto const& entry : definitions) {
-    const size_t d = static_cast<size_t>(print - s.prints.begin());
-    if (d + kAhead < s.prints.size()) {
-      char const* bytes = reinterpret_cast<char const*>(s.prints[d + kAhead].definition);
-      for (size_t line = 0; line < sizeof(Definition); line += 64) __builtin_prefetch(bytes + line);
-    }
-    Definition const* definition = entry.second.get();
-    if (definition != print->definition) return false;
-    if (definition && (definition->mesh != print->mesh || definition->proxy.get() != print->proxy ||
-                       definition->child_ids != print->child_ids))
-      return false;
-    ++print;
-  }
-  return true;
+  return s.valid && !changes_.ModelChanged() && s.registry_generation == SketchupManager::RegistryGeneration() &&
+         s.destroyed_records == MeshMaterialMap::DestroyedCount() && root.get() == s.root;
 }
 
 bool GeometrySync::Place(std::shared_ptr<Definition> const& root) {
@@ -116,7 +98,7 @@ bool GeometrySync::Apply() {
   std::shared_ptr<Definition> root = SketchupManager::GetRoot();
   bool full = Place(root);
   MaterialNodes materials;
-  if (!full && wiring_.WireTouched(group, structure_.prints, touched_, touched_unwired_, runs_, materials)) {
+  if (!full && wiring_.WireTouched(group, structure_.definitions, touched_, touched_unwired_, runs_, materials)) {
     VorluxManager::UpdateAndRestart();
     return true;
   }

@@ -60,22 +60,21 @@ void GroupWiring::Forget() {
   inputs_.clear();
 }
 
-bool GroupWiring::StillWired(ApiNode* group, std::vector<DefinitionPrint> const& prints, bool unwired,
+bool GroupWiring::StillWired(ApiNode* group, std::vector<Definition const*> const& definitions, bool unwired,
                              MaterialNodes& materials) const {
   if (!valid_ || group != group_ || MeshMaterialMap::CreatedCount() != created_ ||
       MeshMaterialMap::DestroyedCount() != destroyed_)
     return false;
-  // The definitions are those the walk read (it is still valid): its
-  // prints list them in registry order, in one array, where the registry
-  // is a tree. A slot's material is checked once however many slots it
-  // fills.
-  if (owners_.size() != prints.size()) return false;
+  // The definitions are those the walk read (it is still valid): it lists
+  // them in registry order, in one array, where the registry is a tree. A slot's material is checked once however many
+  // slots it fills.
+  if (owners_.size() != definitions.size()) return false;
   for (size_t d = 0; d < owners_.size(); ++d) {
     if (d + 4 < owners_.size() && owners_[d + 4].definition) __builtin_prefetch(owners_[d + 4].definition);
     Definition const* definition = owners_[d].definition;
-    if (definition != prints[d].definition) return false;
+    if (definition != definitions[d]) return false;
     if (!definition) continue;
-    if (definition->GetMesh() != owners_[d].mesh || definition->proxy.get() != owners_[d].proxy ||
+    if (definition->GetMesh() != owners_[d].mesh || definition->ProxyOf() != owners_[d].proxy ||
         definition->material_slots.size() != owners_[d].slot_count ||
         definition->slots_version != owners_[d].slots_version)
       return false;
@@ -118,10 +117,10 @@ void GroupWiring::PrefetchTouched(std::vector<MeshMaterialMap*> const& touched, 
   }
 }
 
-bool GroupWiring::WireTouched(ApiNode* group, std::vector<DefinitionPrint> const& prints,
+bool GroupWiring::WireTouched(ApiNode* group, std::vector<Definition const*> const& definitions,
                               std::vector<MeshMaterialMap*> const& touched, bool unwired, RunStore& runs,
                               MaterialNodes& materials) {
-  if (!StillWired(group, prints, unwired, materials)) return false;
+  if (!StillWired(group, definitions, unwired, materials)) return false;
   // The group's count and input 0, then the changed records at their
   // inputs, then every input checked against the engine.
   SetInputCount(group, n_);
@@ -240,7 +239,7 @@ void GroupWiring::WireAll(ApiNode* group, MaterialNodes& materials) {
       owners_.push_back({});
       continue;
     }
-    owners_.push_back({definition, definition->GetMesh(), definition->proxy.get(), definition->material_slots.size(),
+    owners_.push_back({definition, definition->GetMesh(), definition->ProxyOf(), definition->material_slots.size(),
                        definition->slots_version});
     // The definitions with geometry are those the count listed (nothing in
     // between changes a definition); the check keeps the lists in step.

@@ -16,7 +16,6 @@ class Definition;
 class MeshMaterialMap;
 class RunStore;
 class SuMaterial;
-struct DefinitionPrint;
 struct Proxy;
 
 // The engine material node of each host material id, looked up once per
@@ -36,7 +35,7 @@ class GroupWiring {
   // already have, splicing each just before its write: false, and nothing
   // done, unless the records, the definitions' geometry and slots and the
   // materials' engine nodes are all as the last full wiring left them.
-  bool WireTouched(ApiNode* group, std::vector<DefinitionPrint> const& prints,
+  bool WireTouched(ApiNode* group, std::vector<Definition const*> const& definitions,
                    std::vector<MeshMaterialMap*> const& touched, bool unwired, RunStore& runs,
                    MaterialNodes& materials);
   // Writes and wires every record of the definitions that have geometry.
@@ -62,7 +61,7 @@ class GroupWiring {
     int key;
   };
 
-  bool StillWired(ApiNode* group, std::vector<DefinitionPrint> const& prints, bool unwired,
+  bool StillWired(ApiNode* group, std::vector<Definition const*> const& definitions, bool unwired,
                   MaterialNodes& materials) const;
   void PrefetchTouched(std::vector<MeshMaterialMap*> const& touched, size_t i, RunStore const& runs) const;
   unsigned CountRecordsAndClear();

@@ -13,7 +13,7 @@ void Structure::Reset() {
   valid = false;
   root = nullptr;
   top_ids.clear();
-  prints.clear();
+  definitions.clear();
   placed_used = 0;
   slots.clear();
   placed_lists.clear();
@@ -59,8 +59,8 @@ PlacedDefinition* Structure::Resolve(Entity* entity) {
   placed.children.clear();
   placed.slots.clear();
   placed.records.clear();
-  placed.children.reserve(definition->child_ids.size());
-  for (int id : definition->child_ids) {
+  placed.children.reserve(definition->ChildIds().size());
+  for (int id : definition->ChildIds()) {
     Entity* child = SketchupManager::FindEntity(id);
     if (!child) continue;
     placed.children.push_back(child);

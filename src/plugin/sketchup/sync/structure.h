@@ -62,14 +62,6 @@ struct Slot {
   uint32_t records_begin = 0, records_end = 0;  // Structure::record_lists
 };
 
-// A registered definition as the last full walk read it.
-struct DefinitionPrint {
-  Definition const* definition;
-  ApiNode const* mesh;
-  Proxy const* proxy;
-  std::vector<int> child_ids;
-};
-
 struct NestingRefusal {
   int definition_id;
   bool cycle;
@@ -81,8 +73,8 @@ struct Structure {
   uint64_t registry_generation = 0;
   uint64_t destroyed_records = 0;
   Definition const* root = nullptr;
-  std::vector<int> top_ids;             // the root's child list
-  std::vector<DefinitionPrint> prints;  // the definition registry, in id order
+  std::vector<int> top_ids;                    // the root's child list
+  std::vector<Definition const*> definitions;  // the definition registry, in id order
   // The placed definitions, each named by its definition's sync mark for
   // this epoch; the first `placed_used` are this epoch's, and the rest keep
   // their storage for the next.

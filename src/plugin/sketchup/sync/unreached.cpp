@@ -23,7 +23,7 @@ void CollectUnreached(Structure& structure) {
 
   std::unordered_set<int> listed;
   for (auto const& entry : SketchupManager::Definitions())
-    if (entry.second) listed.insert(entry.second->child_ids.begin(), entry.second->child_ids.end());
+    if (entry.second) listed.insert(entry.second->ChildIds().begin(), entry.second->ChildIds().end());
   for (int id : unreached) {
     if (listed.count(id)) continue;
     SketchupManager::DiscardEntity(SketchupManager::GetEntity(id));

@@ -84,7 +84,7 @@ void AppendPlacement(MeshMaterialMap& record, Matrix<float> const& matrix, uint3
 // without the material lookup, which is made once per record after the walk).
 void AddPlacement(Walk& walk, PlacedDefinition& placed, Float4x4 const& world, int material_id) {
   Definition& definition = *placed.definition;
-  if (!definition.mesh && !definition.proxy) return;
+  if (!definition.MeshNode() && !definition.ProxyOf()) return;
   if (&definition != walk.last_definition || material_id != walk.last_material || !walk.last_record) {
     MeshMaterialMap* record = RecordOf(placed, material_id);
     walk.last_definition = &definition;
@@ -104,7 +104,7 @@ void AddPlacement(Walk& walk, PlacedDefinition& placed, Float4x4 const& world, i
 // again whole, by the pass that makes records.
 void AddPlacementAgain(Walk& walk, PlacedDefinition& placed, Float4x4 const& world, int material_id) {
   Definition& definition = *placed.definition;
-  if (!definition.mesh && !definition.proxy) return;
+  if (!definition.MeshNode() && !definition.ProxyOf()) return;
   auto const entry =
       std::find_if(placed.records.begin(), placed.records.end(),
                    [&](PlacedDefinition::Record const& known) { return known.material_id == material_id; });
@@ -126,7 +126,7 @@ bool Reaches(Walk const& walk, PlacedDefinition& placed, size_t depth) {
   placed.listed = std::find(only.begin(), only.end(), placed.definition) != only.end();
   placed.reaches = true;  // while its children are asked
   bool reaches = placed.listed || depth >= kMaxNesting;
-  if (!reaches && !placed.definition->proxy) {
+  if (!reaches && !placed.definition->ProxyOf()) {
     for (Entity* child : placed.children) {
       if (!child->IsInstance()) continue;
       PlacedDefinition* inner = walk.structure->PlacedOf(static_cast<Instance&>(*child));
@@ -221,7 +221,7 @@ struct SizingPass {
     ++placed;
   }
   void Place(PlacedDefinition& definition, Float4x4 const&, int material_id) {
-    if (!definition.definition->mesh && !definition.definition->proxy) return;
+    if (!definition.definition->MeshNode() && !definition.definition->ProxyOf()) return;
     if (&definition != last_placed || material_id != last_material || !last_entry) {
       auto& records = definition.records;
       auto found = std::find_if(records.begin(), records.end(), [&](PlacedDefinition::Record const& known) {
@@ -261,7 +261,7 @@ void Descend(Pass& pass, Entity& entity, Float4x4 const& parent, int material_id
     local_count = instance.Placements().size();
   }
   pass.Placing(*placed);
-  bool const children = !placed->definition->proxy;
+  bool const children = !placed->definition->ProxyOf();
   ++placed->on_path;
   ++pass.depth();
   for (size_t k = 0; k < local_count; ++k) {
@@ -358,7 +358,7 @@ size_t ForgetDefinitionsPlacements(size_t& with_geometry) {
       record.second->ForgetPlacements();
       recorded = true;
     }
-    if (!entry.second->mesh && !entry.second->proxy) continue;
+    if (!entry.second->MeshNode() && !entry.second->ProxyOf()) continue;
     ++with_geometry;
     if (!recorded) ++unrecorded;
   }
@@ -399,7 +399,7 @@ void PrefetchRecords(Structure const& structure, Entity const* entity, bool arra
   };
   int const material_id = static_cast<Instance const*>(entity)->MaterialId();
   load(record_of(placed, material_id));
-  if (placed->definition->proxy) return;
+  if (placed->definition->ProxyOf()) return;
   for (Entity const* child : placed->children) {
     int const own = child->IsInstance() ? static_cast<Instance const*>(child)->MaterialId() : -1;
     load(record_of(structure.PlacedHint(child), own != -1 ? own : material_id));
@@ -408,15 +408,11 @@ void PrefetchRecords(Structure const& structure, Entity const* entity, bool arra
 
 void ReadTopLevel(Structure& structure, std::shared_ptr<Definition> const& root) {
   structure.root = root.get();
-  if (root) structure.top_ids = root->child_ids;
-  for (auto const& entry : SketchupManager::Definitions()) {
-    Definition const* definition = entry.second.get();
-    if (!definition) {
-      structure.prints.push_back({nullptr, nullptr, nullptr, {}});
-      continue;
-    }
-    structure.prints.push_back({definition, definition->mesh, definition->proxy.get(), definition->child_ids});
-  }
+  if (root) structure.top_ids = root->ChildIds();
+  for (auto const& entry : SketchupManager::Definitions()) structure.definitions.push_back(entry.second.get());
+  for (auto const& entry : SketchupManager::Definitions())
+    if (entry.second) entry.second->ClearDirty();
+  if (root) root->ClearDirty();
   const size_t n = structure.top_ids.size();
   structure.slots.assign(n, Slot());
   for (size_t k = 0; k < n; ++k) {

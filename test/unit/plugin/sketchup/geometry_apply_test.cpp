@@ -56,7 +56,7 @@ TEST_F(GeometryApplyTest, MaterialMapFollowsSlotsAddedBehindIt) {
   ASSERT_TRUE(d->material_slots.empty()) << "the stream had no faces";
   auto paint = AddMaterial(40, true);
   d->material_slots[paint] = 0;
-  d->mesh->setArray(63, std::vector<std::string>{"mat_1"}, true);
+  d->MeshNode()->setArray(63, std::vector<std::string>{"mat_1"}, true);
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
   EXPECT_EQ(map->pinCount(), pins + 1);
   EXPECT_EQ(map->connectedNodeIx(1), paint->GetNode());
@@ -102,6 +102,49 @@ TEST_F(GeometryApplyTest, FacePaintedBetweenApplicationsGetsItsSlotWired) {
     EXPECT_EQ(map->pinCount(), pins + 1);
     EXPECT_EQ(map->connectedNodeIx(1), paint->GetNode());
     EXPECT_EQ(map->connectedNodeIx(2), other->GetNode());
+  }
+}
+
+// A definition's own changes mark it, with no word from the caller: the
+// next application places what they changed.
+TEST_F(GeometryApplyTest, DefinitionChangesAreMarkedWhereTheyHappen) {
+  struct Case {
+    char const* what;
+    std::function<void(Definition&, Definition&)> edit;  // the assembly and its part
+    size_t placed;                                       // the part's placements after it
+  };
+  const Case cases[] = {
+      {"a child added", [](Definition& assembly, Definition&) { assembly.AddChild(6); }, 2},
+      {"children replaced",
+       [](Definition& assembly, Definition&) {
+         assembly.SetChildIds({6, 6});
+       },
+       2},
+      {"a child removed", [](Definition& assembly, Definition&) { assembly.RemoveChild(5); }, 0},
+      {"the part's mesh let go of", [](Definition&, Definition& part) { part.DropGeometryNode(part.MeshNode()); }, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    SketchupManager::FlushGeometryLocal();
+    SketchupManager::SetGeometryStream(-2, "");
+    VorluxManager::InitGeometryGroup();
+    auto part = AddDefinition(30);
+    ASSERT_EQ(Stream(30, 1), 1);
+    auto assembly = AddDefinition(20, {5});
+    AddDefinition(40, {6});  // nobody places it: it keeps instance 6 registered
+    AddInstance(5, 30, -1, Translation(0, 0, 1));
+    AddInstance(6, 30, -1, Translation(0, 0, 2));
+    AddInstance(1, 20);
+    TopLevel({1});
+    ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+    ASSERT_EQ(Matrices(part->material_maps.at(-1)->scatter).size(), 1u);
+
+    c.edit(*assembly, *part);
+    ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+    size_t placed = 0;
+    for (uint32_t k = 1; k < Group()->pinCount(); ++k)
+      if (ApiNode* scatter = Group()->connectedNodeIx(k)) placed += Matrices(scatter).size();
+    EXPECT_EQ(placed, c.placed);
   }
 }
 
@@ -340,7 +383,7 @@ TEST_F(GeometryApplyTest, ProxyStandsInForMeshAndChildren) {
   auto d = AddDefinition(20, {5});
   ApiNode* file_mesh = ApiNode::create(1, ApiProjectManager::rootNodeGraph(), true);
   file_mesh->set(280, int32_t{100}, true);
-  d->proxy = std::make_shared<Proxy>(file_mesh, "/models/chair.obj");
+  d->AttachProxy(std::make_shared<Proxy>(file_mesh, "/models/chair.obj"));
   AddInstance(5, 30);
   auto top = AddInstance(1, 20);
   top->SetPlacements({Translation(1, 0, 0), Translation(2, 0, 0)});
@@ -411,7 +454,7 @@ TEST_F(GeometryApplyTest, FlushEmptiesTheMirror) {
   ASSERT_EQ(Stream(-2, 1), 1);
   auto d = AddDefinition(20);
   ASSERT_EQ(Stream(20, 1), 1);
-  ApiNode* mesh = d->mesh;
+  ApiNode* mesh = d->MeshNode();
   auto i = AddInstance(1, 20);
   i->SetEditFlag(true);
   i->SetEditMatrix(Translation(1, 0, 0));
@@ -427,7 +470,7 @@ TEST_F(GeometryApplyTest, FlushEmptiesTheMirror) {
   EXPECT_FALSE(SketchupManager::IsEntityValid(1));
   EXPECT_TRUE(SketchupManager::Definitions().empty());
   EXPECT_TRUE(testing::isDestroyed(mesh));
-  EXPECT_EQ(SketchupManager::GetRoot()->mesh, nullptr);
+  EXPECT_EQ(SketchupManager::GetRoot()->MeshNode(), nullptr);
   EXPECT_FALSE(i->EditMode());
   EXPECT_TRUE(i->EditMatrix().IsIdentity());
   EXPECT_TRUE(SketchupManager::GetEditTransform().IsIdentity());

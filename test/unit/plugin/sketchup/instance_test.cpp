@@ -51,7 +51,7 @@ TEST_F(InstanceTest, MaterialMapConnectsEverySlot) {
     record.GetGeometry();
     ApiNode* map = record.material_map;
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->connectedNode(59), d->mesh) << c.what;
+    EXPECT_EQ(map->connectedNode(59), d->MeshNode()) << c.what;
     EXPECT_EQ(map->connectedNodeIx(1), c.slot_nodes ? a->GetNode() : fallback->GetNode()) << c.what;
     EXPECT_EQ(map->connectedNodeIx(2), c.slot_nodes ? b->GetNode() : fallback->GetNode()) << c.what;
   }

@@ -45,7 +45,7 @@ class MirrorTest : public ::testing::Test {
 
   static std::shared_ptr<Definition> AddDefinition(int id, std::vector<int> children = {}) {
     auto d = std::make_shared<Definition>(id);
-    d->child_ids = std::move(children);
+    d->SetChildIds(std::move(children));
     SketchupManager::SetDefinition(id, d);
     SketchupManager::SetEntity(id, d);
     return d;
@@ -88,7 +88,7 @@ class MirrorTest : public ::testing::Test {
     return i;
   }
 
-  static void TopLevel(std::vector<int> ids) { SketchupManager::GetRoot()->child_ids = std::move(ids); }
+  static void TopLevel(std::vector<int> ids) { SketchupManager::GetRoot()->SetChildIds(std::move(ids)); }
 
   // A registered host material, optionally with an engine material node.
   static std::shared_ptr<SuMaterial> AddMaterial(int id, bool with_node) {
