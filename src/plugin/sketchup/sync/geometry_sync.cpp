@@ -10,28 +10,6 @@
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
-namespace {
-
-// Reads back the placements that only the scatters hold, of `records` or
-// (null) of every record; false when one scatter no longer holds them as
-// written (its array changed length), and only a full walk can tell them
-// again.
-bool TakeBackPlacements(std::vector<MeshMaterialMap*> const* records) {
-  if (MeshMaterialMap::HeldByEngineCount() == 0) return true;
-  bool held = true;
-  if (records) {
-    for (MeshMaterialMap* record : *records) held = record->TakeBackPlacements() && held;
-    return held;
-  }
-  for (auto const& entry : SketchupManager::Definitions()) {
-    if (!entry.second) continue;
-    for (auto const& record : entry.second->material_maps)
-      if (record.second) held = record.second->TakeBackPlacements() && held;
-  }
-  return held;
-}
-
-}  // namespace
 
 // Never destroyed: mirror objects that outlive the managers (static
 // destruction at exit) may still tell it of their changes.
@@ -68,13 +46,10 @@ bool GeometrySync::Place(std::shared_ptr<Definition> const& root) {
   touched_.clear();
   touched_unwired_ = false;
   bool full = !StructureHolds(root);
-  if (!full) {
-    changes_.Rewalk(structure_, counters_, runs_, touched_, touched_unwired_);
-    full = !TakeBackPlacements(&touched_);
-  }
   if (full) {
-    touched_.clear();
     WalkModel(structure_, counters_, root);
+  } else {
+    changes_.Rewalk(structure_, counters_, runs_, touched_, touched_unwired_);
   }
   changes_.Clear();
   ReportRefusal();
@@ -96,21 +71,15 @@ bool GeometrySync::Apply() {
   if (!group) return true;
 
   std::shared_ptr<Definition> root = SketchupManager::GetRoot();
-  bool full = Place(root);
+  bool const full = Place(root);
+  // A re-walk's records are rewritten at their inputs when the wiring
+  // still holds; otherwise (and after a full walk) every record is wired.
   MaterialNodes materials;
-  if (!full && wiring_.WireTouched(group, structure_.definitions, touched_, touched_unwired_, runs_, materials)) {
-    VorluxManager::UpdateAndRestart();
-    return true;
+  if (full || !wiring_.WireTouched(group, structure_.definitions, touched_, touched_unwired_, runs_, materials)) {
+    for (MeshMaterialMap* record : touched_)
+      if (runs_.Splice(*record)) record->matrices_changed = true;
+    wiring_.WireAll(group, materials);
   }
-  // The full wiring writes every record: each needs its placements.
-  if (!full && !TakeBackPlacements(nullptr)) {
-    touched_.clear();
-    WalkModel(structure_, counters_, root);
-    full = true;
-  }
-  for (MeshMaterialMap* record : touched_)
-    if (runs_.Splice(*record)) record->matrices_changed = true;
-  wiring_.WireAll(group, materials);
   VorluxManager::UpdateAndRestart();
   if (full) CollectUnreached(structure_);
   return true;

@@ -31,17 +31,6 @@ void ConnectInput(ApiNode* group, uint32_t pin, ApiNode* source) {
 
 namespace {
 
-// Hands a record's placements to its scatter (GetGeometry writes
-// `matrices`; the walk keeps them in `placed`).
-ApiNode* WriteRecord(MeshMaterialMap& record, Definition const* definition, uint64_t owner_digest) {
-  record.matrices.swap(record.placed);
-  record.count = static_cast<int>(record.matrices.size());
-  ApiNode* scatter = record.GetGeometry(definition, owner_digest, true);
-  record.matrices.swap(record.placed);
-  record.count = 0;
-  return scatter;
-}
-
 // The group's input count: 1 + the placement inputs.
 void SetInputCount(ApiNode* group, unsigned n) {
   if (group->getInt(Ids::Attr::kInputCount) != static_cast<int32_t>(n + 1) || group->pinCount() != n + 1)
@@ -142,7 +131,7 @@ bool GroupWiring::WireTouched(ApiNode* group, std::vector<Definition const*> con
     if (record->PlacementCount() != 0) record->SetMaterial(node_of(record->sync.key));
     // Its owner is alive: the walk that touched it found it registered,
     // and the registry has not changed since.
-    ApiNode* scatter = WriteRecord(*record, record->owner_definition, record->sync.owner_digest);
+    ApiNode* scatter = record->WritePlaced(record->owner_definition, record->sync.owner_digest);
     if (scatter) inputs_[record->sync.group_pin - 1] = scatter;
   }
   // The materials these records took are checked by later applications
@@ -209,7 +198,7 @@ uint32_t GroupWiring::WireDefinition(ApiNode* group, Definition& definition, siz
     MeshMaterialMap* record = wired_records_[next].record;
     int const key = wired_records_[next].key;
     if (record->PlacementCount() != 0) record->SetMaterial(materials.Of(key));
-    ApiNode* scatter = WriteRecord(*record, &definition, owner_digest);
+    ApiNode* scatter = record->WritePlaced(&definition, owner_digest);
     record->sync.key = key;
     record->sync.owner_digest = owner_digest;
     record->sync.group_pin = scatter ? pin : 0;

@@ -247,12 +247,11 @@ TEST_F(GeometryApplyTest, ReapplicationSplicesRunsLikeAFullWalk) {
   }
 }
 
-// A record's first write hands its placements to the scatter instead of
-// copying them. The first re-application that splices the record reads
-// them back; one that finds the scatter holding another number of them
-// walks the whole model instead. Either way the scene is what a full walk
-// writes. The model: six instances of one part, every other one painted.
-class HandOverTest : public MirrorTest {
+// A record keeps its placements: the engine gets a copy of them, and a
+// re-application splices the record's own, whatever its scatter was made
+// to hold meanwhile. Either way the scene is what a full walk writes. The
+// model: six instances of one part, every other one painted.
+class PlacementHomeTest : public MirrorTest {
  protected:
   void SetUp() override {
     MirrorTest::SetUp();
@@ -296,20 +295,22 @@ class HandOverTest : public MirrorTest {
   std::vector<std::shared_ptr<Instance>> instances;
 };
 
-TEST_F(HandOverTest, FirstWriteLeavesNoSecondCopyAndASpliceReadsItBack) {
+TEST_F(PlacementHomeTest, TheRecordKeepsItsPlacementsAndTheEngineACopy) {
   MeshMaterialMap& plain = *part->material_maps.at(-1);
-  ASSERT_TRUE(plain.PlacedInEngine());
-  EXPECT_TRUE(plain.placed.empty()) << "no second copy after the first write";
-  ASSERT_EQ(Matrices(plain.scatter).size(), 3u);
+  EXPECT_EQ(plain.placed.size(), 3u);
+  EXPECT_EQ(Matrices(plain.scatter), plain.placed);
   EditAndCompare(false);
-  EXPECT_FALSE(plain.PlacedInEngine()) << "read back, and kept from then on";
   EXPECT_EQ(plain.placed.size(), 4u);
+  EXPECT_EQ(Matrices(plain.scatter), plain.placed);
 }
 
-TEST_F(HandOverTest, AScatterHoldingAnotherLengthIsWalkedAgain) {
+// The scatter's array rewritten behind the plug-in's back, to another
+// length: the next write of its record puts the record's placements back,
+// without walking the whole model.
+TEST_F(PlacementHomeTest, AScatterHoldingAnotherLengthIsWrittenAgain) {
   ApiNode* scatter = part->material_maps.at(40)->scatter;
   ASSERT_TRUE(scatter->setArray(170, std::vector<Matrix<float>>(5), true));
-  EditAndCompare(true);
+  EditAndCompare(false);
 }
 
 TEST_F(GeometryApplyTest, HiddenInstanceIsReachedButPlacesNothing) {
