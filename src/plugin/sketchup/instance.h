@@ -56,7 +56,7 @@ class Instance : public Entity {
   // reaches, so the identity is written only when it is not there already
   // (bit for bit): a store would dirty a line of each. The walk's own
   // step: nothing is marked.
-  void UpdateTransform() {
+  [[gnu::always_inline]] void UpdateTransform() {
     static const Float4x4 identity;
     if (edit_mode_) {
       if (!edit_matrix_.IsIdentity()) {

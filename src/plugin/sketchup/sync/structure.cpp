@@ -24,14 +24,10 @@ void Structure::Reset() {
   reached = 0;
 }
 
-InstanceSyncMark::Walked& Structure::MarkOf(Instance& instance) {
-  InstanceSyncMark::Walked& mark = instance.sync.walked;
-  if (mark.epoch != epoch) {
-    mark = InstanceSyncMark::Walked();
-    mark.epoch = epoch;
-    instance.eval_count = 0;
-  }
-  return mark;
+void Structure::ResetMark(Instance& instance) {
+  instance.sync.walked = InstanceSyncMark::Walked();
+  instance.sync.walked.epoch = epoch;
+  instance.eval_count = 0;
 }
 
 void Structure::NoteParent(Instance& child, Definition const* parent) {
@@ -69,38 +65,24 @@ PlacedDefinition* Structure::Resolve(Entity* entity) {
   return &placed;
 }
 
-PlacedDefinition* Structure::PlacedOf(Instance& instance) {
-  InstanceSyncMark::Walked& mark = MarkOf(instance);
-  if (!mark.resolved) {
-    // The registry answers as it did while it has not changed (and it
-    // does not change during a walk: `registry_generation` is the one of
-    // the walk's start).
-    InstanceSyncMark::Lookup& lookup = instance.sync.lookup;
-    if (lookup.generation != registry_generation || lookup.id != instance.DefinitionId()) {
-      lookup.generation = registry_generation;
-      lookup.id = instance.DefinitionId();
-      lookup.found = SketchupManager::FindEntity(instance.DefinitionId());
-    }
-    mark.placed = Resolve(lookup.found);
-    mark.resolved = true;
+PlacedDefinition* Structure::ResolveOf(Instance& instance, InstanceSyncMark::Walked& mark) {
+  // The registry answers as it did while it has not changed (and it does
+  // not change during a walk: `registry_generation` is the one of the
+  // walk's start).
+  InstanceSyncMark::Lookup& lookup = instance.sync.lookup;
+  if (lookup.generation != registry_generation || lookup.id != instance.DefinitionId()) {
+    lookup.generation = registry_generation;
+    lookup.id = instance.DefinitionId();
+    lookup.found = SketchupManager::FindEntity(instance.DefinitionId());
   }
+  mark.placed = Resolve(lookup.found);
+  mark.resolved = true;
   return mark.placed;
 }
 
 PlacedDefinition* Structure::PlacedBefore(Instance const& instance) const {
   InstanceSyncMark::Walked const& mark = instance.sync.walked;
   return mark.epoch == epoch && mark.resolved ? mark.placed : nullptr;
-}
-
-PlacedDefinition const* Structure::PlacedHint(Entity const* entity) const {
-  if (!entity || !entity->IsInstance()) return nullptr;
-  Instance const& instance = static_cast<Instance const&>(*entity);
-  InstanceSyncMark::Lookup const& lookup = instance.sync.lookup;
-  if (!lookup.found || lookup.id != instance.DefinitionId() || lookup.generation != registry_generation ||
-      !lookup.found->IsDefinition())
-    return nullptr;
-  Definition const* definition = static_cast<Definition const*>(lookup.found);
-  return definition->sync.epoch == epoch ? definition->sync.placed : nullptr;
 }
 
 void Structure::CompactLists() {

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sketchup/definition.h"
+#include "sketchup/instance.h"
 #include "sketchup/sync/sync_marks.h"
 
 namespace Vorlux {
@@ -16,7 +18,6 @@ namespace Vorlux {
 class ApiNode;
 class Definition;
 class Entity;
-class Instance;
 class MeshMaterialMap;
 struct Proxy;
 
@@ -94,21 +95,40 @@ struct Structure {
   // Also starts a new epoch: every mark on instances and definitions is
   // stale.
   void Reset();
-  // The instance's walk mark for the current epoch (reset when stale).
-  InstanceSyncMark::Walked& MarkOf(Instance& instance);
+  // The instance's walk mark for the current epoch (reset when stale). In
+  // line, with PlacedOf's first test: the walk asks both at every instance.
+  InstanceSyncMark::Walked& MarkOf(Instance& instance) {
+    InstanceSyncMark::Walked& mark = instance.sync.walked;
+    if (mark.epoch != epoch) ResetMark(instance);
+    return mark;
+  }
   // The placed definition an instance names, resolved once per epoch; null
   // for none (or the root, which only its own stream places).
-  PlacedDefinition* PlacedOf(Instance& instance);
+  PlacedDefinition* PlacedOf(Instance& instance) {
+    InstanceSyncMark::Walked& mark = MarkOf(instance);
+    return mark.resolved ? mark.placed : ResolveOf(instance, mark);
+  }
   // The placed definition the instance named at the last walk, if any.
   PlacedDefinition* PlacedBefore(Instance const& instance) const;
   // Without side effects: the instance's placed definition when this epoch
   // has already resolved it (for loading ahead).
-  PlacedDefinition const* PlacedHint(Entity const* entity) const;
+  PlacedDefinition const* PlacedHint(Entity const* entity) const {
+    if (!entity || !entity->IsInstance()) return nullptr;
+    Instance const& instance = static_cast<Instance const&>(*entity);
+    InstanceSyncMark::Lookup const& lookup = instance.sync.lookup;
+    if (!lookup.found || lookup.id != instance.DefinitionId() || lookup.generation != registry_generation ||
+        !lookup.found->IsDefinition())
+      return nullptr;
+    Definition const* definition = static_cast<Definition const*>(lookup.found);
+    return definition->sync.epoch == epoch ? definition->sync.placed : nullptr;
+  }
   // Re-walked slots whose lists grew leave their old lists behind; past a
   // point the lists are copied together again.
   void CompactLists();
 
  private:
+  void ResetMark(Instance& instance);
+  PlacedDefinition* ResolveOf(Instance& instance, InstanceSyncMark::Walked& mark);
   PlacedDefinition* Resolve(Entity* entity);
   void NoteParent(Instance& child, Definition const* parent);
 };

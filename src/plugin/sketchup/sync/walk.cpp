@@ -49,7 +49,7 @@ MeshMaterialMap* RecordOf(PlacedDefinition& placed, int material_id) {
 
 // The record's entry in walk.records (appended, with an empty buffer for a
 // re-walk, when this walk has not used it yet).
-size_t WalkIndexOf(Walk& walk, MeshMaterialMap* record) {
+inline size_t WalkIndexOf(Walk& walk, MeshMaterialMap* record) {
   if (record->sync.walk_mark == walk.mark)
     return static_cast<size_t>(std::find(walk.records.begin(), walk.records.end(), record) - walk.records.begin());
   record->sync.walk_mark = walk.mark;
@@ -278,7 +278,7 @@ void Descend(Pass& pass, Entity& entity, Float4x4 const& parent, int material_id
 
 // Lists the definitions a slot's walk placed for a slot that listed none
 // before, so that none of them lists the slot yet.
-void ListPlacedAnew(Structure& structure, Walk const& walk, Slot& slot, uint32_t k) {
+[[gnu::always_inline]] inline void ListPlacedAnew(Structure& structure, Walk const& walk, Slot& slot, uint32_t k) {
   slot.placed_begin = static_cast<uint32_t>(structure.placed_lists.size());
   for (PlacedDefinition* placed : walk.placed) {
     structure.placed_lists.push_back(placed);
