@@ -1,5 +1,6 @@
 // Import and export of root graphs: scene text in memory, .vxs files (the
 // same text) and .vxpk packages (a zip of the text and the files it uses).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <sstream>
 
 #include <vorlux/graph.h>
+#include <vorlux/render_engine.h>
 #include <vorlux/testing.h>
 #include "item_impl.h"
 #include "safe_file.h"
@@ -33,6 +35,11 @@ std::string& LastError() {
 bool Fail(std::string what) {
   LastError() = std::move(what);
   return false;
+}
+
+ApiNode*& LastImportRenderTarget() {
+  static ApiNode* node = nullptr;
+  return node;
 }
 
 bool IsAbsolute(std::string const& path) {
@@ -70,23 +77,51 @@ bool ReadWholeFile(std::string const& path, std::string& out, uint64_t maxBytes)
   return true;
 }
 
-// Writes beside the target and renames, so a failed write leaves any older
-// file in place.
+// The error number of the last failed write, for the caller of an export
+// (the API answers only true or false; errno then says why).
+int& LastErrno() {
+  static int code = 0;
+  return code;
+}
+
+bool FailErrno(std::string what, int code) {
+  LastErrno() = code;
+  return Fail(std::move(what) + ": " + std::strerror(code));
+}
+
+// Writes beside the target under a fresh name (made exclusively, never
+// through a link) and renames, so a failed write leaves any older file in
+// place and never writes through a name someone else put there.
 bool WriteWholeFile(std::string const& path, std::string const& data) {
-  std::string temp = path + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return Fail("cannot create " + temp + ": " + std::strerror(errno));
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      return Fail("cannot write " + temp);
-    }
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return Fail("cannot rename to " + path + ": " + std::strerror(errno));
+  if (fd < 0) return FailErrno("cannot create " + temp, errno);
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int code = n < 0 ? errno : EIO;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return FailErrno("cannot write " + temp, code);
+    }
+    done += size_t(n);
+  }
+  if (::close(fd) != 0) {
+    int code = errno;
+    ::unlink(temp.c_str());
+    return FailErrno("cannot write " + temp, code);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    int code = errno;
+    ::unlink(temp.c_str());
+    return FailErrno("cannot rename to " + path, code);
   }
   return true;
 }
@@ -132,6 +167,7 @@ bool ImportText(ApiRootNodeGraph* graph, char const* data, size_t size, char con
   ResolvePaths(doc, base, callback, user);
   version = doc.version;
   Scene::Build(doc, graph);
+  LastImportRenderTarget() = doc.built_render_target;
   LastError().clear();
   return true;
 }
@@ -235,6 +271,7 @@ bool ImportPackage(ApiRootNodeGraph* graph, std::string const& path, AssetMissin
   });
   ResolvePaths(doc, Folder(path).c_str(), callback, user);
   Scene::Build(doc, graph);
+  LastImportRenderTarget() = doc.built_render_target;
   LastError().clear();
   return true;
 }
@@ -288,7 +325,11 @@ bool ExportPackage(Scene::Document& doc, std::string const& path) {
   if (!ok) return false;
   entries[0].data = Scene::Write(doc);
   std::string error;
-  if (!Package::WriteZip(path, entries, error)) return Fail(error);
+  int code = 0;
+  if (!Package::WriteZip(path, entries, error, &code)) {
+    LastErrno() = code;
+    return Fail(error);
+  }
   return true;
 }
 
@@ -296,6 +337,7 @@ bool ExportPackage(Scene::Document& doc, std::string const& path) {
 
 namespace SceneIo {
 std::string const& LastError() { return Vorlux::LastError(); }
+ApiNode* LastImportRenderTarget() { return detail::LiveNode(Vorlux::LastImportRenderTarget()) ? Vorlux::LastImportRenderTarget() : nullptr; }
 void RemovePackageFoldersOf(ApiItem const* graph) { PackageFolders::Get().RemoveOf(graph); }
 void RemoveAllPackageFolders() { PackageFolders::Get().RemoveAll(); }
 }  // namespace SceneIo
@@ -329,11 +371,18 @@ char const* ApiRootNodeGraph::exportToString(char const* assetBasePath, bool inc
 }
 
 bool ApiRootNodeGraph::exportToFile(char const* path) {
-  if (!detail::LiveGraph(this) || !path || !*path) return Fail("no graph or no path");
+  if (!detail::LiveGraph(this) || !path || !*path) {
+    errno = EINVAL;
+    return Fail("no graph or no path");
+  }
+  // A file is meant to be rendered elsewhere: it says which render target
+  // the engine renders, should the graph hold several.
   Scene::Document doc;
-  Scene::Capture(this, doc);
-  if (HasExtension(path, "vxpk")) return ExportPackage(doc, path);
-  return WriteWholeFile(path, Scene::Write(doc));
+  Scene::Capture(this, doc, ApiRenderEngine::getRenderTargetNode());
+  LastErrno() = 0;
+  bool written = HasExtension(path, "vxpk") ? ExportPackage(doc, path) : WriteWholeFile(path, Scene::Write(doc));
+  if (!written) errno = LastErrno();
+  return written;
 }
 
 }  // namespace Vorlux
