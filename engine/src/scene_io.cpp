@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include <vorlux/graph.h>
 #include <vorlux/render_engine.h>
@@ -238,6 +239,15 @@ bool ImportPackage(ApiRootNodeGraph* graph, std::string const& path, AssetMissin
     if (p.compare(0, prefix, Package::kFilesFolder) == 0 && Package::IsSafeEntryName(p) && reader.Has(p))
       named.insert(p);
   });
+  // A named file's numbered folder also holds the files it needs itself
+  // (an OBJ's material libraries): they go with it.
+  std::set<std::string> folders;
+  for (std::string const& name : named) folders.insert(name.substr(0, name.find_last_of('/') + 1));
+  for (std::string const& entry : reader.Names()) {
+    size_t slash = entry.find('/', prefix);
+    if (slash != std::string::npos && folders.count(entry.substr(0, slash + 1)) && Package::IsSafeEntryName(entry))
+      named.insert(entry);
+  }
   std::map<std::string, std::string> extracted;  // entry name -> file on disk
   if (!named.empty()) {
     char const* tmp = std::getenv("TMPDIR");
@@ -286,6 +296,25 @@ void RelativisePaths(Scene::Document& doc, char const* base) {
   });
 }
 
+// The names of the material libraries an OBJ file's `mtllib` lines give
+// (relative to the OBJ's folder), in order, each once.
+std::vector<std::string> MaterialLibraries(std::string const& obj) {
+  std::vector<std::string> names;
+  std::istringstream in(obj);
+  for (std::string line; std::getline(in, line);) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, 6, "mtllib") != 0) continue;
+    std::istringstream words(line.substr(start + 6));
+    for (std::string name; words >> name;) {
+      if (!name.empty() && name.back() == '\r') name.pop_back();
+      bool seen = false;
+      for (std::string const& n : names) seen = seen || n == name;
+      if (!name.empty() && !seen) names.push_back(name);
+    }
+  }
+  return names;
+}
+
 // Without internal nodes, pins that hold one are left out altogether, so an
 // import keeps whatever the new node has there.
 void DropInternal(std::vector<std::unique_ptr<Scene::Item>>& items) {
@@ -318,7 +347,22 @@ bool ExportPackage(Scene::Document& doc, std::string const& path) {
       if (!Package::IsSafeEntryName(name))
         name = std::string(Package::kFilesFolder) + std::to_string(packed.size()) + "/file";
       found = packed.emplace(file, name).first;
+      std::vector<std::string> libraries = HasExtension(file, "obj") ? MaterialLibraries(data) : std::vector<std::string>();
       entries.push_back({name, std::move(data)});
+      // An OBJ's material libraries go beside it, under the names it gives
+      // them: its faces' slots are their materials.
+      std::string const folder = Folder(file);
+      std::string const entryFolder = name.substr(0, name.find_last_of('/') + 1);
+      for (std::string const& library : libraries) {
+        std::string const libraryEntry = entryFolder + library;
+        std::string const libraryFile = JoinPath(folder, library);
+        std::string libraryData, error;
+        if (!Package::IsSafeEntryName(libraryEntry) || libraryEntry == name || !IsRegularFile(libraryFile)) continue;
+        bool known = false;
+        for (Package::Entry const& e : entries) known = known || e.name == libraryEntry;
+        if (known || !SafeFile::ReadRegular(libraryFile, SafeFile::kMaxMaterialFile, libraryData, error)) continue;
+        entries.push_back({libraryEntry, std::move(libraryData)});
+      }
     }
     file = found->second;
   });

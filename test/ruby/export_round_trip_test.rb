@@ -34,7 +34,7 @@ class ExportRoundTripTest < Minitest::Test
   end
 
   def setup
-    skip 'assimp-testmodels is not installed' unless File.file?('/usr/share/assimp/models/OBJ/box.obj')
+    skip 'assimp-testmodels is not installed' unless File.file?('/usr/share/assimp/models/OBJ/cube_usemtl.obj')
     @dir, (out, err, status) = self.class.first_run
     assert status.success?, "first process failed:\n#{out}\n#{err}"
     @results = JSON.parse(File.read(File.join(@dir, 'results.json')))
@@ -56,7 +56,8 @@ class ExportRoundTripTest < Minitest::Test
     assert status.success?, "second process failed:\n#{out}\n#{err}"
     first = JSON.parse(File.read(File.join(@dir, 'first.json')))
     second = JSON.parse(File.read(dump))
-    assert_equal first, second, "#{file}: the scene the engine holds after opening it"
+    assert first == second, "#{file}: the scene the engine holds after opening it differs at " \
+                            "#{first_difference(first, second).inspect}"
 
     picture = File.join(@dir, "#{file}.png")
     out, err, status = render(scene, picture)
@@ -64,6 +65,18 @@ class ExportRoundTripTest < Minitest::Test
     expected = File.binread(File.join(@dir, 'first.png'))
     assert_equal [320, 190], expected[16, 8].unpack('NN'), 'the second page is the one rendered'
     assert expected == File.binread(picture), "#{file}: vorlux-render gives the first process's picture"
+  end
+
+  # Where two dumps first differ: the keys and indices down to it, and the
+  # two values there.
+  def first_difference(a, b, at = [])
+    return nil if a == b
+    if a.is_a?(Hash) && b.is_a?(Hash) && a.keys == b.keys
+      a.each_key { |k| d = first_difference(a[k], b[k], at + [k]) and return d }
+    elsif a.is_a?(Array) && b.is_a?(Array) && a.size == b.size
+      a.each_index { |i| d = first_difference(a[i], b[i], at + [i]) and return d }
+    end
+    [at, a.to_s[0, 200], b.to_s[0, 200]]
   end
 
   # Scene text names the files where they are: it opens while they exist.

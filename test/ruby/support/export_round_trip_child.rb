@@ -22,6 +22,9 @@ module ExportRoundTrip
   module_function
 
   BOX = '/usr/share/assimp/models/OBJ/box.obj'.freeze
+  # An OBJ proxy with a material library beside it, which the package must
+  # carry too: its material names are the mesh's slots.
+  CUBE = '/usr/share/assimp/models/OBJ/cube_usemtl'.freeze
   TEXTURE = '/usr/share/assimp/models/OBJ/drkwood2.jpg'.freeze
   DATA = File.join(ROOT, 'test', 'data', 'proxies')
   TEXTURED = 20_300
@@ -58,7 +61,7 @@ module ExportRoundTrip
     FileUtils.mkdir_p(files)
     texture = File.join(files, 'wood.jpg')
     FileUtils.cp(TEXTURE, texture)
-    FileUtils.cp(BOX, File.join(files, 'box.obj'))
+    %w[obj mtl].each { |ext| FileUtils.cp("#{CUBE}.#{ext}", File.join(files, "cube_usemtl.#{ext}")) }
     %w[square.vxs square.obj].each { |f| FileUtils.cp(File.join(DATA, f), File.join(files, f)) }
 
     # The main job's model, its parts painted with host materials.
@@ -76,7 +79,7 @@ module ExportRoundTrip
     scene.instances.each { |i| ExtInstance.add(i.id, i.definition_id, i.material_id, i.transform, nil, false) }
 
     # Two proxies, each placed beside the rings.
-    [[OBJ_PROXY, 'box.obj'], [VXS_PROXY, 'square.vxs']].each_with_index do |(id, file), k|
+    [[OBJ_PROXY, 'cube_usemtl.obj'], [VXS_PROXY, 'square.vxs']].each_with_index do |(id, file), k|
       ExtDefinition.add(id, [], [])
       ExtDefinition.set_proxy(id, File.join(files, file))
       ExtInstance.add(id + 100, id, TEXTURED, VorluxExample::FrontEnd.transform(translate: [-120, -150 - 90 * k, 0],
