@@ -21,21 +21,28 @@ class RenderCommandTest < Minitest::Test
     @dir = Dir.mktmpdir('render-command')
     @scene = File.join(@dir, 'scene.vxpk')
     return if @@exported ||= nil
-    # A cube on a plate under daylight, so that the picture has edges,
-    # shadows and sky.
+    # A see-through cube on a plate under daylight, seen through a lens that
+    # blurs, so that the picture has edges, shadows, sky and the draws a
+    # pixel makes (lens positions, which faces its samples go through).
+    ExtMaterial.update([650, 'tinted glass', [200, 40, 40], '', 1, 1, 1.0, 0, -1, '', [], []])
+    # The user makes it see-through in the engine's window.
+    glass = MATERIAL_TYPES.flat_map { |t| VorluxProbe.nodes(t) }.find { |n| VorluxProbe.describe(n)['name'] == 'tinted glass' }
+    assert VorluxProbe.set_pin(glass, 125, 0.5)
+    VorluxProbe.deliver_events
     ExtDefinition.add(601, [], [])
     h = INCHES / 2
     c = ->(i) { [i & 1 == 1 ? h : -h, i & 2 == 2 ? h : -h, (i & 4 == 4 ? 2 * h : 0)] }
     quads = [[1, 3, 7, 5], [0, 4, 6, 2], [2, 6, 7, 3], [0, 1, 5, 4], [4, 5, 7, 6], [0, 2, 3, 1]]
-    stream_mesh(601, quads.flat_map { |a, b, d, e| [[c.(a), c.(b), c.(d)], [c.(a), c.(d), c.(e)]] })
+    stream_mesh(601, quads.flat_map { |a, b, d, e| [[c.(a), c.(b), c.(d)], [c.(a), c.(d), c.(e)]] },
+                faces: [[1, 650, 0, 12]])
     ExtDefinition.add(602, [], [])
     s = 4 * INCHES
     stream_mesh(602, [[[-s, -s, 0], [s, -s, 0], [s, s, 0]], [[-s, -s, 0], [s, s, 0], [-s, s, 0]]])
-    ExtInstance.add(603, 601, -1, identity, nil, false)
+    ExtInstance.add(603, 601, 650, identity, nil, false)
     ExtInstance.add(604, 602, -1, identity, nil, false)
     top_level(603, 604)
     VorluxExt.apply_geometry
-    VorluxExt.set_scene_params(settings('camera' => { 'type' => 0 },
+    VorluxExt.set_scene_params(settings('camera' => { 'type' => 0, 'aperture' => 3, 'focalDepth' => 4 },
                                         'environment' => { 'type' => 0, 'sundir' => {}, 'latitude' => 40,
                                                            'month' => 6, 'day' => 21, 'hour' => 15 },
                                         'quality' => { 'width' => WIDTH, 'height' => HEIGHT }))

@@ -72,8 +72,10 @@ module ExportRoundTrip
     end
     VorluxExample::FrontEnd.stream_definition(-2, 'ground', scene.ground)
     VorluxExample::Picture.paint(scene)
-    # A host material with a texture file, on the first ring.
+    # A host material with a texture file, on the ground plate and the first
+    # ring.
     ExtMaterial.update([TEXTURED, 'Wood', [255, 255, 255], texture, 1, 1, 1.0, 1, -1, '', [], []])
+    scene.ground.each { |face| ExtDefinition.set_material(-2, face.id, TEXTURED, true) }
     ring = scene.instances.find { |i| i.id == scene.top_level.first }
     ring.material_id = TEXTURED
     scene.instances.each { |i| ExtInstance.add(i.id, i.definition_id, i.material_id, i.transform, nil, false) }
