@@ -26,9 +26,9 @@ bool SketchupManager::ApplyGeometry() {
   bool const applied = ApplyGeometryLocal();
   auto const ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   ApplicationSummary const& summary = LastApplication();
-  LOG(INFO) << "Geometry applied (" << (summary.full ? "full" : "incremental") << "): " << MeshCount()
-            << " meshes; " << summary.records_written << " placement records written with "
-            << summary.placements_written << " placements; " << std::fixed << std::setprecision(1) << ms << " ms";
+  LOG(INFO) << "Geometry applied (" << (summary.full ? "full" : "incremental") << "): " << MeshCount() << " meshes; "
+            << summary.records_written << " placement records written with " << summary.placements_written
+            << " placements; " << std::fixed << std::setprecision(1) << ms << " ms";
   return applied;
 }
 

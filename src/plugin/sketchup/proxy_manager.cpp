@@ -69,7 +69,8 @@ std::shared_ptr<Proxy> ProxyManager::CreateProxy(std::string const& path) {
   // A refused proxy leaves the definition without geometry: the one place
   // a user can learn why is this line.
   if (!proxy) {
-    LOG(INFO) << "Proxy not loaded: " << Quoted(path) << " (not an obj, vxs or vxpk file, missing, unreadable, or without a mesh)";
+    LOG(INFO) << "Proxy not loaded: " << Quoted(path)
+              << " (not an obj, vxs or vxpk file, missing, unreadable, or without a mesh)";
   } else if (!known) {
     LOG(INFO) << "Proxy loaded: " << Quoted(path);
   }
