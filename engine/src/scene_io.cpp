@@ -347,7 +347,8 @@ bool ExportPackage(Scene::Document& doc, std::string const& path) {
       if (!Package::IsSafeEntryName(name))
         name = std::string(Package::kFilesFolder) + std::to_string(packed.size()) + "/file";
       found = packed.emplace(file, name).first;
-      std::vector<std::string> libraries = HasExtension(file, "obj") ? MaterialLibraries(data) : std::vector<std::string>();
+      std::vector<std::string> libraries =
+          HasExtension(file, "obj") ? MaterialLibraries(data) : std::vector<std::string>();
       entries.push_back({name, std::move(data)});
       // An OBJ's material libraries go beside it, under the names it gives
       // them: its faces' slots are their materials.
@@ -381,7 +382,9 @@ bool ExportPackage(Scene::Document& doc, std::string const& path) {
 
 namespace SceneIo {
 std::string const& LastError() { return Vorlux::LastError(); }
-ApiNode* LastImportRenderTarget() { return detail::LiveNode(Vorlux::LastImportRenderTarget()) ? Vorlux::LastImportRenderTarget() : nullptr; }
+ApiNode* LastImportRenderTarget() {
+  return detail::LiveNode(Vorlux::LastImportRenderTarget()) ? Vorlux::LastImportRenderTarget() : nullptr;
+}
 void RemovePackageFoldersOf(ApiItem const* graph) { PackageFolders::Get().RemoveOf(graph); }
 void RemoveAllPackageFolders() { PackageFolders::Get().RemoveAll(); }
 }  // namespace SceneIo

@@ -78,7 +78,8 @@ bool Parse(std::vector<std::string> const& args, Options& out, std::string& erro
     } else if (a == "--threads") {
       if (!value(v)) return false;
       uint32_t t = 0;
-      if (!Number(v, 1, 1024, t)) return error = "--threads must be a whole number from 1 to 1024, not \"" + v + "\"", false;
+      if (!Number(v, 1, 1024, t))
+        return error = "--threads must be a whole number from 1 to 1024, not \"" + v + "\"", false;
       out.threads = t;
     } else if (a == "--tile") {
       if (!value(v)) return false;
@@ -109,8 +110,7 @@ bool Parse(std::vector<std::string> const& args, Options& out, std::string& erro
       return error = "--assemble takes only -o and the tiles", false;
     return true;
   }
-  if (out.inputs.size() != 1)
-    return error = out.inputs.empty() ? "no scene file" : "more than one scene file", false;
+  if (out.inputs.size() != 1) return error = out.inputs.empty() ? "no scene file" : "more than one scene file", false;
   if (sizeGiven[0] != sizeGiven[1]) return error = "--width and --height go together", false;
   if (uint64_t(out.width) * out.height > (uint64_t(1) << 26))
     return error = "the picture would have more than 64 M pixels", false;
