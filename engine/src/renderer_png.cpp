@@ -5,6 +5,8 @@
 
 #include <png.h>
 
+#include <unistd.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -153,7 +155,7 @@ bool ReadPng(char const* path, ApiPicture& picture, char const* noteKey, std::st
 }
 
 bool WritePng(ApiPicture const& picture, char const* path, std::string& error, char const* noteKey,
-              std::string const& note) {
+              std::string const& note, int openFile) {
   if (!path || !*path) {
     error = "no file name for the picture";
     return false;
@@ -162,9 +164,10 @@ bool WritePng(ApiPicture const& picture, char const* path, std::string& error, c
     error = "no picture to write";
     return false;
   }
-  FILE* file = std::fopen(path, "wb");
+  FILE* file = openFile >= 0 ? ::fdopen(openFile, "wb") : std::fopen(path, "wb");
   if (!file) {
     error = std::string("cannot write ") + path + ": " + std::strerror(errno);
+    if (openFile >= 0) ::close(openFile);
     return false;
   }
   PngErrors errors{};

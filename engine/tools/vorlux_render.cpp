@@ -123,9 +123,8 @@ void WritePicture(ApiPicture const& picture, std::string const& path, std::strin
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) throw Failure{"cannot write " + path + ": " + std::strerror(errno)};
-  ::close(fd);
   std::string error;
-  if (!Render::WritePng(picture, temp.c_str(), error, note.empty() ? nullptr : kNoteKey, note)) {
+  if (!Render::WritePng(picture, temp.c_str(), error, note.empty() ? nullptr : kNoteKey, note, fd)) {
     ::unlink(temp.c_str());
     throw Failure{"cannot write " + path + ": " + error};
   }
