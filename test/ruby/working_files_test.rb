@@ -122,12 +122,9 @@ class WorkingFilesTest < Minitest::Test
   end
 
   # Working folders that are links to folders of the user's: nothing is
-  # written there or removed from there, and the plug-in says so. The
-  # logging library writes nothing into the system's temporary folder, and
-  # every log file is the user's alone.
-  def test_linked_working_folders_are_left_alone_and_the_logs_stay_private
+  # written there or removed from there, and the plug-in says so.
+  def test_linked_working_folders_are_left_alone
     home = fresh('linked-home')
-    tmpdir = fresh('system-temp')
     victim = victim_folder
     FileUtils.mkdir_p(File.join(victim, 'previews'))
     temp = WorkingFiles.working_folder(home)
@@ -138,7 +135,7 @@ class WorkingFilesTest < Minitest::Test
 
     plan = { 'textures' => [[631, 'shared.png', 'FROM A MODEL'], [632, 'new.png', 'NEW']],
              'previews' => [[633, 'Linked Brick', [10, 20, 30]]], 'shutdown' => true }
-    status, _, stderr = other_host(plan, 'HOME' => home, 'TMPDIR' => tmpdir)
+    status, _, stderr = other_host(plan, 'HOME' => home)
     assert status.success?, "#{status.inspect}\n#{stderr}"
     assert_equal before, snapshot(victim)
     log = log_text_of(home)
@@ -146,14 +143,25 @@ class WorkingFilesTest < Minitest::Test
       assert_includes log, "The working folder #{File.join(temp, name)} is a symbolic link"
     end
     assert_includes log, "Cannot write the file #{File.join(temp, 'textures', 'shared.png')}"
+  end
 
+  # An ERROR (and the WARNING file that comes with it): the logging library
+  # writes nothing into the system's temporary folder, every log file is
+  # in the logs folder and the user's alone, and its links stay there too.
+  def test_an_error_leaves_nothing_in_the_system_temporary_folder
+    home = fresh('error-home')
+    tmpdir = fresh('system-temp')
+    status, _, stderr = other_host({ 'view_extents' => [0, 0] }, 'HOME' => home, 'TMPDIR' => tmpdir)
+    assert status.success?, "#{status.inspect}\n#{stderr}"
+    assert_includes log_text_of(home), 'Ignored view extents 0 x 0'
     assert_equal [], Dir.entries(tmpdir) - %w[. ..], 'nothing in the system temporary folder'
-    files = Dir.glob(File.join(logs_of(home), '*')).reject { |f| File.symlink?(f) }
+    logs = logs_of(home)
+    files = Dir.glob(File.join(logs, '*')).reject { |f| File.symlink?(f) }
     refute_empty files.grep(/VorluxPlugin\.log\.ERROR\./), 'an ERROR file in the logs folder'
     refute_empty files.grep(%r{/VorluxSketchup[^/]*\z}), 'the INFO files keep their name'
     files.each { |f| assert_equal 0o600, File.stat(f).mode & 0o777, f }
-    Dir.glob(File.join(logs_of(home), '*')).select { |f| File.symlink?(f) }.each do |link|
-      assert_equal logs_of(home), File.dirname(File.expand_path(File.readlink(link), logs_of(home))), link
+    Dir.glob(File.join(logs, '*')).select { |f| File.symlink?(f) }.each do |link|
+      assert_equal logs, File.dirname(File.expand_path(File.readlink(link), logs)), link
     end
   end
 

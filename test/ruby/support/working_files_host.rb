@@ -1,7 +1,8 @@
 # Another SketchUp of the same user: run as its own process with the HOME
 # (and TMPDIR) it is given, it loads the plug-in, makes the materials of the
 # plan in the JSON file ARGV[0] (see WorkingFiles.make), writes what it made
-# as JSON to ARGV[1], and exits as the host does.
+# as JSON to ARGV[1], and exits as the host does. "view_extents" in the plan
+# are sent last (0 x 0 is refused with an ERROR).
 #
 # With "full_disk" in the plan, the working textures folder is a small
 # tmpfs (the caller runs this under `unshare -m`): the textures are written,
@@ -42,5 +43,6 @@ if plan['full_disk']
 else
   report = WorkingFiles.make(plan)
 end
+VorluxExt.set_view_extents(*plan['view_extents']) if plan['view_extents']
 File.write(ARGV[1], JSON.generate(report))
 VorluxExt.shutdown if plan['shutdown']
