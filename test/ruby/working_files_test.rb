@@ -151,7 +151,7 @@ class WorkingFilesTest < Minitest::Test
   def test_an_error_leaves_nothing_in_the_system_temporary_folder
     home = fresh('error-home')
     tmpdir = fresh('system-temp')
-    status, _, stderr = other_host({ 'view_extents' => [0, 0] }, 'HOME' => home, 'TMPDIR' => tmpdir)
+    status, _, stderr = other_host({ 'view_extents' => [0, 0], 'shutdown' => true }, 'HOME' => home, 'TMPDIR' => tmpdir)
     assert status.success?, "#{status.inspect}\n#{stderr}"
     assert_includes log_text_of(home), 'Ignored view extents 0 x 0'
     assert_equal [], Dir.entries(tmpdir) - %w[. ..], 'nothing in the system temporary folder'
@@ -159,6 +159,7 @@ class WorkingFilesTest < Minitest::Test
     files = Dir.glob(File.join(logs, '*')).reject { |f| File.symlink?(f) }
     refute_empty files.grep(/VorluxPlugin\.log\.ERROR\./), 'an ERROR file in the logs folder'
     refute_empty files.grep(%r{/VorluxSketchup[^/]*\z}), 'the INFO files keep their name'
+    assert_includes files, File.join(logs, 'debug-log.txt')
     files.each { |f| assert_equal 0o600, File.stat(f).mode & 0o777, f }
     Dir.glob(File.join(logs, '*')).select { |f| File.symlink?(f) }.each do |link|
       assert_equal logs, File.dirname(File.expand_path(File.readlink(link), logs)), link
