@@ -7,6 +7,7 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -88,8 +89,8 @@ void RemoveIfUnchanged(int dir, std::string const& name, Identity const& written
   ::unlinkat(dir, name.c_str(), 0);
 }
 
-// The folders registered for cleanup and the files this process wrote into
-// them. One entry per path: a file written again replaces its record.
+// The files this process wrote, one entry per path (a file written again
+// replaces its record), and the folders whose files go at exit.
 class OwnFiles {
  public:
   void AddFolder(std::string const& folder) {
@@ -99,23 +100,37 @@ class OwnFiles {
 
   void Wrote(std::string const& folder, std::string const& name, Identity const& identity) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const std::string normal = NormalFolder(folder);
-    if (folders_.count(normal) == 0) return;
-    files_[{normal, name}] = identity;
+    files_[{NormalFolder(folder), name}] = {identity, ::getpid()};
   }
 
-  size_t Count() {
+  // Whether `name` in `dir` (of `folder`) is a file this process wrote and
+  // still that file.
+  bool Owns(std::string const& folder, int dir, std::string const& name) {
+    struct stat info;
+    if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return false;
     std::lock_guard<std::mutex> lock(mutex_);
-    return files_.size();
+    auto it = files_.find({NormalFolder(folder), name});
+    return it != files_.end() && it->second.writer == ::getpid() && SameIdentity(it->second.identity, IdentityOf(info));
+  }
+
+  size_t CountToRemove() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<size_t>(std::count_if(files_.begin(), files_.end(), [this](auto const& entry) {
+      return folders_.count(entry.first.first) != 0 && entry.second.writer == ::getpid();
+    }));
   }
 
   ~OwnFiles() {
     // Runs during exit: nothing may escape, or the process would abort.
     try {
+      // A child forked from this process inherits the list, but not the
+      // files: it removes only what it wrote itself.
+      const pid_t self = ::getpid();
       for (auto const& entry : files_) {
+        if (entry.second.writer != self || folders_.count(entry.first.first) == 0) continue;
         int dir = OpenFolderNoFollow(entry.first.first);
         if (dir < 0) continue;
-        RemoveIfUnchanged(dir, entry.first.second, entry.second);
+        RemoveIfUnchanged(dir, entry.first.second, entry.second.identity);
         ::close(dir);
       }
     } catch (...) {
@@ -123,9 +138,13 @@ class OwnFiles {
   }
 
  private:
+  struct Written {
+    Identity identity;
+    pid_t writer;
+  };
   std::mutex mutex_;
   std::set<std::string> folders_;
-  std::map<std::pair<std::string, std::string>, Identity> files_;
+  std::map<std::pair<std::string, std::string>, Written> files_;
 };
 
 // Built on first use and destroyed at exit, after everything that was built
@@ -286,7 +305,20 @@ bool SaveFileContent(std::string const& path, std::string const& content) {
 
 void RegisterFolderForCleanup(std::string const& folder) { Registry().AddFolder(folder); }
 
-size_t FilesToRemoveAtExit() { return Registry().Count(); }
+size_t FilesToRemoveAtExit() { return Registry().CountToRemove(); }
+
+bool IsFreeOrOwnFile(std::string const& path) {
+  if (path.find('\0') != std::string::npos) return false;
+  const auto place = FolderAndName(path);
+  if (!UsableName(place.second)) return false;
+  int dir = OpenFolderNoFollow(place.first);
+  if (dir < 0) return false;
+  struct stat info;
+  bool free_or_own = ::fstatat(dir, place.second.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  if (!free_or_own) free_or_own = Registry().Owns(place.first, dir, place.second);
+  ::close(dir);
+  return free_or_own;
+}
 
 }  // namespace Strings
 }  // namespace Vorlux

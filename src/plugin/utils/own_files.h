@@ -40,5 +40,10 @@ void RegisterFolderForCleanup(std::string const& folder);
 // How many files the exit will look at: one per path written, however often.
 size_t FilesToRemoveAtExit();
 
+// Whether nothing is at `path` yet, or only a file this process wrote and
+// still that file: a name to write without taking another process's file
+// (or a link someone planted) away from it.
+bool IsFreeOrOwnFile(std::string const& path);
+
 }  // namespace Strings
 }  // namespace Vorlux

@@ -244,6 +244,32 @@ TEST_F(OwnFilesTest, AtExitOnlyThisProcesssFilesGo) {
   EXPECT_EQ(ReadFile(outside), "OUT");
 }
 
+// A name is free to write when nothing is there or only this process's
+// own file, still as it wrote it.
+TEST_F(OwnFilesTest, WhichNamesAreFreeOrOwn) {
+  ASSERT_TRUE(SaveFileContent(Previews("own.png"), "OWN"));
+  ASSERT_TRUE(SaveFileContent(Previews("rewritten.png"), "OWN"));
+  WriteFile(Previews("rewritten.png"), "REWRITTEN BY SOMEONE");
+  WriteFile(Previews("theirs.png"), "THEIRS");
+  fs::create_symlink(victim_ + "/notes.txt", Previews("link.png"));
+  fs::create_directory(Previews("folder.png"));
+  EXPECT_TRUE(IsFreeOrOwnFile(Previews("free.png")));
+  EXPECT_TRUE(IsFreeOrOwnFile(Previews("own.png")));
+  for (char const* taken : {"rewritten.png", "theirs.png", "link.png", "folder.png"}) {
+    EXPECT_FALSE(IsFreeOrOwnFile(Previews(taken))) << taken;
+  }
+  EXPECT_FALSE(IsFreeOrOwnFile(home_ + "/missing/x.png"));
+}
+
+// A child forked from a process (a front end may fork) inherits its list
+// of files but must not take its parent's files with it.
+TEST_F(OwnFilesTest, AForkedChildLeavesItsParentsFiles) {
+  RegisterFolderForCleanup(Previews());
+  ASSERT_TRUE(SaveFileContent(Previews("parent.png"), "PARENT"));
+  EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFile(Previews("parent.png")), "PARENT");
+}
+
 // The file this process wrote, moved into a folder of the user's that then
 // takes the working folder's place as a link: it is still the file written,
 // but the exit must not reach it through the link.
