@@ -69,7 +69,7 @@ void TextureTracker::Bookmark() {
 }
 
 void TextureTracker::ForEachNewTexture(
-    std::function<void(const std::string& name, const std::string& content)> const& visit) {
+    std::function<void(std::string const& name, std::string const& content)> const& visit) {
   if (!visit) return;
   // The visitor runs on a snapshot, outside the lock: a visitor that calls
   // back into the tracker must not deadlock the host's main thread. The

@@ -27,7 +27,8 @@ bool UiMat::BuildPreviewTexture(bool force) {
   // Another SketchUp of the user may have built a preview of a material of
   // the same name in the same second: that file stays its own.
   std::string path = stem + ".png";
-  for (int n = 1; n < kOtherNames && !Strings::IsFreeOrOwnFile(path); ++n) path = stem + "_" + std::to_string(n) + ".png";
+  for (int n = 1; n < kOtherNames && !Strings::IsFreeOrOwnFile(path); ++n)
+    path = stem + "_" + std::to_string(n) + ".png";
   if (!MaterialManager::SavePngTexture(path, material_id_)) return false;
   preview_path_ = path;
   return true;

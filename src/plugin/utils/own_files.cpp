@@ -247,7 +247,7 @@ int OpenFolderNoFollow(std::string const& folder) {
 
 bool SaveFileContent(std::string const& path, std::string const& content) {
   if (path.find('\0') != std::string::npos) return Refused(path, "the path holds a NUL byte", EINVAL);
-  const auto place = FolderAndName(path);
+  auto const place = FolderAndName(path);
   if (!UsableName(place.second)) return Refused(path, "the path names no file", EISDIR);
   int dir = OpenFolderNoFollow(place.first);
   if (dir < 0) return Refused(path, "its folder cannot be opened without following a link", errno);
@@ -309,7 +309,7 @@ size_t FilesToRemoveAtExit() { return Registry().CountToRemove(); }
 
 bool IsFreeOrOwnFile(std::string const& path) {
   if (path.find('\0') != std::string::npos) return false;
-  const auto place = FolderAndName(path);
+  auto const place = FolderAndName(path);
   if (!UsableName(place.second)) return false;
   int dir = OpenFolderNoFollow(place.first);
   if (dir < 0) return false;
