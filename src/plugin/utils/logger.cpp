@@ -28,7 +28,7 @@ void Logger::Init() {
   // The logging library, once per process. Its files of every severity go to
   // the logs folder, readable by the user only; left to itself it writes
   // the WARNING and ERROR files, readable by everyone, and its links into
-  // the system's temporary folder. Its links now sit beside its files.
+  // the system's temporary folder. Its links sit beside its files.
   FLAGS_logfile_mode = 0600;
   FLAGS_log_dir = logs;
   if (!google::IsGoogleLoggingInitialized()) google::InitGoogleLogging("VorluxPlugin");
