@@ -75,10 +75,6 @@ std::pair<std::string, std::string> FolderAndName(std::string const& path) {
 
 bool UsableName(std::string const& name) { return !name.empty() && name != "." && name != ".."; }
 
-void CloseQuietly(int fd) {
-  if (fd >= 0) ::close(fd);
-}
-
 // Removes `name` from `dir` when it is still the regular file `written`.
 // The check and the removal cannot be one step; the window between them is
 // as small as the system allows.
@@ -295,7 +291,7 @@ bool SaveFileContent(std::string const& path, std::string const& content) {
   }
   if (!ok) {
     ::unlinkat(dir, temp.c_str(), 0);
-    CloseQuietly(dir);
+    ::close(dir);
     return Refused(path, "the file could not be written whole; the previous one stays", error);
   }
   ::close(dir);
