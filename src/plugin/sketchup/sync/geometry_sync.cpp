@@ -2,6 +2,8 @@
 
 #include <glog/logging.h>
 
+#include <tuple>
+
 #include "sketchup/definition.h"
 #include "sketchup/instance.h"
 #include "sketchup/mesh_material_map.h"
@@ -71,6 +73,7 @@ bool GeometrySync::Apply() {
   if (!group) return true;
 
   std::shared_ptr<Definition> root = SketchupManager::GetRoot();
+  wiring_.TakeWritten();
   bool const full = Place(root);
   // A re-walk's records are rewritten at their inputs when the wiring
   // still holds; otherwise (and after a full walk) every record is wired.
@@ -80,6 +83,9 @@ bool GeometrySync::Apply() {
       if (runs_.Splice(*record)) record->matrices_changed = true;
     wiring_.WireAll(group, materials);
   }
+  summary_ = SketchupManager::ApplicationSummary();
+  summary_.full = full;
+  std::tie(summary_.records_written, summary_.placements_written) = wiring_.TakeWritten();
   VorluxManager::UpdateAndRestart();
   if (full) CollectUnreached(structure_);
   return true;
@@ -92,6 +98,8 @@ void SketchupManager::MarkInstanceChanged(Instance& instance) { GeometrySync::Ge
 void SketchupManager::MarkModelChanged() { GeometrySync::Get().MarkModelChanged(); }
 
 bool SketchupManager::ApplyGeometryLocal() { return GeometrySync::Get().Apply(); }
+
+SketchupManager::ApplicationSummary const& SketchupManager::LastApplication() { return GeometrySync::Get().Summary(); }
 
 bool SketchupManager::ApplyRootGeometryLocal() {
   VorluxManager::InitGeometryGroup();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "sketchup/su_manager.h"
 #include "sketchup/sync/change_set.h"
 #include "sketchup/sync/group_wiring.h"
 #include "sketchup/sync/runs.h"
@@ -35,6 +36,8 @@ class GeometrySync {
   void MarkModelChanged();
   // The mirror was flushed: every pointer kept names what is about to go.
   void Forget();
+  // What the last application did.
+  SketchupManager::ApplicationSummary const& Summary() const { return summary_; }
 
  private:
   bool StructureHolds(std::shared_ptr<Definition> const& root) const;
@@ -62,6 +65,8 @@ class GeometrySync {
   // group input yet.
   std::vector<MeshMaterialMap*> touched_;
   bool touched_unwired_ = false;
+  // What the last application did, for its log line.
+  SketchupManager::ApplicationSummary summary_;
 };
 
 }  // namespace Vorlux

@@ -39,6 +39,18 @@ void SetInputCount(ApiNode* group, unsigned n) {
 
 }  // namespace
 
+std::pair<size_t, size_t> GroupWiring::TakeWritten() {
+  std::pair<size_t, size_t> const written{records_written_, placements_written_};
+  records_written_ = placements_written_ = 0;
+  return written;
+}
+
+ApiNode* GroupWiring::Write(MeshMaterialMap& record, Definition const* definition, uint64_t owner_digest) {
+  ++records_written_;
+  placements_written_ += record.PlacementCount();
+  return record.WritePlaced(definition, owner_digest);
+}
+
 void GroupWiring::Forget() {
   valid_ = false;
   group_ = nullptr;
@@ -131,7 +143,7 @@ bool GroupWiring::WireTouched(ApiNode* group, std::vector<Definition const*> con
     if (record->PlacementCount() != 0) record->SetMaterial(node_of(record->sync.key));
     // Its owner is alive: the walk that touched it found it registered,
     // and the registry has not changed since.
-    ApiNode* scatter = record->WritePlaced(record->owner_definition, record->sync.owner_digest);
+    ApiNode* scatter = Write(*record, record->owner_definition, record->sync.owner_digest);
     if (scatter) inputs_[record->sync.group_pin - 1] = scatter;
   }
   // The materials these records took are checked by later applications
@@ -198,7 +210,7 @@ uint32_t GroupWiring::WireDefinition(ApiNode* group, Definition& definition, siz
     MeshMaterialMap* record = wired_records_[next].record;
     int const key = wired_records_[next].key;
     if (record->PlacementCount() != 0) record->SetMaterial(materials.Of(key));
-    ApiNode* scatter = record->WritePlaced(&definition, owner_digest);
+    ApiNode* scatter = Write(*record, &definition, owner_digest);
     record->sync.key = key;
     record->sync.owner_digest = owner_digest;
     record->sync.group_pin = scatter ? pin : 0;

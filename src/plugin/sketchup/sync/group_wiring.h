@@ -42,6 +42,9 @@ class GroupWiring {
   void WireAll(ApiNode* group, MaterialNodes& materials);
   // Forgets the last wiring (the next application wires everything).
   void Forget();
+  // The records written since the last call, and the placements they
+  // carry; starts the count again.
+  std::pair<size_t, size_t> TakeWritten();
 
  private:
   // What the records' wiring read from a registered definition (each
@@ -66,6 +69,7 @@ class GroupWiring {
   void PrefetchTouched(std::vector<MeshMaterialMap*> const& touched, size_t i, RunStore const& runs) const;
   unsigned CountRecordsAndClear();
   void NoteSlotMaterials(Definition const& definition);
+  ApiNode* Write(MeshMaterialMap& record, Definition const* definition, uint64_t owner_digest);
   uint32_t WireDefinition(ApiNode* group, Definition& definition, size_t owner, uint32_t pin, MaterialNodes& materials);
 
   // The group wiring as the last full pass over the records left it.
@@ -86,6 +90,7 @@ class GroupWiring {
   std::vector<size_t> wired_ends_;
   std::vector<uint64_t> owner_digests_;
   std::vector<std::pair<int, ApiNode*>> touched_nodes_;  // WireTouched's short list
+  size_t records_written_ = 0, placements_written_ = 0;
 };
 
 // Connects group input `pin` unless it already is.
