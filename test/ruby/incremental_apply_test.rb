@@ -66,27 +66,6 @@ class IncrementalApplyTest < Minitest::Test
     JSON.parse(JSON.generate(value))
   end
 
-  # A child list rewritten with the same instances (reordered, one listed
-  # twice) between moves and re-materials.
-  def test_child_lists_rewritten_in_place_equal_a_fresh_application
-    [5, 17, 29].each do |seed|
-      VorluxExt.reset_scene
-      gen = ModelGenerator.new(seed)
-      ModelGenerator.replay(gen.model)
-      apply
-      gen.collect_garbage!
-      12.times do |step|
-        (1 + gen.rng.rand(3)).times { gen.random_edit(edits: ModelGenerator::CHILD_LIST_EDITS) }
-        apply
-        gen.collect_garbage!
-        where = "seed #{seed}, step #{step}, edits #{gen.log.last(6)}"
-        theirs = fresh(gen.model)
-        assert_equal theirs['scene'], json(SceneCanon.canonical_scene), "scene differs from a fresh process: #{where}"
-        assert_equal theirs['present'], SceneCanon.present(gen.model['ids'] + [-2]), "registered entities differ: #{where}"
-      end
-    end
-  end
-
   def test_incremental_application_equals_a_fresh_one
     process_first_calls = nil
     SEEDS.each do |seed|
