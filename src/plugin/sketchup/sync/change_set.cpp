@@ -78,6 +78,9 @@ void FileRecords(Structure& structure, Walk const& walk, RunStore& runs, std::ve
 // Loads the slots a few ahead of their re-walk: they are scattered over
 // the model. The slot itself kSlotAhead slots before, then, once it is in,
 // its instance and lists kAhead before, then the records on its list.
+// Measured with the wiring's loads ahead (bench/README.md): without them,
+// moving 1 % of the default incremental model costs 2.5-2.8 ns per
+// placement instead of 2.2-2.3, hiding 2.8-2.9 instead of 2.6.
 void PrefetchDirty(Structure const& structure, std::vector<uint32_t> const& dirty, size_t i) {
   constexpr size_t kRecordsAhead = 2, kAhead = 5, kSlotAhead = 10;
   if (i + kSlotAhead < dirty.size()) __builtin_prefetch(&structure.slots[dirty[i + kSlotAhead]]);

@@ -89,7 +89,8 @@ bool GroupWiring::StillWired(ApiNode* group, std::vector<Definition const*> cons
 
 // The records are scattered in memory: in three steps, each once the last
 // is in, the record, then the ends of its slots and its runs, then where
-// its first run most likely is.
+// its first run most likely is. (What these loads buy, with the re-walk's:
+// ChangeSet's PrefetchDirty.)
 void GroupWiring::PrefetchTouched(std::vector<MeshMaterialMap*> const& touched, size_t i, RunStore const& runs) const {
   if (i + 2 < touched.size()) {
     MeshMaterialMap const& ahead = *touched[i + 2];
