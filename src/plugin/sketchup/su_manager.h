@@ -121,8 +121,9 @@ class SketchupManager {
 
   // --- Change tracking for the application (sync/geometry_sync.cpp). ---
   // The instance's own state changed (transform, visibility, material,
-  // definition, edit state): the next application re-walks the top-level
-  // slots that reach it.
+  // definition, edit state; its setters call this on the first reason
+  // since the last application): the next application re-walks the
+  // top-level slots that reach it.
   static void MarkInstanceChanged(Instance& instance);
   // Something else that the application reads changed: the next one walks
   // the whole model again. When in doubt, callers use this.

@@ -5,7 +5,7 @@
 // fields are the model. They sit in the objects, not in tables of the
 // sync's, because the walk reads them next to the model data on every
 // placement; every field is stale unless its `epoch` is the sync's current
-// structure epoch (GeometrySync::Structure::epoch).
+// structure epoch (Structure::epoch, structure.h).
 #include <cstdint>
 
 namespace Vorlux {
