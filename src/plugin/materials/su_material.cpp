@@ -257,7 +257,9 @@ bool SuMaterial::Apply(MaterialUpdate const& update) {
   Vec3<float> const colour = ConvertColor(update.r, update.g, update.b);
   std::string texture_path = Strings::MakeCanonical(update.texture_path);
 
-  // The textures the material carries along.
+  // The textures the material carries along; its image nodes are pointed
+  // at these before any other material's files of the same name.
+  TextureTracker::ShippedTextures shipped;
   std::string first_name;
   std::string content;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -267,7 +269,7 @@ bool SuMaterial::Apply(MaterialUpdate const& update) {
       content.clear();
       Strings::Base64Decode(contents[i], content);
     }
-    TextureTracker::AddTexture(names[i], content);
+    shipped.Add(names[i], content);
   }
   texture_path = TextureTracker::UpdateFile(texture_path, first_name);
 

@@ -1,5 +1,10 @@
 #include "materials/texture_tracker.h"
 
+#include <sys/stat.h>
+
+#include <glog/logging.h>
+
+#include <cinttypes>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -8,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "materials/path_hash.h"
 #include "utils/files.h"
+#include "utils/image_files.h"
 
 namespace Vorlux {
 namespace {
@@ -18,10 +25,25 @@ using Content = std::shared_ptr<const std::string>;
 std::mutex mutex;
 // Key (full path or bare file name) -> file content, never empty.
 std::map<std::string, Content> texfile_map;
-// Key (a path as a graph gave it, or a bare file name) -> working copy.
-std::map<std::string, std::string> filename_map;
 // Keys registered since the last bookmark.
 std::set<std::string> new_names;
+// The files the material now being updated brought along (key -> content);
+// names are looked up here before among every other material's files.
+std::map<std::string, Content> shipped;
+int shipments = 0;
+Content last_shipped;
+
+// A working copy holds one file name's one content for as long as the
+// process runs: a material pointed at it never sees its image change under
+// it, whatever other material brings a file of the same name later.
+struct Copy {
+  std::string path;
+  Content content;
+  bool written = false;  // false until a write succeeded: a failed one is tried again
+};
+// By file name and content digest; and which of them each path was given to.
+std::map<std::string, Copy> copies;
+std::map<std::string, std::string> copy_of_path;
 
 // Working copies written by this process, removed when it exits.
 class TempFiles {
@@ -43,19 +65,100 @@ bool NamesAFile(std::string const& text) { return text.find_first_of("./\\") != 
 // name the working folder or its parent.
 bool UsableFileName(std::string const& file) { return !file.empty() && file != "." && file != ".."; }
 
+std::string Hex(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, value);
+  return text;
+}
+
 void InsertOne(std::string const& key, Content const& content) {
   texfile_map[key] = content;
-  filename_map.erase(key);  // its old working copy is stale
   new_names.insert(key);
 }
 
 // Under the lock.
-void DoInsert(std::string const& key, std::string const& bytes) {
-  if (key.empty() || bytes.empty()) return;
-  const Content content = std::make_shared<const std::string>(bytes);
+void DoInsert(std::string const& key, Content const& content) {
+  if (key.empty() || !content || content->empty()) return;
   InsertOne(key, content);
   const std::string file = BareName(key);
   if (!file.empty() && file != key) InsertOne(file, content);
+}
+
+// The name of a copy of `file` when the plain name is taken: the stem, the
+// content's digest, the extension ("wood-0123456789abcdef.png").
+std::string TaggedName(std::string const& file, std::string const& digest, int attempt) {
+  size_t dot = file.rfind('.');
+  if (dot == 0 || dot == std::string::npos) dot = file.size();
+  std::string tag = "-" + digest;
+  if (attempt > 0) tag += "-" + std::to_string(attempt + 1);
+  return file.substr(0, dot) + tag + file.substr(dot);
+}
+
+// Whether a new copy of `content` may be written as `path`, a name no copy
+// of this process has: on disk there is nothing there yet, or a plain file
+// of the same bytes (another SketchUp of the user's may have written it). A
+// different file, or a link, belongs to someone else.
+bool FreeOnDisk(std::string const& path, Content const& content) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return true;
+  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) != content->size()) return false;
+  std::string bytes;
+  return Strings::LoadFileContent(path, bytes) && bytes == *content;
+}
+
+// Under the lock: the working copy of `content`, found under the bare name
+// `file`, written unless it already was. "" when no name is left for it.
+std::string WorkingCopy(std::string const& file, Content const& content) {
+  static TempFiles temp_textures;
+  const std::string digest = Hex(PathHash(*content));
+  // A digest is no proof: the bytes decide.
+  std::string key = file + '\n' + digest;
+  auto known = copies.find(key);
+  while (known != copies.end() && *known->second.content != *content) known = copies.find(key += '#');
+
+  if (known == copies.end()) {
+    const std::string folder = Strings::GetWorkingTexturesPath();
+    std::string path = folder + file;
+    for (int attempt = 0;; ++attempt) {
+      auto given = copy_of_path.find(path);
+      if (given != copy_of_path.end()) {
+        // The same bytes under that name (a copy named by its own name
+        // again): one copy, whose name does not drift on every round trip.
+        Copy const& other = copies.at(given->second);
+        if (*other.content == *content) {
+          known = copies.emplace(key, other).first;
+          break;
+        }
+      } else if (FreeOnDisk(path, content)) {
+        known = copies.emplace(key, Copy{path, content}).first;
+        copy_of_path[path] = key;
+        break;
+      }
+      if (attempt == 8) {
+        LOG(WARNING) << "No free name for a working copy of the texture " << file << " in " << folder;
+        return std::string();
+      }
+      path = folder + TaggedName(file, digest, attempt);
+    }
+  }
+
+  // A failed write leaves the graph pointing at a file that is not (yet)
+  // there; the next call writes it again.
+  Copy& copy = known->second;
+  if (!copy.written) {
+    temp_textures.Add(copy.path);
+    copy.written = Strings::SaveFileContent(copy.path, *content);
+  }
+  return copy.path;
+}
+
+// Under the lock: the content `text` names in `files`, by the whole text
+// first and then by its bare name.
+Content Find(std::map<std::string, Content> const& files, std::string const& text) {
+  auto whole = files.find(text);
+  if (whole != files.end()) return whole->second;
+  auto bare = files.find(BareName(text));
+  return bare != files.end() ? bare->second : nullptr;
 }
 
 }  // namespace
@@ -64,15 +167,45 @@ bool TextureTracker::AddTexture(std::string const& path) {
   if (path.empty()) return false;
   std::string bytes;
   if (!Strings::LoadFileContent(path, bytes) || bytes.empty()) return false;
+  // A graph may name any file; only an image may travel in the model.
+  if (!ImageFiles::IsImage(path, bytes)) {
+    LOG(WARNING) << "Texture file is not an image and stays out of the material's files: " << path;
+    return false;
+  }
   std::lock_guard<std::mutex> lock(mutex);
-  DoInsert(path, bytes);
+  DoInsert(path, std::make_shared<const std::string>(std::move(bytes)));
   return true;
 }
 
 bool TextureTracker::AddTexture(std::string const& name, std::string const& content) {
   if (name.empty() || content.empty()) return false;
   std::lock_guard<std::mutex> lock(mutex);
-  DoInsert(name, content);
+  DoInsert(name, std::make_shared<const std::string>(content));
+  return true;
+}
+
+TextureTracker::ShippedTextures::ShippedTextures() {
+  std::lock_guard<std::mutex> lock(mutex);
+  ++shipments;
+  last_shipped.reset();
+}
+
+TextureTracker::ShippedTextures::~ShippedTextures() {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (--shipments == 0) shipped.clear();
+  last_shipped.reset();
+}
+
+bool TextureTracker::ShippedTextures::Add(std::string const& name, std::string const& content) {
+  if (name.empty() || content.empty()) return false;
+  std::lock_guard<std::mutex> lock(mutex);
+  // Names that share the previous name's content name the same file.
+  Content file = last_shipped && *last_shipped == content ? last_shipped : std::make_shared<const std::string>(content);
+  DoInsert(name, file);
+  shipped[name] = file;
+  const std::string bare = BareName(name);
+  if (!bare.empty()) shipped[bare] = file;
+  last_shipped = file;
   return true;
 }
 
@@ -100,52 +233,27 @@ void TextureTracker::ForEachNewTexture(
 }
 
 std::string TextureTracker::UpdateFile(std::string const& path, std::string const& name) {
-  // Candidates: the texts that can name a file.
+  // Candidates: the texts that can name a file, the path first.
   if (path.empty() && name.empty()) return "";
   std::vector<std::string> candidates;
-  if (NamesAFile(path)) candidates.push_back(path);
-  if (NamesAFile(name)) candidates.push_back(name);
+  for (std::string const& text : {path, name}) {
+    if (NamesAFile(text) && UsableFileName(BareName(text))) candidates.push_back(text);
+  }
 
   // The lock, for every way out below.
   std::lock_guard<std::mutex> lock(mutex);
 
-  // A working copy already written.
-  for (std::string const& candidate : candidates) {
-    const std::string file = BareName(candidate);
-    if (!UsableFileName(file)) continue;
-    auto it = filename_map.find(file);
-    if (it != filename_map.end()) return it->second;
-  }
-
-  // Tracked content under a candidate's file name.
-  std::string found;
-  Content content;
-  for (std::string const& candidate : candidates) {
-    const std::string file = BareName(candidate);
-    if (!UsableFileName(file)) continue;
-    auto it = texfile_map.find(file);
-    if (it != texfile_map.end()) {
-      found = file;
-      content = it->second;
-      break;
+  // The file a candidate names: among those of the material being updated
+  // first, then among all; the path's own file before the name's.
+  for (auto const* files : {&shipped, &texfile_map}) {
+    for (std::string const& candidate : candidates) {
+      Content content = Find(*files, candidate);
+      if (!content) continue;
+      const std::string copy = WorkingCopy(BareName(candidate), content);
+      return copy.empty() ? path : copy;
     }
   }
-  if (!content) return path;
-
-  // The working copy; a failed write leaves the graph pointing at a
-  // missing file, which is all the caller could do about it.
-  static TempFiles temp_textures;
-  const std::string copy = Strings::GetWorkingTexturesPath() + found;
-  temp_textures.Add(copy);
-  Strings::SaveFileContent(copy, *content);
-
-  // Remember it under every name it was asked for.
-  for (std::string const& candidate : candidates) {
-    if (candidate != copy) filename_map[candidate] = copy;
-    const std::string file = BareName(candidate);
-    if (UsableFileName(file) && file != copy) filename_map[file] = copy;
-  }
-  return copy;
+  return path;
 }
 
 }  // namespace Vorlux

@@ -11,11 +11,27 @@ namespace Vorlux {
 class TextureTracker {
  public:
   // Reads the file and registers it under `path` and its bare file name.
-  // False, registering nothing, for an empty path or an unreadable or empty file.
+  // False, registering nothing, for an empty path or an unreadable or empty
+  // file, and (with a WARNING) for a file that is not an image.
   static bool AddTexture(std::string const& path);
   // Registers a copy of `content` under `name` (and its bare file name).
   // False when either is empty.
   static bool AddTexture(std::string const& name, std::string const& content);
+
+  // The texture files one material arrives with. While one lives,
+  // UpdateFile looks a name up among the files registered through it before
+  // those other materials brought, so two materials that each carry a file
+  // of one name keep their own.
+  class ShippedTextures {
+   public:
+    ShippedTextures();
+    ~ShippedTextures();
+    ShippedTextures(ShippedTextures const&) = delete;
+    ShippedTextures& operator=(ShippedTextures const&) = delete;
+    // Registers `content` under `name` as AddTexture does; a name whose
+    // content equals the previous name's names the same file.
+    bool Add(std::string const& name, std::string const& content);
+  };
 
   // Starts a new registration pass: forgets which keys are new.
   static void Bookmark();
@@ -26,7 +42,9 @@ class TextureTracker {
 
   // Where a texture known as `path` or `name` is on this machine: a working
   // copy written from the tracked content, or `path` unchanged when neither
-  // is known.
+  // is known. The file `path` names wins over the one `name` names; each
+  // distinct file gets a copy of its own, under its bare name while no other
+  // file has that, else under the name tagged by where the file came from.
   static std::string UpdateFile(std::string const& path, std::string const& name);
 };
 

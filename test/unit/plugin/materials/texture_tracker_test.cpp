@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -40,6 +42,10 @@ std::vector<std::string> NewNames() {
   return names;
 }
 
+// Only image files are read into the tracker: file contents start as a PNG
+// file does.
+std::string Png(std::string const& body) { return std::string("\x89PNG\r\n\x1a\n", 8) + body; }
+
 std::string Read(std::string const& path) {
   std::string out;
   LoadFileContent(path, out);
@@ -71,14 +77,14 @@ class TextureTrackerTest : public ::testing::Test {
 };
 
 TEST_F(TextureTrackerTest, FileIsKnownByPathAndBareName) {
-  const std::string path = Source("a", "wood1.png", "WOOD");
+  const std::string path = Source("a", "wood1.png", Png("WOOD"));
   ASSERT_TRUE(TextureTracker::AddTexture(path));
   std::vector<Visit> visits = NewTextures();
   ASSERT_EQ(visits.size(), 2u);
   EXPECT_EQ(visits[0].name, path);  // "/..." sorts before "w"
   EXPECT_EQ(visits[1].name, "wood1.png");
   EXPECT_EQ(visits[0].content, visits[1].content);
-  EXPECT_EQ(visits[0].text, "WOOD");
+  EXPECT_EQ(visits[0].text, Png("WOOD"));
 }
 
 TEST_F(TextureTrackerTest, NamedContentIsKnownByItsNameAlone) {
@@ -129,10 +135,11 @@ TEST_F(TextureTrackerTest, NewTexturesComeInByteOrder) {
 }
 
 TEST_F(TextureTrackerTest, WorkingCopyIsWrittenOnceAndReused) {
-  TextureTracker::AddTexture(Source("b", "wood4.png", "GRAIN"));
+  const std::string source = Source("b", "wood4.png", Png("GRAIN"));
+  TextureTracker::AddTexture(source);
   const std::string copy = GetWorkingTexturesPath() + "wood4.png";
   EXPECT_EQ(TextureTracker::UpdateFile("/elsewhere/wood4.png", ""), copy);
-  EXPECT_EQ(Read(copy), "GRAIN");
+  EXPECT_EQ(Read(copy), Png("GRAIN"));
 
   // Known now under the asked path and under the file name: no second write.
   std::remove(copy.c_str());
@@ -140,18 +147,143 @@ TEST_F(TextureTrackerTest, WorkingCopyIsWrittenOnceAndReused) {
   EXPECT_EQ(TextureTracker::UpdateFile("/third/place/wood4.png", "other.jpg"), copy);
   EXPECT_FALSE(Strings::FileExists(copy));
 
-  // New content under the name makes the next call write again.
-  TextureTracker::AddTexture("wood4.png", "NEW GRAIN");
+  // New content of the file is a copy of its own: whatever shows the first
+  // copy keeps showing it.
+  Source("b", "wood4.png", Png("NEW GRAIN"));
+  TextureTracker::AddTexture(source);
+  const std::string renewed = TextureTracker::UpdateFile("/elsewhere/wood4.png", "");
+  EXPECT_NE(renewed, copy);
+  EXPECT_EQ(Read(renewed), Png("NEW GRAIN"));
+  // The first bytes, registered again (by bare name here), find their copy:
+  // still no second write.
+  TextureTracker::AddTexture("wood4.png", Png("GRAIN"));
   EXPECT_EQ(TextureTracker::UpdateFile("/elsewhere/wood4.png", ""), copy);
-  EXPECT_EQ(Read(copy), "NEW GRAIN");
+  EXPECT_FALSE(Strings::FileExists(copy));
 }
 
-TEST_F(TextureTrackerTest, SameFileNameFromTwoFoldersSharesOneCopy) {
-  TextureTracker::AddTexture(Source("c1", "tile.png", "FIRST"));
-  TextureTracker::AddTexture(Source("c2", "tile.png", "SECOND"));
-  const std::string copy = TextureTracker::UpdateFile(sources_ + "/c1/tile.png", "");
-  EXPECT_EQ(copy, GetWorkingTexturesPath() + "tile.png");
-  EXPECT_EQ(Read(copy), "SECOND");
+TEST_F(TextureTrackerTest, SameFileNameFromTwoFoldersGetsTwoCopies) {
+  const std::string first = Source("c1", "tile.png", Png("FIRST"));
+  const std::string second = Source("c2", "tile.png", Png("SECOND"));
+  TextureTracker::AddTexture(first);
+  TextureTracker::AddTexture(second);
+  const std::string copy1 = TextureTracker::UpdateFile(first, "");
+  const std::string copy2 = TextureTracker::UpdateFile(second, "");
+  // The first keeps the plain name; the second's name still ends in it.
+  EXPECT_EQ(copy1, GetWorkingTexturesPath() + "tile.png");
+  EXPECT_NE(copy2, copy1);
+  EXPECT_EQ(copy2.rfind(GetWorkingTexturesPath() + "tile-", 0), 0u) << copy2;
+  EXPECT_EQ(copy2.substr(copy2.size() - 4), ".png");
+  EXPECT_EQ(Read(copy1), Png("FIRST"));
+  EXPECT_EQ(Read(copy2), Png("SECOND"));
+  // Asked again, in either order, each path keeps its copy.
+  EXPECT_EQ(TextureTracker::UpdateFile(second, ""), copy2);
+  EXPECT_EQ(TextureTracker::UpdateFile(first, ""), copy1);
+  EXPECT_EQ(Read(copy1), Png("FIRST"));
+}
+
+TEST_F(TextureTrackerTest, EachMaterialsShippedFilesComeFirst) {
+  // Two materials from another machine, each carrying a file named
+  // crate.png; their graphs name the other machine's working copies, which
+  // this machine knows only by the bare name.
+  const std::string there = "/other/home/Documents/Vorlux/SketchUp/temp/textures/";
+  std::map<std::string, std::string> copies;
+  for (char const* bytes : {"CRATE A", "CRATE B"}) {
+    TextureTracker::ShippedTextures shipped;
+    shipped.Add(there + "crate.png", bytes);
+    shipped.Add("crate.png", bytes);
+    copies[bytes] = TextureTracker::UpdateFile(GetWorkingTexturesPath() + "crate.png", "Image crate.png");
+  }
+  EXPECT_NE(copies["CRATE A"], copies["CRATE B"]);
+  EXPECT_EQ(Read(copies["CRATE A"]), "CRATE A");
+  EXPECT_EQ(Read(copies["CRATE B"]), "CRATE B");
+  // Material A again, with its files: its own copy.
+  TextureTracker::ShippedTextures shipped;
+  shipped.Add(there + "crate.png", "CRATE A");
+  EXPECT_EQ(TextureTracker::UpdateFile(GetWorkingTexturesPath() + "crate.png", ""), copies["CRATE A"]);
+}
+
+TEST_F(TextureTrackerTest, TheFileThePathNamesWinsOverTheName) {
+  // UpdateFile(texture path, first texture name), with the texture groups
+  // handed back in any order: the path's file, never the name's.
+  TextureTracker::AddTexture("/m/stain10.png", Png("STAIN"));
+  TextureTracker::AddTexture("/m/mask10.jpg", "\xff\xd8\xff MASK");
+  struct Case {
+    std::string path, name, expected;
+  };
+  const std::string stain = GetWorkingTexturesPath() + "stain10.png";
+  const std::string mask = GetWorkingTexturesPath() + "mask10.jpg";
+  const std::vector<Case> cases = {
+      {"/x/stain10.png", "/m/mask10.jpg", stain},  // the name's copy is not yet written
+      {"/y/mask10.jpg", "Mask image", mask},       // nor was the stain's bound to its name
+      {"/x/stain10.png", "/m/mask10.jpg", stain},  // now both copies exist
+      {"/z/mask10.jpg", "/m/stain10.png", mask},
+      {"/unknown/x.png", "/m/mask10.jpg", mask},  // only the name names a known file
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(TextureTracker::UpdateFile(c.path, c.name), c.expected) << c.path << " | " << c.name;
+  }
+  EXPECT_EQ(Read(stain), Png("STAIN"));
+  EXPECT_EQ(Read(mask), "\xff\xd8\xff MASK");
+}
+
+TEST_F(TextureTrackerTest, ACopyNamesNoOtherFile) {
+  // A file already at the plain name that is not a copy of the same bytes
+  // (another SketchUp's copy, or a link someone put there) stays as it is;
+  // the texture gets a name of its own.
+  const std::string folder = GetWorkingTexturesPath();
+  const std::string victim = Source("v", "notes.txt", "the user's notes");
+  for (char const* left : {"linked11.png", "foreign11.png", "same11.png"}) unlink((folder + left).c_str());
+  ASSERT_EQ(symlink(victim.c_str(), (folder + "linked11.png").c_str()), 0);
+  ASSERT_TRUE(Strings::SaveFileContent(folder + "foreign11.png", Png("ANOTHER PROCESS")));
+  ASSERT_TRUE(Strings::SaveFileContent(folder + "same11.png", Png("SAME")));
+  TextureTracker::AddTexture("/s/linked11.png", Png("LINKED"));
+  TextureTracker::AddTexture("/s/foreign11.png", Png("FOREIGN"));
+  TextureTracker::AddTexture("/s/same11.png", Png("SAME"));
+
+  const std::string linked = TextureTracker::UpdateFile("/s/linked11.png", "");
+  const std::string foreign = TextureTracker::UpdateFile("/s/foreign11.png", "");
+  EXPECT_NE(linked, folder + "linked11.png");
+  EXPECT_NE(foreign, folder + "foreign11.png");
+  EXPECT_EQ(Read(linked), Png("LINKED"));
+  EXPECT_EQ(Read(foreign), Png("FOREIGN"));
+  EXPECT_EQ(Read(victim), "the user's notes");
+  EXPECT_EQ(Read(folder + "foreign11.png"), Png("ANOTHER PROCESS"));
+  // The same bytes already there serve under the plain name.
+  EXPECT_EQ(TextureTracker::UpdateFile("/s/same11.png", ""), folder + "same11.png");
+}
+
+TEST_F(TextureTrackerTest, ACopySerialisedAgainKeepsItsName) {
+  // A restored material is serialised here (its graph names our copy), then
+  // updated again with what that gave: the copy stays the one it is.
+  TextureTracker::AddTexture("/first/keep12.png", Png("KEEP"));
+  TextureTracker::AddTexture("/second/keep12.png", Png("OTHER KEEP"));
+  const std::string copy = TextureTracker::UpdateFile("/first/keep12.png", "");
+  const std::string other = TextureTracker::UpdateFile("/second/keep12.png", "");
+  for (std::string const& path : {copy, other}) {
+    ASSERT_TRUE(TextureTracker::AddTexture(path));
+    TextureTracker::ShippedTextures shipped;
+    shipped.Add(path, Read(path));
+    shipped.Add("keep12.png", Read(path));
+    EXPECT_EQ(TextureTracker::UpdateFile(path, "Image"), path);
+  }
+  EXPECT_EQ(Read(copy), Png("KEEP"));
+  EXPECT_EQ(Read(other), Png("OTHER KEEP"));
+}
+
+TEST_F(TextureTrackerTest, OnlyImageFilesAreRead) {
+  const std::string secret = Source("k", "id_rsa", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+  const std::string disguised = Source("k", "key.png", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+  const std::string image = Source("k", "real13.png", Png("IMAGE"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(TextureTracker::AddTexture(secret));
+  EXPECT_FALSE(TextureTracker::AddTexture(disguised));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find(secret), std::string::npos) << log;
+  EXPECT_NE(log.find(disguised), std::string::npos) << log;
+  EXPECT_TRUE(NewNames().empty());
+  EXPECT_EQ(TextureTracker::UpdateFile(disguised, ""), disguised);
+  EXPECT_TRUE(TextureTracker::AddTexture(image));
+  EXPECT_EQ(NewNames(), (std::vector<std::string>{image, "real13.png"}));
 }
 
 TEST_F(TextureTrackerTest, WhichTextNamesTheTexture) {
