@@ -161,6 +161,13 @@ Content Find(std::map<std::string, Content> const& files, std::string const& tex
   return bare != files.end() ? bare->second : nullptr;
 }
 
+// Under the lock: the working copy of what `candidate` names, or `path`
+// when none can be had.
+std::string CopyOr(std::string const& path, std::string const& candidate, Content const& content) {
+  const std::string copy = WorkingCopy(BareName(candidate), content);
+  return copy.empty() ? path : copy;
+}
+
 }  // namespace
 
 bool TextureTracker::AddTexture(std::string const& path) {
@@ -215,7 +222,7 @@ void TextureTracker::Bookmark() {
 }
 
 void TextureTracker::ForEachNewTexture(
-    std::function<void(const std::string& name, const std::string& content)> const& visit) {
+    std::function<void(std::string const& name, std::string const& content)> const& visit) {
   if (!visit) return;
   // The visitor runs on a snapshot, outside the lock: a visitor that calls
   // back into the tracker must not deadlock the host's main thread. The
@@ -243,15 +250,17 @@ std::string TextureTracker::UpdateFile(std::string const& path, std::string cons
   // The lock, for every way out below.
   std::lock_guard<std::mutex> lock(mutex);
 
-  // The file a candidate names: among those of the material being updated
-  // first, then among all; the path's own file before the name's.
-  for (auto const* files : {&shipped, &texfile_map}) {
-    for (std::string const& candidate : candidates) {
-      Content content = Find(*files, candidate);
-      if (!content) continue;
-      const std::string copy = WorkingCopy(BareName(candidate), content);
-      return copy.empty() ? path : copy;
-    }
+  // The file a candidate names, the path's before the name's: among the
+  // files the material being updated brought first; then the file at the
+  // path itself, when this machine has one (another material's file of the
+  // same bare name is not it); then among all tracked files.
+  for (std::string const& candidate : candidates) {
+    if (Content content = Find(shipped, candidate)) return CopyOr(path, candidate, content);
+  }
+  struct stat info;
+  if (!path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return path;
+  for (std::string const& candidate : candidates) {
+    if (Content content = Find(texfile_map, candidate)) return CopyOr(path, candidate, content);
   }
   return path;
 }

@@ -38,13 +38,16 @@ class TextureTracker {
   // Calls `visit` for every key registered since the last bookmark, in byte
   // order. Keys of one file share one content object, so the address of
   // `content` tells which keys hold the same file.
-  static void ForEachNewTexture(std::function<void(const std::string& name, const std::string& content)> const& visit);
+  static void ForEachNewTexture(std::function<void(std::string const& name, std::string const& content)> const& visit);
 
   // Where a texture known as `path` or `name` is on this machine: a working
   // copy written from the tracked content, or `path` unchanged when neither
-  // is known. The file `path` names wins over the one `name` names; each
-  // distinct file gets a copy of its own, under its bare name while no other
-  // file has that, else under the name tagged by where the file came from.
+  // is known. The file `path` names wins over the one `name` names: first
+  // among the files of the material being updated (ShippedTextures), then
+  // the file at `path` itself when there is one, then among all tracked
+  // files. Each file name's each content gets a copy of its own, under the
+  // bare name while no other file holds that, else under the bare name
+  // tagged with a digest of the content; a copy never changes once written.
   static std::string UpdateFile(std::string const& path, std::string const& name);
 };
 

@@ -62,6 +62,13 @@ class TextureTrackerTest : public ::testing::Test {
       folder += step;
       Strings::MakeFolder(folder, false);
     }
+    // Copies an earlier run left behind (one that did not get to exit)
+    // would hold their plain names: the suite starts without them.
+    static bool const emptied = [&] {
+      Strings::CleanUpFolder(folder);
+      return true;
+    }();
+    (void)emptied;
     sources_ = Strings::GetUserHome() + "/sources";
     Strings::MakeFolder(sources_, false);
     TextureTracker::Bookmark();
@@ -166,6 +173,12 @@ TEST_F(TextureTrackerTest, SameFileNameFromTwoFoldersGetsTwoCopies) {
   const std::string second = Source("c2", "tile.png", Png("SECOND"));
   TextureTracker::AddTexture(first);
   TextureTracker::AddTexture(second);
+  // While the files are there, each path is its own file.
+  EXPECT_EQ(TextureTracker::UpdateFile(first, ""), first);
+  EXPECT_EQ(TextureTracker::UpdateFile(sources_ + "/c1/../c1/tile.png", second), sources_ + "/c1/../c1/tile.png");
+  // Where they are not (another machine), each gets a copy of its own.
+  std::remove(first.c_str());
+  std::remove(second.c_str());
   const std::string copy1 = TextureTracker::UpdateFile(first, "");
   const std::string copy2 = TextureTracker::UpdateFile(second, "");
   // The first keeps the plain name; the second's name still ends in it.
@@ -182,24 +195,27 @@ TEST_F(TextureTrackerTest, SameFileNameFromTwoFoldersGetsTwoCopies) {
 }
 
 TEST_F(TextureTrackerTest, EachMaterialsShippedFilesComeFirst) {
-  // Two materials from another machine, each carrying a file named
-  // crate.png; their graphs name the other machine's working copies, which
-  // this machine knows only by the bare name.
-  const std::string there = "/other/home/Documents/Vorlux/SketchUp/temp/textures/";
+  // Two materials made on two other machines, each carrying a file named
+  // crate.png; their graphs name those machines' working copies, which here
+  // is the path of our own first copy. That copy, once serialised, is known
+  // by its path with the first material's bytes.
+  const std::string ours = GetWorkingTexturesPath() + "crate.png";
   std::map<std::string, std::string> copies;
-  for (char const* bytes : {"CRATE A", "CRATE B"}) {
+  for (std::string const& bytes : {Png("CRATE A"), Png("CRATE B")}) {
     TextureTracker::ShippedTextures shipped;
-    shipped.Add(there + "crate.png", bytes);
+    shipped.Add("/machine/" + bytes.substr(8) + "/Documents/Vorlux/SketchUp/temp/textures/crate.png", bytes);
     shipped.Add("crate.png", bytes);
-    copies[bytes] = TextureTracker::UpdateFile(GetWorkingTexturesPath() + "crate.png", "Image crate.png");
+    copies[bytes] = TextureTracker::UpdateFile(ours, "Image crate.png");
+    ASSERT_TRUE(TextureTracker::AddTexture(copies[bytes]));
   }
-  EXPECT_NE(copies["CRATE A"], copies["CRATE B"]);
-  EXPECT_EQ(Read(copies["CRATE A"]), "CRATE A");
-  EXPECT_EQ(Read(copies["CRATE B"]), "CRATE B");
-  // Material A again, with its files: its own copy.
+  EXPECT_EQ(copies[Png("CRATE A")], ours);
+  EXPECT_NE(copies[Png("CRATE B")], ours);
+  EXPECT_EQ(Read(ours), Png("CRATE A"));
+  EXPECT_EQ(Read(copies[Png("CRATE B")]), Png("CRATE B"));
+  // The first material again, with its file: its own copy.
   TextureTracker::ShippedTextures shipped;
-  shipped.Add(there + "crate.png", "CRATE A");
-  EXPECT_EQ(TextureTracker::UpdateFile(GetWorkingTexturesPath() + "crate.png", ""), copies["CRATE A"]);
+  shipped.Add("/machine/CRATE A/crate.png", Png("CRATE A"));
+  EXPECT_EQ(TextureTracker::UpdateFile(ours, ""), ours);
 }
 
 TEST_F(TextureTrackerTest, TheFileThePathNamesWinsOverTheName) {

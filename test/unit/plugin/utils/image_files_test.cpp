@@ -88,16 +88,16 @@ TEST(ImageFilesTest, TheNameMustBeAnImagesName) {
     bool image;
   };
   const std::vector<Case> cases = {
-      {"/home/u/.ssh/id_rsa", png, false},        // no extension, whatever the bytes
-      {"/home/u/notes.txt", png, false},          // not an image's extension
-      {"/home/u/archive.png.zip", png, false},    // the last extension counts
-      {"/home/u/.png", png, true},                // a name that is all extension
-      {"/home/u/photo.PNG", png, true},           // any case
+      {"/home/u/.ssh/id_rsa", png, false},      // no extension, whatever the bytes
+      {"/home/u/notes.txt", png, false},        // not an image's extension
+      {"/home/u/archive.png.zip", png, false},  // the last extension counts
+      {"/home/u/.png", png, true},              // a name that is all extension
+      {"/home/u/photo.PNG", png, true},         // any case
       {"C:\\tex\\photo.JpG", jpeg, true},
-      {"/home/u/photo.jpg", png, false},          // a PNG named .jpg: not what it claims
+      {"/home/u/photo.jpg", png, false},  // a PNG named .jpg: not what it claims
       {"/home/u/photo.png", jpeg, false},
       {"/home/u/photo.", png, false},
-      {"/home/u/dir.png/file", png, false},       // the dot is in a folder
+      {"/home/u/dir.png/file", png, false},  // the dot is in a folder
       {"", png, false},
   };
   for (Case const& c : cases) EXPECT_EQ(ImageFiles::IsImage(c.name, c.content), c.image) << c.name;
