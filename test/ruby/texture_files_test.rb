@@ -276,6 +276,7 @@ class TextureFilesTest < Minitest::Test
       assert_equal bytes.keys.sort, out['nodes'].keys.sort, what
       out['nodes'].each { |node, b64| assert_equal bytes[node], b64 && Base64.decode64(b64), "#{what}: #{node}" }
       assert_equal bytes.values.sort, bytes_by_name(out['array']).values.sort, what
+      assert_equal bytes['Wood image'], Base64.decode64(out['array'][2].to_s), "#{what}: the own texture is still the wood"
     end
   end
 end

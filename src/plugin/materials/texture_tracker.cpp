@@ -20,28 +20,35 @@
 namespace Vorlux {
 namespace {
 
-using Content = std::shared_ptr<const std::string>;
+// One registered file: its bytes, and the key it was first registered under
+// (a path with its folder, or a bare name when that is all it came with),
+// which tells apart two files of one bare name.
+struct Texture {
+  std::string bytes;
+  std::string origin;
+};
+using Content = std::shared_ptr<const Texture>;
 
 std::mutex mutex;
-// Key (full path or bare file name) -> file content, never empty.
+// Key (full path or bare file name) -> file, never empty.
 std::map<std::string, Content> texfile_map;
 // Keys registered since the last bookmark.
 std::set<std::string> new_names;
-// The files the material now being updated brought along (key -> content);
+// The files the material now being updated brought along (key -> file);
 // names are looked up here before among every other material's files.
 std::map<std::string, Content> shipped;
 int shipments = 0;
 Content last_shipped;
 
-// A working copy holds one file name's one content for as long as the
-// process runs: a material pointed at it never sees its image change under
-// it, whatever other material brings a file of the same name later.
+// The working copy of one source (a file's origin): where it is, and the
+// file last written to it (null until a write succeeded, so that a failed
+// write is tried again by the next call).
 struct Copy {
   std::string path;
-  Content content;
-  bool written = false;  // false until a write succeeded: a failed one is tried again
+  Content written;
 };
-// By file name and content digest; and which of them each path was given to.
+// By source; and the source each copy's path was given to: two sources
+// never share a copy, so one material's image never becomes another's.
 std::map<std::string, Copy> copies;
 std::map<std::string, std::string> copy_of_path;
 
@@ -71,6 +78,8 @@ std::string Hex(uint64_t value) {
   return text;
 }
 
+bool SameBytes(Content const& a, Content const& b) { return a && b && (a == b || a->bytes == b->bytes); }
+
 void InsertOne(std::string const& key, Content const& content) {
   texfile_map[key] = content;
   new_names.insert(key);
@@ -78,76 +87,67 @@ void InsertOne(std::string const& key, Content const& content) {
 
 // Under the lock.
 void DoInsert(std::string const& key, Content const& content) {
-  if (key.empty() || !content || content->empty()) return;
+  if (key.empty() || !content || content->bytes.empty()) return;
   InsertOne(key, content);
   const std::string file = BareName(key);
   if (!file.empty() && file != key) InsertOne(file, content);
 }
 
-// The name of a copy of `file` when the plain name is taken: the stem, the
-// content's digest, the extension ("wood-0123456789abcdef.png").
-std::string TaggedName(std::string const& file, std::string const& digest, int attempt) {
+// The name of a source's copy of `file` when the plain name is taken: the
+// stem, a digest of the source, the extension ("wood-0123456789abcdef.png").
+std::string TaggedName(std::string const& file, std::string const& source, int attempt) {
   size_t dot = file.rfind('.');
   if (dot == 0 || dot == std::string::npos) dot = file.size();
-  std::string tag = "-" + digest;
+  std::string tag = "-" + Hex(PathHash(source));
   if (attempt > 0) tag += "-" + std::to_string(attempt + 1);
   return file.substr(0, dot) + tag + file.substr(dot);
 }
 
-// Whether a new copy of `content` may be written as `path`, a name no copy
-// of this process has: on disk there is nothing there yet, or a plain file
-// of the same bytes (another SketchUp of the user's may have written it). A
+// Whether a new source's copy of `content` may take `path`: no copy of this
+// process has it, and on disk there is nothing there yet or a plain file of
+// the same bytes (another SketchUp of the user's may have written it). A
 // different file, or a link, belongs to someone else.
-bool FreeOnDisk(std::string const& path, Content const& content) {
+bool FreeFor(std::string const& path, Content const& content) {
+  if (copy_of_path.count(path)) return false;
   struct stat info;
   if (lstat(path.c_str(), &info) != 0) return true;
-  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) != content->size()) return false;
+  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) != content->bytes.size()) return false;
   std::string bytes;
-  return Strings::LoadFileContent(path, bytes) && bytes == *content;
+  return Strings::LoadFileContent(path, bytes) && bytes == content->bytes;
 }
 
 // Under the lock: the working copy of `content`, found under the bare name
-// `file`, written unless it already was. "" when no name is left for it.
+// `file`; written when it does not hold these bytes yet. "" when no name is
+// left for it.
 std::string WorkingCopy(std::string const& file, Content const& content) {
   static TempFiles temp_textures;
-  const std::string digest = Hex(PathHash(*content));
-  // A digest is no proof: the bytes decide.
-  std::string key = file + '\n' + digest;
-  auto known = copies.find(key);
-  while (known != copies.end() && *known->second.content != *content) known = copies.find(key += '#');
-
+  std::string const& source = content->origin;
+  auto known = copies.find(source);
   if (known == copies.end()) {
+    // A graph serialised here names our copy itself: with the same bytes it
+    // is that copy (its name must not drift on every round trip).
+    auto own = copy_of_path.find(source);
+    if (own != copy_of_path.end() && SameBytes(copies[own->second].written, content)) return source;
+
     const std::string folder = Strings::GetWorkingTexturesPath();
     std::string path = folder + file;
-    for (int attempt = 0;; ++attempt) {
-      auto given = copy_of_path.find(path);
-      if (given != copy_of_path.end()) {
-        // The same bytes under that name (a copy named by its own name
-        // again): one copy, whose name does not drift on every round trip.
-        Copy const& other = copies.at(given->second);
-        if (*other.content == *content) {
-          known = copies.emplace(key, other).first;
-          break;
-        }
-      } else if (FreeOnDisk(path, content)) {
-        known = copies.emplace(key, Copy{path, content}).first;
-        copy_of_path[path] = key;
-        break;
-      }
+    for (int attempt = 0; !FreeFor(path, content); ++attempt) {
       if (attempt == 8) {
-        LOG(WARNING) << "No free name for a working copy of the texture " << file << " in " << folder;
+        LOG(WARNING) << "No free name for a working copy of the texture " << source << " in " << folder;
         return std::string();
       }
-      path = folder + TaggedName(file, digest, attempt);
+      path = folder + TaggedName(file, source, attempt);
     }
+    known = copies.emplace(source, Copy{path, nullptr}).first;
+    copy_of_path[path] = source;
   }
 
   // A failed write leaves the graph pointing at a file that is not (yet)
-  // there; the next call writes it again.
+  // there, or at the earlier copy; the next call writes it again.
   Copy& copy = known->second;
-  if (!copy.written) {
+  if (!SameBytes(copy.written, content)) {
     temp_textures.Add(copy.path);
-    copy.written = Strings::SaveFileContent(copy.path, *content);
+    if (Strings::SaveFileContent(copy.path, content->bytes)) copy.written = content;
   }
   return copy.path;
 }
@@ -180,14 +180,14 @@ bool TextureTracker::AddTexture(std::string const& path) {
     return false;
   }
   std::lock_guard<std::mutex> lock(mutex);
-  DoInsert(path, std::make_shared<const std::string>(std::move(bytes)));
+  DoInsert(path, std::make_shared<const Texture>(Texture{std::move(bytes), path}));
   return true;
 }
 
 bool TextureTracker::AddTexture(std::string const& name, std::string const& content) {
   if (name.empty() || content.empty()) return false;
   std::lock_guard<std::mutex> lock(mutex);
-  DoInsert(name, std::make_shared<const std::string>(content));
+  DoInsert(name, std::make_shared<const Texture>(Texture{content, name}));
   return true;
 }
 
@@ -207,7 +207,9 @@ bool TextureTracker::ShippedTextures::Add(std::string const& name, std::string c
   if (name.empty() || content.empty()) return false;
   std::lock_guard<std::mutex> lock(mutex);
   // Names that share the previous name's content name the same file.
-  Content file = last_shipped && *last_shipped == content ? last_shipped : std::make_shared<const std::string>(content);
+  Content file = last_shipped && last_shipped->bytes == content
+                     ? last_shipped
+                     : std::make_shared<const Texture>(Texture{content, name});
   DoInsert(name, file);
   shipped[name] = file;
   const std::string bare = BareName(name);
@@ -236,7 +238,7 @@ void TextureTracker::ForEachNewTexture(
       if (it != texfile_map.end()) snapshot.emplace_back(key, it->second);
     }
   }
-  for (auto const& entry : snapshot) visit(entry.first, *entry.second);
+  for (auto const& entry : snapshot) visit(entry.first, entry.second->bytes);
 }
 
 std::string TextureTracker::UpdateFile(std::string const& path, std::string const& name) {

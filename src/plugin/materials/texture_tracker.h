@@ -45,9 +45,11 @@ class TextureTracker {
   // is known. The file `path` names wins over the one `name` names: first
   // among the files of the material being updated (ShippedTextures), then
   // the file at `path` itself when there is one, then among all tracked
-  // files. Each file name's each content gets a copy of its own, under the
+  // files. Each source (the path a file was first registered under, or its
+  // bare name when it came with no folder) gets a copy of its own, under the
   // bare name while no other file holds that, else under the bare name
-  // tagged with a digest of the content; a copy never changes once written.
+  // tagged with a digest of the source; new content of that source is
+  // written to its copy again.
   static std::string UpdateFile(std::string const& path, std::string const& name);
 };
 

@@ -154,18 +154,19 @@ TEST_F(TextureTrackerTest, WorkingCopyIsWrittenOnceAndReused) {
   EXPECT_EQ(TextureTracker::UpdateFile("/third/place/wood4.png", "other.jpg"), copy);
   EXPECT_FALSE(Strings::FileExists(copy));
 
-  // New content of the file is a copy of its own: whatever shows the first
-  // copy keeps showing it.
+  // New content of the same file makes the next call write its copy again.
   Source("b", "wood4.png", Png("NEW GRAIN"));
   TextureTracker::AddTexture(source);
-  const std::string renewed = TextureTracker::UpdateFile("/elsewhere/wood4.png", "");
-  EXPECT_NE(renewed, copy);
-  EXPECT_EQ(Read(renewed), Png("NEW GRAIN"));
-  // The first bytes, registered again (by bare name here), find their copy:
-  // still no second write.
-  TextureTracker::AddTexture("wood4.png", Png("GRAIN"));
   EXPECT_EQ(TextureTracker::UpdateFile("/elsewhere/wood4.png", ""), copy);
-  EXPECT_FALSE(Strings::FileExists(copy));
+  EXPECT_EQ(Read(copy), Png("NEW GRAIN"));
+
+  // Another file of that name (here one that came without a folder) gets a
+  // copy of its own; the first keeps its bytes.
+  TextureTracker::AddTexture("wood4.png", "OTHER GRAIN");
+  const std::string other = TextureTracker::UpdateFile("/elsewhere/wood4.png", "");
+  EXPECT_NE(other, copy);
+  EXPECT_EQ(Read(other), "OTHER GRAIN");
+  EXPECT_EQ(Read(copy), Png("NEW GRAIN"));
 }
 
 TEST_F(TextureTrackerTest, SameFileNameFromTwoFoldersGetsTwoCopies) {
@@ -214,8 +215,9 @@ TEST_F(TextureTrackerTest, EachMaterialsShippedFilesComeFirst) {
   EXPECT_EQ(Read(copies[Png("CRATE B")]), Png("CRATE B"));
   // The first material again, with its file: its own copy.
   TextureTracker::ShippedTextures shipped;
-  shipped.Add("/machine/CRATE A/crate.png", Png("CRATE A"));
+  shipped.Add("/machine/CRATE A/Documents/Vorlux/SketchUp/temp/textures/crate.png", Png("CRATE A"));
   EXPECT_EQ(TextureTracker::UpdateFile(ours, ""), ours);
+  EXPECT_EQ(Read(ours), Png("CRATE A"));
 }
 
 TEST_F(TextureTrackerTest, TheFileThePathNamesWinsOverTheName) {
