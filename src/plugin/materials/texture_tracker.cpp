@@ -103,13 +103,18 @@ std::string TaggedName(std::string const& file, std::string const& source, int a
   return file.substr(0, dot) + tag + file.substr(dot);
 }
 
-// Whether a new source's copy of `content` may take `path`: no copy of this
-// process has it, and on disk there is nothing there yet or a plain file of
-// the same bytes (another SketchUp of the user's may have written it). A
-// different file, or a link, belongs to someone else.
-bool FreeFor(std::string const& path, Content const& content) {
+// Whether a new source's copy of `content` may take the name `file` in
+// `folder`: no copy of this process has it, and on disk there is nothing
+// there yet or a plain file of the same bytes (another SketchUp of the
+// user's may have written it). A different file, or a link, belongs to
+// someone else. Behind a folder that is itself a link nothing is looked at
+// (nothing will be written there either).
+bool FreeFor(std::string const& folder, std::string const& file, Content const& content) {
+  const std::string path = folder + file;
   if (copy_of_path.count(path)) return false;
   struct stat info;
+  const std::string bare_folder = folder.substr(0, folder.find_last_not_of('/') + 1);
+  if (lstat(bare_folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return true;
   if (lstat(path.c_str(), &info) != 0) return true;
   if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) != content->bytes.size()) return false;
   std::string bytes;
@@ -130,14 +135,15 @@ std::string WorkingCopy(std::string const& file, Content const& content) {
     if (own != copy_of_path.end() && SameBytes(copies[own->second].written, content)) return source;
 
     const std::string folder = Strings::GetWorkingTexturesPath();
-    std::string path = folder + file;
-    for (int attempt = 0; !FreeFor(path, content); ++attempt) {
+    std::string name = file;
+    for (int attempt = 0; !FreeFor(folder, name, content); ++attempt) {
       if (attempt == 8) {
         LOG(WARNING) << "No free name for a working copy of the texture " << source << " in " << folder;
         return std::string();
       }
-      path = folder + TaggedName(file, source, attempt);
+      name = TaggedName(file, source, attempt);
     }
+    const std::string path = folder + name;
     known = copies.emplace(source, Copy{path, nullptr}).first;
     copy_of_path[path] = source;
   }
