@@ -52,18 +52,6 @@ struct Copy {
 std::map<std::string, Copy> copies;
 std::map<std::string, std::string> copy_of_path;
 
-// Working copies written by this process, removed when it exits.
-class TempFiles {
- public:
-  void Add(std::string const& path) { paths_.push_back(path); }
-  ~TempFiles() {
-    for (std::string const& path : paths_) std::remove(path.c_str());
-  }
-
- private:
-  std::vector<std::string> paths_;
-};
-
 std::string BareName(std::string const& key) { return Strings::SplitPath(key).second; }
 
 bool NamesAFile(std::string const& text) { return text.find_first_of("./\\") != std::string::npos; }
@@ -125,7 +113,6 @@ bool FreeFor(std::string const& folder, std::string const& file, Content const& 
 // `file`; written when it does not hold these bytes yet. "" when no name is
 // left for it.
 std::string WorkingCopy(std::string const& file, Content const& content) {
-  static TempFiles temp_textures;
   std::string const& source = content->origin;
   auto known = copies.find(source);
   if (known == copies.end()) {
@@ -148,11 +135,11 @@ std::string WorkingCopy(std::string const& file, Content const& content) {
     copy_of_path[path] = source;
   }
 
-  // A failed write leaves the graph pointing at a file that is not (yet)
-  // there, or at the earlier copy; the next call writes it again.
+  // The copy goes when the process exits (the working folder is registered
+  // for that). A failed write (a full disk) keeps an earlier copy whole and
+  // is logged; it is not remembered, so the next call writes it again.
   Copy& copy = known->second;
   if (!SameBytes(copy.written, content)) {
-    temp_textures.Add(copy.path);
     if (Strings::SaveFileContent(copy.path, content->bytes)) copy.written = content;
   }
   return copy.path;
