@@ -16,6 +16,7 @@
 #include "materials/path_hash.h"
 #include "utils/files.h"
 #include "utils/image_files.h"
+#include "utils/own_files.h"
 
 namespace Vorlux {
 namespace {
@@ -115,11 +116,24 @@ bool FreeFor(std::string const& folder, std::string const& file, Content const& 
 std::string WorkingCopy(std::string const& file, Content const& content) {
   std::string const& source = content->origin;
   auto known = copies.find(source);
+  if (known != copies.end() && known->second.written && !SameBytes(known->second.written, content) &&
+      !Strings::IsFreeOrOwnFile(known->second.path)) {
+    // New bytes for a copy that is not ours to change (a file of the same
+    // bytes another SketchUp of the user's had written, or one that took
+    // the name since): they get a name of their own. The old name stays
+    // taken, for the materials that show it.
+    copies.erase(known);
+    known = copies.end();
+  }
   if (known == copies.end()) {
     // A graph serialised here names our copy itself: with the same bytes it
     // is that copy (its name must not drift on every round trip).
     auto own = copy_of_path.find(source);
-    if (own != copy_of_path.end() && SameBytes(copies[own->second].written, content)) return source;
+    if (own != copy_of_path.end()) {
+      auto copy = copies.find(own->second);
+      if (copy != copies.end() && copy->second.path == source && SameBytes(copy->second.written, content))
+        return source;
+    }
 
     const std::string folder = Strings::GetWorkingTexturesPath();
     std::string name = file;

@@ -273,6 +273,30 @@ TEST_F(TextureTrackerTest, ACopyNamesNoOtherFile) {
   EXPECT_EQ(TextureTracker::UpdateFile("/s/same11.png", ""), folder + "same11.png");
 }
 
+TEST_F(TextureTrackerTest, ACopyAnotherProcessHoldsIsNotChanged) {
+  // Another SketchUp of the user's wrote this name with the same bytes: the
+  // copy is that file, as it is.
+  const std::string theirs = GetWorkingTexturesPath() + "adopt14.png";
+  std::FILE* file = std::fopen(theirs.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  const std::string shared = Png("SHARED");
+  std::fwrite(shared.data(), 1, shared.size(), file);
+  std::fclose(file);
+  TextureTracker::AddTexture("/o/adopt14.png", shared);
+  EXPECT_EQ(TextureTracker::UpdateFile("/o/adopt14.png", ""), theirs);
+  // New bytes of that texture take a name of their own; the other process's
+  // file stays as it is.
+  TextureTracker::AddTexture("/o/adopt14.png", Png("CHANGED"));
+  const std::string mine = TextureTracker::UpdateFile("/o/adopt14.png", "");
+  EXPECT_NE(mine, theirs);
+  EXPECT_EQ(Read(mine), Png("CHANGED"));
+  EXPECT_EQ(Read(theirs), shared);
+  // That copy is this process's own: new bytes are written to it again.
+  TextureTracker::AddTexture("/o/adopt14.png", Png("AGAIN"));
+  EXPECT_EQ(TextureTracker::UpdateFile("/o/adopt14.png", ""), mine);
+  EXPECT_EQ(Read(mine), Png("AGAIN"));
+}
+
 TEST_F(TextureTrackerTest, ACopySerialisedAgainKeepsItsName) {
   // A restored material is serialised here (its graph names our copy), then
   // updated again with what that gave: the copy stays the one it is.
