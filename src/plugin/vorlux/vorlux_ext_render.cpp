@@ -85,9 +85,9 @@ VALUE SetCameraPos(VALUE, VALUE eye, VALUE target, VALUE up) {
   const HostVector e = ReadHostVector(eye);
   const HostVector t = ReadHostVector(target);
   const HostVector u = ReadHostVector(up);
-  const Vec3<float> engine_eye = Spaces::PointToEngine(e.x, e.y, e.z);
-  const Vec3<float> engine_target = Spaces::PointToEngine(t.x, t.y, t.z);
-  const Vec3<float> engine_up = Spaces::NormalToEngine(u.x, u.y, u.z);
+  Vec3<float> const engine_eye = Spaces::PointToEngine(e.x, e.y, e.z);
+  Vec3<float> const engine_target = Spaces::PointToEngine(t.x, t.y, t.z);
+  Vec3<float> const engine_up = Spaces::NormalToEngine(u.x, u.y, u.z);
   if (CheckFinite("eye", e, engine_eye) && CheckFinite("target", t, engine_target) &&
       CheckFinite("up vector", u, engine_up))
     VorluxManager::SetCameraPos(engine_eye, engine_target, engine_up);
@@ -96,7 +96,7 @@ VALUE SetCameraPos(VALUE, VALUE eye, VALUE target, VALUE up) {
 
 VALUE SetCameraView(VALUE, VALUE value, VALUE orthographic) {
   NodeUtils::DeliverPendingDeletions();
-  const double given = Ruby::Arg::Double(value);
+  double const given = Ruby::Arg::Double(value);
   float number = static_cast<float>(given);
   bool parallel = Ruby::Arg::Flag(orthographic);
   // A parallel view arrives as its height in inches, a perspective one as
