@@ -124,12 +124,12 @@ void SuMaterial::PrepareNewVorluxMaterial() {
 
 bool SuMaterial::AssignVorluxMaterial(int vor_id, Vec2<float> scale, Vec3<float> colour) {
   bool const id_changed = engine_id_ != vor_id;
+  // The stored colour is the host colour last written to a linked material
+  // (white for a new mirror), and it stays when the link moves: a host
+  // colour equal to it leaves the newly linked material its own colour.
   if (id_changed) {
     RevertOldVorluxMaterial();
     engine_id_ = vor_id;
-    // The host colour was applied to the previous material only: the new one
-    // takes it whatever the stored colour is.
-    color_ = {NAN, NAN, NAN};
   }
   ApiNode* linked = MaterialManager::GetMaterialNode(vor_id);
   if (!linked) {

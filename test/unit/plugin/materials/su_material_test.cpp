@@ -276,10 +276,12 @@ TEST_F(SuMaterialTest, UpdateSwitchesBetweenLinkedAndOwnNodes) {
   EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), kScene);
   EXPECT_EQ(scene->connectedNode(30)->getFloat3(185), (Vec3<float>{0, 1, 0}));
 
-  // Another scene material with the same host colour still takes the colour.
+  // Another scene material with the same host colour keeps its own colour:
+  // the host colour is the one already written.
+  Vec3<float> const other_colour = other->connectedNode(30)->getFloat3(185);
   ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene + 1, 0, 255, 0)));
   EXPECT_EQ(mirror->GetNode(), other);
-  EXPECT_EQ(other->connectedNode(30)->getFloat3(185), (Vec3<float>{0, 1, 0}));
+  EXPECT_EQ(other->connectedNode(30)->getFloat3(185), other_colour);
   EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), kScene + 1);
 
   const Json::Value linked_record = NodeUtils::NodeToStr(other, true);
@@ -296,6 +298,35 @@ TEST_F(SuMaterialTest, UpdateSwitchesBetweenLinkedAndOwnNodes) {
 
   EXPECT_FALSE(SuMaterial::Apply(Data(-1, "none", -1)));
   EXPECT_FALSE(SketchupManager::IsMaterialValid(-1));
+}
+
+// The stored colour starts white and moves with the link: a host colour
+// equal to it leaves a newly linked scene material its own colour, any other
+// host colour is written to it.
+TEST_F(SuMaterialTest, AHostColourEqualToTheStoredOneLeavesTheSceneColour) {
+  Vec3<float> const dark = SuMaterial::ConvertColor(10, 20, 30);
+  ApiNode* first = AddScene(kScene, 17, "first");
+  ApiNode* second = AddScene(kScene + 1, 17, "second");
+  for (int id : {kScene, kScene + 1}) {
+    ApiNode* scene = MaterialManager::GetMaterialNode(id);
+    scene->connectedNode(30)->set(185, dark, true);
+    MaterialManager::SetMaterial(id, NodeUtils::NodeToStr(scene, true));
+  }
+  auto colour = [](ApiNode* scene) { return scene->connectedNode(30)->getFloat3(185); };
+
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "white", kScene)));
+  EXPECT_EQ(colour(first), dark) << "a white host material links without repainting";
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "white", kScene + 1)));
+  EXPECT_EQ(colour(second), dark) << "moved with its colour unchanged";
+  EXPECT_EQ(SketchupManager::GetMaterial(kSu)->GetColor(), (Vec3<float>{1, 1, 1}));
+
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "green", kScene + 1, 0, 255, 0)));
+  EXPECT_EQ(colour(second), (Vec3<float>{0, 1, 0})) << "a changed host colour is written";
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "green", kScene, 0, 255, 0)));
+  EXPECT_EQ(colour(first), dark) << "moved back, still green";
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "red", kScene, 255, 0, 0)));
+  EXPECT_EQ(colour(first), (Vec3<float>{1, 0, 0}));
+  EXPECT_EQ(colour(second), (Vec3<float>{0, 1, 0})) << "the material it left keeps what it was given";
 }
 
 // A face painted before the mirror switched nodes renders with the new node.
