@@ -249,6 +249,21 @@ void SuMaterial::DiscardVorluxNode(ApiNode* node) {
   }
 }
 
+void SuMaterial::StartAgain() {
+  node_ = nullptr;
+  scale_ = {1.0f, 1.0f};
+  color_ = {1.0f, 1.0f, 1.0f};
+  name_ = "default";
+  engine_id_ = -1;
+  texture_mode = 0;
+  opacity = 1.0f;
+  if (!own_node_) {
+    has_texture_ = false;
+    opacity_node_type_ = 0;
+    texture_ = "null";
+  }
+}
+
 bool SuMaterial::Apply(MaterialUpdate const& update) {
   int const id = update.id;
   std::string const& name = update.name;
@@ -273,7 +288,12 @@ bool SuMaterial::Apply(MaterialUpdate const& update) {
 
   if (id == -1) return false;
   bool const existed = MaterialMirrors::IsValid(id);
-  std::shared_ptr<SuMaterial> mirror = existed ? MaterialMirrors::Get(id) : std::make_shared<SuMaterial>(id);
+  std::shared_ptr<SuMaterial> mirror = existed ? MaterialMirrors::Get(id) : MaterialMirrors::TakeDropped(id);
+  // Faces painted with a mirror the registry dropped still hold it: it is
+  // the one made again, so that they take the node it gets now.
+  bool const painted = existed || mirror;
+  if (mirror && !existed) mirror->StartAgain();
+  if (!mirror) mirror = std::make_shared<SuMaterial>(id);
   ApiNode* previous_node = mirror->node_;
 
   // A scene material, when it can be built.
@@ -306,7 +326,7 @@ bool SuMaterial::Apply(MaterialUpdate const& update) {
   MaterialMirrors::Set(id, mirror);
   // Faces already mapped to this mirror follow a changed node (a new mirror
   // is on no face yet).
-  if (existed && mirror->node_ != previous_node) MaterialMirrors::RemapMeshes(*mirror);
+  if (painted && mirror->node_ != previous_node) MaterialMirrors::RemapMeshes(*mirror);
   VorluxWindow::UpdateSandbox(mirror->node_, id);
   return true;
 }
