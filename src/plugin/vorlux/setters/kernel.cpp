@@ -215,7 +215,7 @@ void KernelSetter::SetDocument(Json::Value const& document) {
   }
   KernelTable const* table = TableOf(kernel_type);
   if (!table) {
-    LOG(ERROR) << "Error: Undefined Kernel Type";
+    LOG(ERROR) << "Error: Undefined Kernel Type " << kernel_type;
     return;
   }
   if (!ApplyKernel(*table, document) || !*table->auto_epsilon) return;
