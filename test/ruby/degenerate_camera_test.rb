@@ -101,17 +101,18 @@ class DegenerateCameraTest < Minitest::Test
   end
 
   # What each hostile camera gives:
-  # [:kept, log]     the plug-in refused the value with an ERROR naming it,
-  #                  and the picture is the good camera's;
+  # [:kept, log]     the plug-in refused the value with an ERROR naming it
+  #                  (in engine axes and metres), and the picture is the
+  #                  good camera's;
   # [:refused, text] the renderer refused the camera with that picture error;
   # [:picture]       a picture (of whatever the camera sees).
   CAMERAS = [
-    ['eye NaN', -> { VorluxExt.set_camera_pos([NAN, -200, 0], TARGET, UP) }, :kept, /the eye \[nan, -200, 0\]/],
-    ['eye +infinity', -> { VorluxExt.set_camera_pos([0, INF, 0], TARGET, UP) }, :kept, /the eye \[0, inf, 0\]/],
-    ['eye -infinity', -> { VorluxExt.set_camera_pos([0, 0, -INF], TARGET, UP) }, :kept, /the eye \[0, 0, -inf\]/],
-    ['eye beyond a float', -> { VorluxExt.set_camera_pos([1e39, 0, 0], TARGET, UP) }, :kept, /the eye \[1e\+39, 0, 0\]/],
-    ['target NaN', -> { VorluxExt.set_camera_pos(EYE, [0, NAN, 0], UP) }, :kept, /the target \[0, nan, 0\]/],
-    ['up infinity', -> { VorluxExt.set_camera_pos(EYE, TARGET, [0, 0, INF]) }, :kept, /the up vector \[0, 0, inf\]/],
+    ['eye NaN', -> { VorluxExt.set_camera_pos([NAN, -200, 0], TARGET, UP) }, :kept, /the eye \(nan, 0, 5\.08\)/],
+    ['eye +infinity', -> { VorluxExt.set_camera_pos([0, INF, 0], TARGET, UP) }, :kept, /the eye \(0, 0, -inf\)/],
+    ['eye -infinity', -> { VorluxExt.set_camera_pos([0, 0, -INF], TARGET, UP) }, :kept, /the eye \(0, -inf, -0\)/],
+    ['eye beyond a float', -> { VorluxExt.set_camera_pos([1e39, 0, 0], TARGET, UP) }, :kept, /the eye \(inf, 0, -0\)/],
+    ['target NaN', -> { VorluxExt.set_camera_pos(EYE, [0, NAN, 0], UP) }, :kept, /the target \(0, 0, -?nan\)/],
+    ['up infinity', -> { VorluxExt.set_camera_pos(EYE, TARGET, [0, 0, INF]) }, :kept, /the up vector \(0, inf, -0\)/],
     ['field of view NaN', -> { VorluxExt.set_camera_view(NAN, false) }, :kept, /the field of view nan/],
     ['view height infinity', -> { VorluxExt.set_camera_view(INF, true) }, :kept, /the view height inf/],
     ['eye 1e20 inches away', -> { VorluxExt.set_camera_pos([0, -1e20, 0], TARGET, UP) },

@@ -3,10 +3,6 @@
 // XML of pages, the engine window and its layout.
 #include "vorlux/vorlux_ext_render.h"
 
-#include <glog/logging.h>
-
-#include <cmath>
-#include <sstream>
 #include <string>
 
 #include "nodegraph/deletion_sync.h"
@@ -20,33 +16,16 @@ namespace {
 
 // A host point or vector from a checked Array. Entries are converted in the
 // order 0, 2, 1 (the order of the engine's axes), so of several bad entries
-// the one the interpreter names is the same as ever. The numbers are kept
-// as given (narrowed to float only by the conversion to engine space), so
-// that a message can name them.
+// the one the interpreter names is the same as ever.
 struct HostVector {
   double x, y, z;
 };
 HostVector ReadHostVector(VALUE array) {
   HostVector v;
-  v.x = Ruby::Arg::Double(Ruby::Arg::At(array, 0));
-  v.z = Ruby::Arg::Double(Ruby::Arg::At(array, 2));
-  v.y = Ruby::Arg::Double(Ruby::Arg::At(array, 1));
+  v.x = Ruby::Arg::Float(Ruby::Arg::At(array, 0));
+  v.z = Ruby::Arg::Float(Ruby::Arg::At(array, 2));
+  v.y = Ruby::Arg::Float(Ruby::Arg::At(array, 1));
   return v;
-}
-
-// The engine traces no camera from a point that is not finite: a NaN, an
-// infinity, or a number beyond a float's range once converted. Such a value
-// is logged with the vector that carried it, as the host gave it, and the
-// camera keeps its last good placement.
-bool IsFinite(Vec3<float> const& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-bool CheckFinite(char const* what, HostVector const& host, Vec3<float> const& engine) {
-  if (IsFinite(engine)) return true;
-  std::ostringstream text;
-  text << "[" << host.x << ", " << host.y << ", " << host.z << "]";
-  LOG(ERROR) << "Camera placement ignored: the " << what << " " << text.str()
-             << " is not a finite vector; the camera keeps its last placement";
-  return false;
 }
 
 // The interpreter's own String check: unlike the text conversion it does
@@ -85,28 +64,18 @@ VALUE SetCameraPos(VALUE, VALUE eye, VALUE target, VALUE up) {
   const HostVector e = ReadHostVector(eye);
   const HostVector t = ReadHostVector(target);
   const HostVector u = ReadHostVector(up);
-  Vec3<float> const engine_eye = Spaces::PointToEngine(e.x, e.y, e.z);
-  Vec3<float> const engine_target = Spaces::PointToEngine(t.x, t.y, t.z);
-  Vec3<float> const engine_up = Spaces::NormalToEngine(u.x, u.y, u.z);
-  if (CheckFinite("eye", e, engine_eye) && CheckFinite("target", t, engine_target) &&
-      CheckFinite("up vector", u, engine_up))
-    VorluxManager::SetCameraPos(engine_eye, engine_target, engine_up);
+  VorluxManager::SetCameraPos(Spaces::PointToEngine(e.x, e.y, e.z), Spaces::PointToEngine(t.x, t.y, t.z),
+                              Spaces::NormalToEngine(u.x, u.y, u.z));
   return Qtrue;
 }
 
 VALUE SetCameraView(VALUE, VALUE value, VALUE orthographic) {
   NodeUtils::DeliverPendingDeletions();
-  double const given = Ruby::Arg::Double(value);
-  float number = static_cast<float>(given);
+  float number = Ruby::Arg::Float(value);
   bool parallel = Ruby::Arg::Flag(orthographic);
   // A parallel view arrives as its height in inches, a perspective one as
   // its field of view in degrees.
-  if (parallel) number = Spaces::LengthToEngine(given);
-  if (!std::isfinite(number)) {
-    LOG(ERROR) << "Camera view ignored: the " << (parallel ? "view height " : "field of view ") << given
-               << " is not a finite number; the camera keeps its last view";
-    return Qtrue;
-  }
+  if (parallel) number = Spaces::LengthToEngine(number);
   VorluxManager::SetCameraView(number, parallel);
   return Qtrue;
 }
