@@ -182,8 +182,9 @@ void VorluxManager::ForgetNode(ApiNode const* node) {
   // that went with a deleted render target, or free ones the user may
   // delete by themselves. They follow what the current target has now.
   static const std::pair<PinId, void (*)(ApiNode*)> setters[] = {
-      {19, &CameraSetter::SetNode}, {43, &EnvironmentSetter::SetNode}, {78, &ImagerSetter::SetNode},
-      {89, &KernelSetter::SetNode}, {136, &PostprocSetter::SetNode},
+      {Ids::Pin::kCamera, &CameraSetter::SetNode},     {Ids::Pin::kEnvironment, &EnvironmentSetter::SetNode},
+      {Ids::Pin::kImager, &ImagerSetter::SetNode},     {Ids::Pin::kKernel, &KernelSetter::SetNode},
+      {Ids::Pin::kPostproc, &PostprocSetter::SetNode},
   };
   ApiNode* const target = RenderTarget();
   for (auto const& setter : setters) setter.second(target ? target->inputNode(setter.first) : nullptr);
