@@ -240,7 +240,14 @@ void SuMaterial::ReplaceVorluxNode(ApiNode* old_node, ApiNode* new_node) {
 
 void SuMaterial::DiscardVorluxNode(ApiNode* node) {
   if (!node) return;
-  if (node_ == node) node_ = nullptr;
+  if (node_ == node) {
+    // The scale and colour applied went with the node: the next one (a
+    // scene material rebuilt from its record, at scale 1) is linked as a
+    // new mirror links it.
+    node_ = nullptr;
+    scale_ = {1.0f, 1.0f};
+    color_ = {1.0f, 1.0f, 1.0f};
+  }
   if (own_node_ == node) {
     // A rebuilt own node starts without texture nodes.
     own_node_ = nullptr;

@@ -13,6 +13,7 @@
 #include "materials/editor/scene_editor.h"
 #include "materials/ui_mat.h"
 #include "materials_fixture.h"
+#include "nodegraph/deletion_sync.h"
 #include "nodegraph/node_queries.h"
 #include "nodegraph/node_utils.h"
 #include "nodegraph/vor_window.h"
@@ -416,6 +417,29 @@ TEST_F(SuMaterialTest, FacesOfADroppedMirrorTakeTheMaterialMadeAgain) {
   EXPECT_EQ(SlotNode(loose, kSu), rebuilt);
   EXPECT_EQ(TransformOf(rebuilt)->getFloat3(139), (Vec3<float>{2, 3, 1})) << "scaled once, from the record's 1";
   EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), kScene);
+}
+
+// The user deletes the linked scene material itself: the mirror stays
+// registered without a node, and the host material sent again links the
+// material rebuilt from its record (at scale 1) at the host's scale.
+TEST_F(SuMaterialTest, ALinkedMaterialTheUserDeletedIsRebuiltAtTheHostsScale) {
+  ApiNode* scene = AddScene(kScene);
+  AddTexture(scene, 27)->set(139, Vec3<float>{1, 1, 1}, true);
+  MaterialManager::SetMaterial(kScene, NodeUtils::NodeToStr(scene, true));
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene, 255, 255, 255, "", 2, 3)));
+  ASSERT_EQ(TransformOf(scene)->getFloat3(139), (Vec3<float>{2, 3, 1}));
+  scene->destroy();
+  NodeUtils::ForgetDeletedItem(scene);  // as the deletion listener does
+  ASSERT_TRUE(SketchupManager::IsMaterialValid(kSu));
+  EXPECT_EQ(SketchupManager::GetMaterial(kSu)->GetNode(), nullptr);
+
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene, 255, 255, 255, "", 2, 3)));
+  ApiNode* rebuilt = MaterialManager::GetMaterialNode(kScene);
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(SketchupManager::GetMaterial(kSu)->GetNode(), rebuilt);
+  EXPECT_EQ(TransformOf(rebuilt)->getFloat3(139), (Vec3<float>{2, 3, 1}));
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene, 255, 255, 255, "", 2, 3)));
+  EXPECT_EQ(TransformOf(rebuilt)->getFloat3(139), (Vec3<float>{2, 3, 1})) << "once";
 }
 
 TEST_F(SuMaterialTest, EditorSwapsAndDiscardsNodes) {
