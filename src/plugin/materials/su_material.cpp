@@ -124,12 +124,12 @@ void SuMaterial::PrepareNewVorluxMaterial() {
 
 bool SuMaterial::AssignVorluxMaterial(int vor_id, Vec2<float> scale, Vec3<float> colour) {
   bool const id_changed = engine_id_ != vor_id;
+  // The stored colour is the host colour last written to a linked material
+  // (white for a new mirror), and it stays when the link moves: a host
+  // colour equal to it leaves the newly linked material its own colour.
   if (id_changed) {
     RevertOldVorluxMaterial();
     engine_id_ = vor_id;
-    // The host colour was applied to the previous material only: the new one
-    // takes it whatever the stored colour is.
-    color_ = {NAN, NAN, NAN};
   }
   ApiNode* linked = MaterialManager::GetMaterialNode(vor_id);
   if (!linked) {
@@ -240,12 +240,34 @@ void SuMaterial::ReplaceVorluxNode(ApiNode* old_node, ApiNode* new_node) {
 
 void SuMaterial::DiscardVorluxNode(ApiNode* node) {
   if (!node) return;
-  if (node_ == node) node_ = nullptr;
+  if (node_ == node) {
+    // The scale and colour applied went with the node: the next one (a
+    // scene material rebuilt from its record, at scale 1) is linked as a
+    // new mirror links it.
+    node_ = nullptr;
+    scale_ = {1.0f, 1.0f};
+    color_ = {1.0f, 1.0f, 1.0f};
+  }
   if (own_node_ == node) {
     // A rebuilt own node starts without texture nodes.
     own_node_ = nullptr;
     has_texture_ = false;
     opacity_node_type_ = 0;
+  }
+}
+
+void SuMaterial::StartAgain() {
+  node_ = nullptr;
+  scale_ = {1.0f, 1.0f};
+  color_ = {1.0f, 1.0f, 1.0f};
+  name_ = "default";
+  engine_id_ = -1;
+  texture_mode = 0;
+  opacity = 1.0f;
+  if (!own_node_) {
+    has_texture_ = false;
+    opacity_node_type_ = 0;
+    texture_ = "null";
   }
 }
 
@@ -275,7 +297,12 @@ bool SuMaterial::Apply(MaterialUpdate const& update) {
 
   if (id == -1) return false;
   bool const existed = MaterialMirrors::IsValid(id);
-  std::shared_ptr<SuMaterial> mirror = existed ? MaterialMirrors::Get(id) : std::make_shared<SuMaterial>(id);
+  std::shared_ptr<SuMaterial> mirror = existed ? MaterialMirrors::Get(id) : MaterialMirrors::TakeDropped(id);
+  // Faces painted with a mirror the registry dropped still hold it: it is
+  // the one made again, so that they take the node it gets now.
+  bool const painted = existed || mirror;
+  if (mirror && !existed) mirror->StartAgain();
+  if (!mirror) mirror = std::make_shared<SuMaterial>(id);
   ApiNode* previous_node = mirror->node_;
 
   // A scene material, when it can be built.
@@ -308,7 +335,7 @@ bool SuMaterial::Apply(MaterialUpdate const& update) {
   MaterialMirrors::Set(id, mirror);
   // Faces already mapped to this mirror follow a changed node (a new mirror
   // is on no face yet).
-  if (existed && mirror->node_ != previous_node) MaterialMirrors::RemapMeshes(*mirror);
+  if (painted && mirror->node_ != previous_node) MaterialMirrors::RemapMeshes(*mirror);
   VorluxWindow::UpdateSandbox(mirror->node_, id);
   return true;
 }
