@@ -4,6 +4,7 @@
 # user opens the engine window, and the front end reads every material back
 # as the text and texture files it stores in the model, with a preview.
 require 'fileutils'
+require_relative 'words'
 
 module VorluxExample
   class Materials
@@ -33,12 +34,26 @@ module VorluxExample
       @phase.call('show_window (sandbox)') { VorluxExt.show_window(0) }
       sandbox = @phase.call('read the sandbox') { sandbox_contents }
       serialised = @phase.call('ExtMaterials.serialize_material') do
-        HOST.keys.to_h { |id| [id, ExtMaterials.serialize_material(id)] }
+        Hash[HOST.keys.map { |id| [id, ExtMaterials.serialize_material(id)] }]
       end
       previews = @phase.call('ExtMaterials.get_material_preview') do
-        HOST.keys.to_h { |id| [id, ExtMaterials.get_material_preview(id, true)] }
+        Hash[HOST.keys.map { |id| [id, ExtMaterials.get_material_preview(id, true)] }]
       end
-      report(sandbox, serialised, previews, Dir.glob(File.join(PREVIEWS, '*.png')) - before)
+      report(sandbox, serialised, previews)
+      Dir.glob(File.join(PREVIEWS, '*.png')) - before
+    end
+
+    # The preview files written, if they are still there (the plug-in
+    # empties its previews folder when it shuts down).
+    def self.report_previews(written)
+      left = written.select { |path| File.file?(path) }
+      if left.empty?
+        puts "Preview files: #{Words.count(written.size, 'file')} written, removed with the plug-in's temporary " \
+             'folder at shutdown'
+        return
+      end
+      puts "Preview files (in #{File.dirname(left.first)}):"
+      left.each { |path| printf("  %-44s %s\n", File.basename(path), Words.count(File.size(path), 'byte')) }
     end
 
     private
@@ -58,13 +73,28 @@ module VorluxExample
     # materials in turn (the first part shows its ring's material).
     def paint_parts
       ids = HOST.keys
-      parts = @scene.definitions.select(&:faces).map(&:id)
+      parts = @scene.parts.map(&:id)
       placements = @scene.instances.select { |i| parts.include?(i.definition_id) }.drop(1)
       rings = @scene.instances.select { |i| @scene.top_level.include?(i.id) && i.material_id == -1 }
       (rings + placements).each_with_index do |placement, k|
         placement.material_id = ids[k % ids.size]
         ExtInstance.update(placement.id, placement.definition_id, placement.material_id, placement.transform, nil, true)
       end
+      paint_own_faces
+    end
+
+    # A placement's material shows only on faces without one of their own:
+    # when every face of the model has its own (from the OBJ), the first
+    # part's faces take the four materials in turn, so that all of them
+    # are painted somewhere.
+    def paint_own_faces
+      return if @scene.parts.any? { |d| d.mesh.materials.include?(-1) }
+      part = @scene.parts.first
+      ids = HOST.keys
+      part.mesh.face_count.times do |f|
+        ExtDefinition.set_material(part.id, part.mesh.first_face_id + f, ids[f % ids.size], false)
+      end
+      ExtDefinition.update_all_materials(part.id)
     end
 
     def sandbox_contents
@@ -74,12 +104,18 @@ module VorluxExample
       { name: graph && VorluxProbe.describe(graph)['name'],
         materials: described.select { |d| MATERIAL_TYPES.include?(d['type']) }.map { |d| d['name'] },
         links: described.select { |d| d['type'] == LINK_NODE }.map { |d| d['name'] },
-        root_materials: MATERIAL_TYPES.sum { |t| VorluxProbe.nodes(t).count { |n| VorluxProbe.describe(n)['graph_owner'] == VorluxProbe.root } } }
+        root_materials: MATERIAL_TYPES.inject(0) { |n, t| n + VorluxProbe.nodes(t).count { |h| in_root?(h) } } }
     end
 
-    def report(sandbox, serialised, previews, written)
+    def in_root?(handle)
+      VorluxProbe.describe(handle)['graph_owner'] == VorluxProbe.root
+    end
+
+    def report(sandbox, serialised, previews)
       puts
       puts "Materials in the engine window's sandbox (#{sandbox[:name] || 'no window'}):"
+      puts '  (the sandbox holds a copy of each material painted in the model, for the user to edit; a link'
+      puts '  node stands for it in the engine material that the faces render with)'
       printf("  %-44s %s\n", 'material trees', sandbox[:materials].size)
       sandbox[:materials].each { |name| printf("    %s\n", name) }
       printf("  %-44s %s\n", 'link nodes', sandbox[:links].size)
@@ -93,15 +129,14 @@ module VorluxExample
           next
         end
         files = array.drop(1).each_slice(2).select { |_, content| content }
-        bytes = files.sum { |_, content| content.unpack1('m').bytesize }
-        printf("  %-44s %d bytes of text, %d file%s (%d bytes)\n", name, array[0].bytesize, files.size,
-               files.size == 1 ? '' : 's', bytes)
+        bytes = files.inject(0) { |n, (_, content)| n + content.unpack('m').first.bytesize }
+        printf("  %-44s %s of text, %s (%s)\n", name, Words.count(array[0].bytesize, 'byte'),
+               Words.count(files.size, 'file'), Words.count(bytes, 'byte'))
       end
-      puts 'Preview files written:'
+      puts 'Material previews:'
       previews.each do |id, path|
         printf("  %-44s %s\n", HOST[id][0], path.empty? ? '(none: not a scene material)' : File.basename(path))
       end
-      written.each { |path| printf("  %-44s %d bytes\n", File.basename(path), File.size(path)) }
     end
   end
 end

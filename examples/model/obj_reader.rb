@@ -63,7 +63,7 @@ module VorluxExample
     attr_reader :path, :positions, :uvs, :normals, :parts, :skipped, :encoding, :libraries, :used_materials,
                 :lines, :unknown_lines
 
-    # Reads `path`; `progress` (optional) is told the bytes read so far.
+    # Reads `path`; `progress` (optional) is called with the bytes read so far.
     def self.read(path, progress = nil)
       new(path).tap { |r| r.parse(File.binread(path), progress) }
     end
@@ -129,7 +129,7 @@ module VorluxExample
           stop = ObjRuns.run_end(text, pos, kind)
           line = runs.read(kind, text, pos, stop, line) do |chunk, first_line, done|
             slow_lines(chunk, first_line)
-            progress.call(done, size) if progress
+            progress.call(done) if progress
           end
           pos = stop
         else
@@ -138,7 +138,7 @@ module VorluxExample
           line += 1
           pos = stop
         end
-        progress.call(pos, size) if progress
+        progress.call(pos) if progress
       end
       @lines = line - 1
       @parts.reject! { |p| p.sizes.empty? }
