@@ -95,13 +95,14 @@ module VorluxExample
       shot = phase('render the picture again') { @progress.wait('tracing') { Picture.shoot("#{stem}-changed") } }
       puts "Picture after the changes: #{shot}"
       previews = Materials.new(scene, method(:phase)).run
+      kept = Materials.keep_previews(previews, Picture.folder, stem)
 
       puts
       puts 'Phase timings:'
       @timings.each { |name, ms| printf("  %-52s %9.2f ms\n", name, ms) }
       printf("  %-52s %9.2f ms\n", 'total', @timings.inject(0) { |a, (_, ms)| a + ms })
       VorluxExt.shutdown
-      Materials.report_previews(previews)
+      Materials.report_previews(kept)
     end
 
     private
@@ -148,12 +149,13 @@ module VorluxExample
       built = phase(name, corners, 'corners') { stream_all(scene, @bulk) }
       return built unless @bulk
       bulk_ms = @timings.last.last
+      arrays_s, ext_s = @bulk_split
       # The same meshes again, call by call: the engine ends up with the
       # same data, and the two timings compare.
       phase('stream definitions (per call)', corners, 'corners') { stream_all(scene, false) }
       call_ms = @timings.last.last
-      array_ms = @bulk_split[0] * 1000
-      ext_ms = @bulk_split[1] * 1000
+      array_ms = arrays_s * 1000
+      ext_ms = ext_s * 1000
       printf("Streaming: per call %.2f ms; bulk %.2f ms in all: %.2f ms building the Ruby Arrays, " \
              "%.2f ms in ExtStream's bulk methods (%.1fx faster than per call)\n",
              call_ms, bulk_ms, array_ms, ext_ms, call_ms / [ext_ms, 1e-6].max)

@@ -43,16 +43,22 @@ module VorluxExample
       Dir.glob(File.join(PREVIEWS, '*.png')) - before
     end
 
-    # The preview files written, if they are still there (the plug-in
-    # empties its previews folder when it shuts down).
-    def self.report_previews(written)
-      left = written.select { |path| File.file?(path) }
-      if left.empty?
-        puts "Preview files: #{Words.count(written.size, 'file')} written, removed with the plug-in's temporary " \
-             'folder at shutdown'
-        return
+    # The plug-in writes previews into its temporary folder, which goes
+    # when the process ends: copies beside the pictures stay. Returns the
+    # copies' paths.
+    def self.keep_previews(written, folder, stem)
+      written.map do |path|
+        copy = File.join(folder, "#{stem}-preview-#{File.basename(path).sub(/_\d+\.png\z/, '.png')}")
+        FileUtils.cp(path, copy)
+        copy
       end
-      puts "Preview files (in #{File.dirname(left.first)}):"
+    end
+
+    # The kept previews, if they are still there when the job ends.
+    def self.report_previews(kept)
+      left = kept.select { |path| File.file?(path) }
+      return if left.empty?
+      puts "Material previews (#{Words.count(left.size, 'file')} in #{File.dirname(left.first)}):"
       left.each { |path| printf("  %-44s %s\n", File.basename(path), Words.count(File.size(path), 'byte')) }
     end
 

@@ -68,6 +68,7 @@ module VorluxExample
     # A file that gives nothing to draw is refused, saying why.
     def refuse_empty
       return unless @obj.parts.empty?
+      details = ''
       why = if File.zero?(@path)
               'the file is empty'
             elsif @obj.nul_bytes?
@@ -76,12 +77,15 @@ module VorluxExample
             elsif !@obj.obj_text?
               'no OBJ statements (v, vt, vn, f, g, o) in it: is it an OBJ file?'
             elsif @obj.skipped_faces > 0
-              "no faces: all #{@obj.skipped_faces} of them were skipped (see above)"
+              listed = @obj.skipped.first(5).map { |line, reason| "\n  #{@path}:#{line}: face skipped: #{reason}" }
+              more = @obj.skipped_faces > 5 ? "\n  ... and #{@obj.skipped_faces - 5} more" : ''
+              details = listed.join + more
+              "no faces: all #{@obj.skipped_faces} of them were skipped"
             else
               "no faces: #{@obj.positions.size / 3} vertices but no \"f\" lines " \
                 '(points and lines are not drawn)'
             end
-      raise ObjReader::Error, "#{@path}: #{why}; nothing to render"
+      raise ObjReader::Error, "#{@path}: #{why}; nothing to render#{details}"
     end
 
     # A model whose every face has no area would render an empty plate.
