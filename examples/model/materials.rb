@@ -1,6 +1,7 @@
 # The driver's material pass, after the geometry: the host gives the
 # model's parts a few materials (plain colours, one texture file from
-# Debian's assimp-testmodels, one scene material made in the plug-in), the
+# Debian's assimp-testmodels, two scene materials made in the plug-in, one
+# of them textured), the
 # user opens the engine window, and the front end reads every material back
 # as the text and texture files it stores in the model, with a preview.
 require 'fileutils'
@@ -14,11 +15,13 @@ module VorluxExample
     LINK_NODE = 30_007
 
     # Host material id => [name, colour, texture, linked scene material?]
+    # (a linked one gets a preview of its scene material)
     HOST = {
       1 => ['Chitin', [92, 64, 51], '', false],
       2 => ['Dark wood', [255, 255, 255], TEXTURE, false],
       3 => ['Red lacquer', [200, 24, 24], '', true],
-      4 => ['Bone', [230, 220, 200], '', false]
+      4 => ['Bone', [230, 220, 200], '', false],
+      5 => ['Walnut', [255, 255, 255], TEXTURE, true]
     }.freeze
 
     def initialize(scene, phase)
@@ -66,10 +69,9 @@ module VorluxExample
 
     def mirror_host_materials
       texture = File.file?(TEXTURE) ? TEXTURE : ''
-      @scene_material = ExtMaterials.create_new_material(0, [0, 'Red lacquer', [200, 24, 24], '', 1, 1, 1])
       HOST.each do |id, (name, rgb, file, linked)|
-        link = linked ? @scene_material : -1
         file = texture unless file.empty?
+        link = linked ? ExtMaterials.create_new_material(0, [0, name, rgb, file, 1, 1, 1]) : -1
         ExtMaterial.update([id, name, rgb, file, 1, 1, 1.0, file.empty? ? 0 : 1, link, '', [], []])
       end
     end
@@ -82,7 +84,10 @@ module VorluxExample
       parts = @scene.parts.map(&:id)
       placements = @scene.instances.select { |i| parts.include?(i.definition_id) }.drop(1)
       rings = @scene.instances.select { |i| @scene.top_level.include?(i.id) && i.material_id == -1 }
-      (rings + placements).each_with_index do |placement, k|
+      # The first lone creature (still shown) takes a material too, so that
+      # every one of them is painted somewhere.
+      lone = @scene.instances.find { |i| i.id == @scene.top_level[Scene::RINGS] }
+      (rings + [lone] + placements).each_with_index do |placement, k|
         placement.material_id = ids[k % ids.size]
         ExtInstance.update(placement.id, placement.definition_id, placement.material_id, placement.transform, nil, true)
       end

@@ -28,11 +28,11 @@ class DriveModelMaterialsTest < Minitest::Test
     refute_nil sandbox, out
     assert_includes sandbox, '(Vorlux Sandbox)'
     # The picture pass painted the parts and the ground before: their two
-    # materials are in the sandbox beside the material pass's four.
-    assert_equal '6', value(sandbox, 'material trees')
-    assert_equal ['Bone', 'Chitin', 'Dark wood', 'Red lacquer', 'ground', 'part colour 1'],
-                 sandbox.lines.map(&:strip).select { |l| ['Bone', 'Chitin', 'Dark wood', 'Red lacquer', 'ground', 'part colour 1'].include?(l) }.sort
-    assert_equal '6', value(sandbox, 'link nodes')
+    # materials are in the sandbox beside the material pass's five.
+    names = ['Bone', 'Chitin', 'Dark wood', 'Red lacquer', 'Walnut', 'ground', 'part colour 1']
+    assert_equal '7', value(sandbox, 'material trees')
+    assert_equal names, sandbox.lines.map(&:strip).select { |l| names.include?(l) }.sort
+    assert_equal '7', value(sandbox, 'link nodes')
     assert_equal '0', value(sandbox, 'materials left in the root graph')
 
     serialised = out[/Serialised materials.*?(?=Material previews)/m]
@@ -42,6 +42,7 @@ class DriveModelMaterialsTest < Minitest::Test
 
     previews = out[/Material previews:.*?(?=Phase timings)/m]
     assert_match(/Red lacquer\s+Red_lacquer_\d+\.png/, previews)
+    assert_match(/Walnut\s+Walnut_\d+\.png/, previews)
     assert_equal [], Dir.glob(File.join(pictures, '*')).reject { |f| File.basename(f).start_with?('box') },
                  'only the pictures of the model, named after it'
     ['show_window (sandbox)', 'ExtMaterials.serialize_material', 'ExtMaterials.get_material_preview'].each do |phase|
