@@ -68,7 +68,7 @@ module VorluxExample
         scene.definitions.each { |d| ExtDefinition.add(d.id, [], d.child_ids) }
       end
       built = stream(scene)
-      phase('paint the parts without a material') { Picture.paint(scene) }
+      phase('paint the parts without a material', scene.obj.face_count, 'faces') { Picture.paint(scene, @progress) }
       phase('ExtInstance.add', scene.instances.size, 'instances') do
         scene.instances.each_with_index do |i, k|
           ExtInstance.add(i.id, i.definition_id, i.material_id, i.transform, nil, false)
@@ -88,8 +88,10 @@ module VorluxExample
       shot = phase('render the picture') { @progress.wait('tracing') { Picture.shoot("#{stem}-first") } }
       puts "Picture after the first application: #{shot}"
 
-      changed = phase('change the model') { change(scene) }
-      phase('paint the parts again') { Picture.paint(scene) }
+      changed = phase('change the model', FrontEnd.stream_calls(scene.parts.first.mesh) / 2, 'ExtStream calls') do
+        change(scene)
+      end
+      phase('paint the parts again', scene.obj.face_count, 'faces') { Picture.paint(scene, @progress) }
       phase('apply_geometry again') { @progress.wait('building the engine scene') { VorluxExt.apply_geometry } }
       summary.print("after the changes (#{changed})")
       shot = phase('render the picture again') { @progress.wait('tracing') { Picture.shoot("#{stem}-changed") } }
@@ -145,14 +147,15 @@ module VorluxExample
 
     def stream(scene)
       corners = scene.parts.inject(0) { |n, d| n + d.mesh.corner_count } + scene.ground.corner_count
+      calls = scene.parts.inject(0) { |n, d| n + FrontEnd.stream_calls(d.mesh) } + FrontEnd.stream_calls(scene.ground)
       name = @bulk ? 'stream definitions (bulk)' : 'stream definitions'
-      built = phase(name, corners, 'corners') { stream_all(scene, @bulk) }
+      built = @bulk ? phase(name, corners, 'corners') { stream_all(scene, true) } : per_call(scene, calls)
       return built unless @bulk
       bulk_ms = @timings.last.last
       arrays_s, ext_s = @bulk_split
       # The same meshes again, call by call: the engine ends up with the
       # same data, and the two timings compare.
-      phase('stream definitions (per call)', corners, 'corners') { stream_all(scene, false) }
+      per_call(scene, calls, ' (per call)')
       call_ms = @timings.last.last
       array_ms = arrays_s * 1000
       ext_ms = ext_s * 1000
@@ -162,10 +165,16 @@ module VorluxExample
       built
     end
 
+    def per_call(scene, calls, label = '')
+      phase("stream definitions#{label}", calls, 'ExtStream calls') { stream_all(scene, false) }
+    end
+
     def stream_all(scene, bulk)
       @bulk_split = [0.0, 0.0]
       done = 0
       ok = 0
+      # Progress in corners (bulk) or ExtStream calls (call by call).
+      size = bulk ? ->(mesh) { mesh.corner_count } : ->(mesh) { FrontEnd.stream_calls(mesh) }
       (scene.parts.map { |d| [d.id, d.name, d.mesh, MESH_SETTINGS] } + [[-2, 'ground', scene.ground, '']])
         .each do |id, name, mesh, settings|
         if bulk
@@ -173,9 +182,9 @@ module VorluxExample
           @bulk_split[0] += arrays
           @bulk_split[1] += ext
         else
-          result = FrontEnd.stream_definition(id, name, mesh, settings, ->(n) { @progress.tick(done + n) })
+          result = FrontEnd.stream_definition(id, name, mesh, settings, @progress.offset(done))
         end
-        done += mesh.corner_count
+        done += size.call(mesh)
         @progress.tick(done)
         ok += 1 if result
       end
@@ -210,7 +219,7 @@ module VorluxExample
       list_top_level(scene.top_level)
       part = scene.parts.first
       half = part.mesh.first((part.mesh.face_count + 1) / 2)
-      FrontEnd.stream_definition(part.id, part.name, half, MESH_SETTINGS)
+      FrontEnd.stream_definition(part.id, part.name, half, MESH_SETTINGS, @progress)
       x, y, z = Scene::MOVED_RING
       "ring #{ring} moved to (#{x}, #{y}, #{z}) inches, lone creature #{lone_hidden} hidden, " \
         "lone creature #{lone_deleted} deleted, part '#{part.name}' cut to #{Words.count(half.face_count, 'face')}"

@@ -58,9 +58,11 @@ module VorluxExample
     # and add_normal (a position shared by several faces arrives once per
     # face, as SketchUp's per-face meshes send it) plus add_uvw; then the
     # triangle corners by number; then the faces with their materials; then
-    # the evaluation. `tick` (optional) is told the corners sent so far.
-    # Returns what evaluate_stream answered.
-    def stream_definition(id, name, mesh, settings = '', tick = nil)
+    # the evaluation. `progress` (optional, a Progress) is told now and
+    # then how many ExtStream calls were made so far, and waits out the
+    # evaluation. Returns what evaluate_stream answered.
+    def stream_definition(id, name, mesh, settings = '', progress = nil)
+      tick = progress && progress.method(:tick)
       triangles = mesh.triangle_count
       ExtStream.set_geometry_stream(id, name)
       ExtStream.warmup_stream(mesh.corner_count, triangles * 3)
@@ -70,10 +72,11 @@ module VorluxExample
         ExtStream.add_normal(nx, ny, nz, surface)
         ExtStream.add_uvw(u, v, 1.0)
         sent += 1
-        tick.call(sent) if tick && (sent & 0xffff).zero?
+        tick.call(3 * sent) if tick && (sent & 0x7fff).zero?
       end
+      calls = 3 * sent
       # Fan triangles of each face, numbered from one across the definition.
-      mesh.each_face do |_, corner, k|
+      mesh.each_face do |f, corner, k|
         (1...k - 1).each do |i|
           [0, i, i + 1].each do |j|
             n = corner + j + 1
@@ -82,15 +85,19 @@ module VorluxExample
             ExtStream.add_uvw_index(n)
           end
         end
+        tick.call(calls + 9 * (corner - 2 * f)) if tick && (f & 0x3fff).zero?
       end
+      calls += 9 * triangles
       first = 0
       ids = mesh.first_face_id
       materials = mesh.materials
       mesh.each_face do |f, _, k|
         ExtStream.add_face(ids + f, materials[f], first, first + k - 2)
         first += k - 2
+        tick.call(calls + f) if tick && (f & 0x7fff).zero?
       end
-      ExtStream.evaluate_stream(settings)
+      return ExtStream.evaluate_stream(settings) unless progress
+      progress.wait('evaluating the mesh') { ExtStream.evaluate_stream(settings) }
     end
 
     # The same stream through ExtStream's bulk methods: one flat Array per

@@ -28,21 +28,24 @@ module VorluxExample
     # each part that has no material of the OBJ's own (those came with the
     # stream), and the ground plate. Call after the streams, before
     # apply_geometry.
-    def paint(scene)
+    def paint(scene, progress = nil)
       PART_COLOURS.each_with_index do |rgb, k|
         ExtMaterial.update(material(FIRST_MATERIAL + k, "part colour #{k + 1}", rgb))
       end
       ground = FIRST_MATERIAL + PART_COLOURS.size
       ExtMaterial.update(material(ground, 'ground', GROUND_COLOUR))
+      done = 0
       scene.parts.each_with_index do |part, k|
         colour = FIRST_MATERIAL + k % PART_COLOURS.size
         mesh = part.mesh
         painted = false
         mesh.face_count.times do |f|
+          progress.tick(done + f) if progress && (f & 0xffff).zero?
           next unless mesh.materials[f] == -1
           ExtDefinition.set_material(part.id, mesh.first_face_id + f, colour, false)
           painted = true
         end
+        done += mesh.face_count
         ExtDefinition.update_all_materials(part.id) if painted
       end
       scene.ground.face_ids.each { |id| ExtDefinition.set_material(-2, id, ground, true) }

@@ -41,6 +41,21 @@ module VorluxExample
                   t - @started))
     end
 
+    # The same progress for a part of the phase that starts at `base`.
+    def offset(base)
+      Offset.new(self, base)
+    end
+
+    Offset = Struct.new(:progress, :base) do
+      def tick(done)
+        progress.tick(base + done)
+      end
+
+      def wait(what, &block)
+        progress.wait(what, &block)
+      end
+    end
+
     # Runs one long call; on a terminal a line says what it waits for and
     # for how long, every second or so.
     def wait(what)

@@ -38,7 +38,11 @@ module VorluxExample
 
     def initialize(obj_path, progress = nil)
       @path = obj_path
-      @obj = ObjReader.read(obj_path, progress ? progress.method(:tick) : nil)
+      tick = progress ? progress.method(:tick) : nil
+      @obj = ObjReader.read(obj_path, tick)
+      # What follows takes a while on a large model too: the line keeps
+      # saying the file is read.
+      @tick = tick ? -> { tick.call(File.size(obj_path)) } : -> {}
       refuse_empty
       library = MtlReader.new(obj_path, @obj.libraries)
       @problems = library.problems.dup
@@ -47,7 +51,9 @@ module VorluxExample
       @top_level = []
       @next_face = 1
       materials(library.materials)
+      @tick.call
       build
+      @tick.call
       refuse_degenerate
     end
 
@@ -174,6 +180,7 @@ module VorluxExample
 
     def build
       points, normals, uvs = host_space
+      @tick.call
       instance_id = 50_000
       # Parts: one definition with a mesh per OBJ group.
       parts = @obj.parts.each_with_index.map do |part, i|
