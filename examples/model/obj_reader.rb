@@ -9,6 +9,7 @@
 # time by ObjRuns; any line that is not of the plain form those take is
 # read on its own here, with its line number for every message.
 require_relative 'obj_runs'
+require_relative 'obj_workers'
 
 module VorluxExample
   # A part's faces: per corner, the numbers of its position (`v`), texture
@@ -68,6 +69,9 @@ module VorluxExample
       new(path).tap { |r| r.parse(File.binread(path), progress) }
     end
 
+    # Reads every line one by one (what the plain chunks must agree with).
+    attr_writer :line_by_line
+
     def initialize(path = 'OBJ')
       @path = path
       @encoding = nil
@@ -119,7 +123,9 @@ module VorluxExample
       @nul_bytes = text.include?("\0")
       text.gsub!(/\r\n?/, "\n") if text.include?("\r")
       text << "\n" unless text.empty? || text.end_with?("\n")
-      runs = ObjRuns.new(self)
+      # The file in pieces: chunks of runs of plain lines, [kind, start,
+      # end, first line], and stretches of other lines (kind nil).
+      pieces = []
       pos = 0
       line = 1
       size = text.bytesize
@@ -127,18 +133,28 @@ module VorluxExample
         kind = ObjRuns.kind_at(text, pos)
         if kind
           stop = ObjRuns.run_end(text, pos, kind)
-          line = runs.read(kind, text, pos, stop, line) do |chunk, first_line, done|
-            slow_lines(chunk, first_line)
-            progress.call(done) if progress
-          end
+          line = ObjRuns.chunks(kind, text, pos, stop, line, pieces)
           pos = stop
         else
           stop = text.index("\n", pos) + 1
-          statement(text.byteslice(pos, stop - pos - 1), line)
+          last = pieces.last
+          if last && last[0].nil? && last[2] == pos
+            last[2] = stop
+          else
+            pieces << [nil, pos, stop, line]
+          end
           line += 1
           pos = stop
         end
-        progress.call(pos) if progress
+      end
+      runs = ObjRuns.new(self)
+      plain = @line_by_line ? [] : pieces.select(&:first)
+      results = Enumerator.new { |y| ObjWorkers.each_result(text, plain) { |r| y << r } }
+      pieces.each do |piece_kind, start, finish, first_line|
+        if piece_kind.nil? || @line_by_line || !runs.apply(results.next, first_line)
+          slow_lines(text.byteslice(start, finish - start), first_line)
+        end
+        progress.call(finish) if progress
       end
       @lines = line - 1
       @parts.reject! { |p| p.sizes.empty? }

@@ -62,57 +62,81 @@ module VorluxExample
       @reader = reader
     end
 
-    # Reads the run text[pos...stop] whose first line is `line`; yields
-    # (chunk, its first line, bytes read) for each chunk not taken here.
-    # Returns the number of the line after the run.
-    def read(kind, text, pos, stop, line)
+    # The chunks of the run text[pos...stop] whose first line is `line`:
+    # [kind, start, end, first line] each, appended to `pieces`. Returns
+    # the number of the line after the run.
+    def self.chunks(kind, text, pos, stop, line, pieces)
       s = pos
       while s < stop
         e = s + CHUNK >= stop ? stop : text.index("\n", s + CHUNK) + 1
-        chunk = text.byteslice(s, e - s)
-        lines = chunk.count("\n")
-        taken = kind == :f ? faces(chunk, lines, line) : values(kind, chunk, lines)
-        yield(chunk, line, e) unless taken
-        line += lines
+        pieces << [kind, s, e, line]
+        line += text.byteslice(s, e - s).count("\n")
         s = e
       end
       line
     end
 
-    private
+    # What a chunk holds, as numbers, or nil when it is not of the plain
+    # form: [:values, kind, list] or [:faces, v, t, n, sizes, lows, highs]
+    # (t and n nil where the form has none; lows and highs the smallest
+    # and largest number of each of the three). Needs nothing but the
+    # chunk, so that chunks can be read side by side.
+    def self.compute(kind, chunk)
+      lines = chunk.count("\n")
+      kind == :f ? faces(chunk, lines) : values(kind, chunk, lines)
+    end
+
+    # Takes a computed chunk into the reader; false when its numbers do
+    # not fit what the file has so far (the chunk then goes the slow way).
+    def apply(result, line)
+      return false unless result
+      if result[0] == :values
+        _, kind, list = result
+        case kind
+        when :v then @reader.add_positions(list)
+        when :vn then @reader.add_normals(list)
+        else @reader.add_uvs(list)
+        end
+        return true
+      end
+      _, v, t, n, sizes, lows, highs = result
+      counts = @reader.counts
+      3.times do |c|
+        next if c > 0 && (c == 1 ? t : n).nil?
+        return false unless lows[c] >= 1 && highs[c] <= counts[c]
+      end
+      corners = v.size
+      @reader.add_faces(v, t || Array.new(corners, 0), n || Array.new(corners, 0), sizes, line)
+      true
+    end
 
     # "v x y z", "vn x y z", "vt u v" or "vt u v w" (w is dropped).
-    def values(kind, chunk, lines)
-      return false if chunk.count("^-+0-9.eEvtn \n") > 0
+    def self.values(kind, chunk, lines)
+      return nil if chunk.count("^-+0-9.eEvtn \n") > 0
       numbers = chunk.count(' ')
       width = WIDTH[kind] || (numbers == 2 * lines ? 2 : 3)
-      return false unless numbers == width * lines
+      return nil unless numbers == width * lines
       form = kind == :vt ? (width == 2 ? :vt2 : :vt3) : kind
-      return false unless chunk =~ LINE_FORMS[form]
+      return nil unless chunk =~ LINE_FORMS[form]
       # Into one JSON array: the keywords and newlines become white space,
       # the spaces between values commas ("v 1 2 3\nv 4 5 6" gives
       # "1,2,3  ,4,5,6").
       body = chunk.byteslice(kind.size + 1, chunk.bytesize - kind.size - 1)
       body.tr!("vtn \n", '   , ')
       list = parse(body)
-      return false unless list && list.size == numbers
+      return nil unless list && list.size == numbers
       lo, hi = list.minmax
       # Infinities (1e400) and numbers JSON reads otherwise go the slow way,
       # which reports or reads them exactly.
-      return false unless finite?(lo) && finite?(hi)
-      case kind
-      when :v then @reader.add_positions(list)
-      when :vn then @reader.add_normals(list)
-      else @reader.add_uvs(width == 2 ? list : drop_third(list))
-      end
-      true
+      return nil unless finite?(lo) && finite?(hi)
+      [:values, kind, kind == :vt && width == 3 ? drop_third(list) : list]
     end
 
-    def finite?(x)
+    def self.finite?(x)
       x.is_a?(Integer) || (x.is_a?(Float) && x.finite?)
     end
 
-    def drop_third(list)
+    def self.drop_third(list)
       out = Array.new(list.size / 3 * 2)
       i = 0
       j = 0
@@ -126,15 +150,15 @@ module VorluxExample
       out
     end
 
-    def faces(chunk, lines, line)
+    def self.faces(chunk, lines)
       first = chunk[/\Af (\S+)/, 1]
-      return false unless first
+      return nil unless first
       form = if first.include?('//') then :vn
              elsif first.count('/') == 2 then :vtn
              elsif first.count('/') == 1 then :vt
              else :v
              end
-      return false unless chunk =~ FACE_FORMS[form]
+      return nil unless chunk =~ FACE_FORMS[form]
       corners = chunk.count(' ')
       sizes = corners == 3 * lines ? Array.new(lines, 3) : chunk.each_line.map { |l| l.count(' ') }
       # As for values: "f 1/1 2/2 3/3\nf ..." gives "1,1,2,2,3,3  ,...".
@@ -142,64 +166,45 @@ module VorluxExample
       body.tr!("f/ \n", ' ,, ')
       body.squeeze!(',') if form == :vn
       list = parse(body)
-      width = FORM_WIDTH[form]
-      return false unless list && list.size == width * corners
+      return nil unless list && list.size == FORM_WIDTH[form] * corners
       v, t, n = split_corners(list, form, corners)
-      return false unless v
-      @reader.add_faces(v, t, n, sizes, line)
-      true
+      lows = [v, t, n].map { |l| l ? l.min : 0 }
+      highs = [v, t, n].map { |l| l ? l.max : 0 }
+      [:faces, v, t, n, sizes, lows, highs]
     end
 
     FORM_WIDTH = { v: 1, vt: 2, vn: 2, vtn: 3 }.freeze
 
     # The numbers of each corner as three lists (position, texture
-    # coordinate, normal), or nil when one names an element the file does
-    # not have so far.
-    def split_corners(list, form, corners)
-      nv, nt, nn = @reader.counts
-      if form == :v
-        lo, hi = list.minmax
-        return nil unless lo >= 1 && hi <= nv
-        return [list, Array.new(corners, 0), Array.new(corners, 0)]
-      end
-      v = Array.new(corners)
-      second = Array.new(corners)
-      limit = form == :vn ? nn : nt
-      if form == :vtn
-        third = Array.new(corners)
-        i = 0
-        k = 0
-        n = list.size
-        while i < n
-          a = list[i]
-          b = list[i + 1]
-          c = list[i + 2]
-          return nil if a < 1 || a > nv || b < 1 || b > nt || c < 1 || c > nn
-          v[k] = a
-          second[k] = b
-          third[k] = c
-          i += 3
-          k += 1
-        end
-        return [v, second, third]
-      end
+    # coordinate, normal), nil for one the form has none of.
+    def self.split_corners(list, form, corners)
+      return [list, nil, nil] if form == :v
+      width = FORM_WIDTH[form]
+      lists = Array.new(width) { Array.new(corners) }
       i = 0
       k = 0
       n = list.size
+      a, b, c = lists
+      if width == 3
+        while i < n
+          a[k] = list[i]
+          b[k] = list[i + 1]
+          c[k] = list[i + 2]
+          i += 3
+          k += 1
+        end
+        return lists
+      end
       while i < n
-        a = list[i]
-        b = list[i + 1]
-        return nil if a < 1 || a > nv || b < 1 || b > limit
-        v[k] = a
-        second[k] = b
+        a[k] = list[i]
+        b[k] = list[i + 1]
         i += 2
         k += 1
       end
-      zeros = Array.new(corners, 0)
-      form == :vn ? [v, zeros, second] : [v, second, zeros]
+      form == :vn ? [a, nil, b] : [a, b, nil]
     end
 
-    def parse(body)
+    def self.parse(body)
       JSON.parse("[#{body}]")
     rescue JSON::ParserError
       nil
