@@ -21,6 +21,7 @@ require_relative 'model/materials'
 require_relative 'model/progress'
 require_relative 'model/summary'
 require_relative 'model/words'
+require_relative 'model/export_package'
 
 DEFAULT_OBJ = '/usr/share/assimp/models/OBJ/spider.obj'.freeze
 
@@ -98,6 +99,7 @@ module VorluxExample
       puts "Picture after the changes: #{shot}"
       previews = Materials.new(scene, method(:phase)).run
       kept = Materials.keep_previews(previews, Picture.folder, stem)
+      ScenePackage.export(@obj_path, method(:phase), stem)
 
       puts
       puts 'Phase timings:'

@@ -1,6 +1,5 @@
 #include "materials/texture_tracker.h"
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,18 +21,6 @@ std::map<std::string, Content> texfile_map;
 std::map<std::string, std::string> filename_map;
 // Keys registered since the last bookmark.
 std::set<std::string> new_names;
-
-// Working copies written by this process, removed when it exits.
-class TempFiles {
- public:
-  void Add(std::string const& path) { paths_.push_back(path); }
-  ~TempFiles() {
-    for (std::string const& path : paths_) std::remove(path.c_str());
-  }
-
- private:
-  std::vector<std::string> paths_;
-};
 
 std::string BareName(std::string const& key) { return Strings::SplitPath(key).second; }
 
@@ -82,7 +69,7 @@ void TextureTracker::Bookmark() {
 }
 
 void TextureTracker::ForEachNewTexture(
-    std::function<void(const std::string& name, const std::string& content)> const& visit) {
+    std::function<void(std::string const& name, std::string const& content)> const& visit) {
   if (!visit) return;
   // The visitor runs on a snapshot, outside the lock: a visitor that calls
   // back into the tracker must not deadlock the host's main thread. The
@@ -132,12 +119,12 @@ std::string TextureTracker::UpdateFile(std::string const& path, std::string cons
   }
   if (!content) return path;
 
-  // The working copy; a failed write leaves the graph pointing at a
-  // missing file, which is all the caller could do about it.
-  static TempFiles temp_textures;
+  // The working copy. It goes when the process exits (the working folder
+  // is registered for that), once however often it is written. A failed
+  // write (a full disk) keeps any earlier copy whole and is logged; it is
+  // not remembered, so the next update writes it again.
   const std::string copy = Strings::GetWorkingTexturesPath() + found;
-  temp_textures.Add(copy);
-  Strings::SaveFileContent(copy, *content);
+  if (!Strings::SaveFileContent(copy, *content)) return copy;
 
   // Remember it under every name it was asked for.
   for (std::string const& candidate : candidates) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -13,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "../nodegraph/error_log_capture.h"
 #include "utils/files.h"
 
 namespace Vorlux {
@@ -227,16 +231,57 @@ TEST_F(TextureTrackerTest, ConcurrentCallersSeeWholeEntries) {
   }
 }
 
+// The working folder is registered for cleanup at start-up: a copy written
+// again and again is removed once, and only while it is the copy written.
 TEST_F(TextureTrackerTest, WorkingCopiesGoAwayWithTheProcess) {
-  TextureTracker::AddTexture("exit8.png", "E");
   const std::string copy = GetWorkingTexturesPath() + "exit8.png";
+  const std::string theirs = GetWorkingTexturesPath() + "theirs8.png";
   EXPECT_EXIT(
       {
-        TextureTracker::UpdateFile("exit8.png", "");
-        std::exit(Strings::FileExists(copy) ? 0 : 1);
+        Strings::RegisterFolderForCleanup(GetWorkingTexturesPath());
+        const size_t before = Strings::FilesToRemoveAtExit();
+        for (int i = 0; i < 20; ++i) {
+          TextureTracker::AddTexture("exit8.png", "E" + std::to_string(i));
+          TextureTracker::UpdateFile("exit8.png", "");
+        }
+        TextureTracker::AddTexture("theirs8.png", "MINE");
+        TextureTracker::UpdateFile("theirs8.png", "");
+        // Another process's copy takes the name.
+        Strings::SaveFileContent(GetWorkingTexturesPath() + "other8.tmp", "THEIRS");
+        std::rename((GetWorkingTexturesPath() + "other8.tmp").c_str(), theirs.c_str());
+        std::exit(Strings::FileExists(copy) && Strings::FilesToRemoveAtExit() == before + 3 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(Strings::FileExists(copy));
+  EXPECT_EQ(Read(theirs), "THEIRS");
+}
+
+// A copy that cannot be written whole (a full disk, here a file-size limit
+// that stops the write a third of the way) keeps the earlier copy, is
+// logged, and is written again by the next update.
+TEST_F(TextureTrackerTest, AFailedCopyKeepsTheEarlierOneAndIsWrittenAgain) {
+  const std::string copy = GetWorkingTexturesPath() + "full9.png";
+  const std::string good(600000, 'G'), changed(600000, 'N');
+  EXPECT_EXIT(
+      {
+        ::signal(SIGXFSZ, SIG_IGN);
+        TextureTracker::AddTexture("full9.png", good);
+        if (TextureTracker::UpdateFile("full9.png", "") != copy) std::exit(1);
+        TextureTracker::AddTexture("full9.png", changed);
+        struct rlimit limit;
+        limit.rlim_cur = 200000;
+        limit.rlim_max = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ErrorLogCapture capture;
+        const std::string answer = TextureTracker::UpdateFile("full9.png", "");
+        bool logged = !capture.Lines().empty() && capture.Lines()[0].find(copy) != std::string::npos;
+        if (answer != copy || Read(copy) != good || !logged) std::exit(2);
+        limit.rlim_cur = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        TextureTracker::UpdateFile("full9.png", "");
+        std::exit(Read(copy) == changed ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
