@@ -35,9 +35,10 @@ int main(int argc, char** argv) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("{\"seconds\": %.3f, \"shapes\": %zu, \"vertices\": %zu, \"faces\": %zu, \"triangles\": %zu, "
-              "\"peak_mb\": %.1f}\n",
-              seconds, reader.GetShapes().size(), reader.GetAttrib().vertices.size() / 3, faces, triangles,
-              usage.ru_maxrss / 1024.0);
+  std::printf(
+      "{\"seconds\": %.3f, \"shapes\": %zu, \"vertices\": %zu, \"faces\": %zu, \"triangles\": %zu, "
+      "\"peak_mb\": %.1f}\n",
+      seconds, reader.GetShapes().size(), reader.GetAttrib().vertices.size() / 3, faces, triangles,
+      usage.ru_maxrss / 1024.0);
   return 0;
 }

@@ -172,7 +172,8 @@ bool RenderMaterial(ApiNode const* node, uint32_t width, uint32_t height, uint32
               shade = 0.12f + 0.88f * std::max(0.0f, nx * lx + ny * ly + nz * lz);
               specular = 0.3f * std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), 40.0f);
               cover = 1.0f;
-              if (image) base = albedo(0.5f + std::atan2(nx, nz) / (2 * kPi), 0.5f + std::asin(std::min(1.0f, ny)) / kPi);
+              if (image)
+                base = albedo(0.5f + std::atan2(nx, nz) / (2 * kPi), 0.5f + std::asin(std::min(1.0f, ny)) / kPi);
             }
           }
           float a = cover * opacity;

@@ -135,7 +135,8 @@ Rgb Albedo(SceneInput const& in, Prototype const& proto, MeshGeometry const& mes
   SurfaceTexture const& tex = in.textures[size_t(proto.slotTextures[size_t(slot)])];
   uint32_t corner[3];
   for (uint32_t k = 0; k < 3; ++k)
-    corner[k] = mesh.triangleCorners.empty() ? 3 * hit.triangle + k : mesh.triangleCorners[3 * size_t(hit.triangle) + k];
+    corner[k] =
+        mesh.triangleCorners.empty() ? 3 * hit.triangle + k : mesh.triangleCorners[3 * size_t(hit.triangle) + k];
   float w[3] = {1 - hit.u - hit.v, hit.u, hit.v};
   float u = 0, v = 0;
   for (int k = 0; k < 3; ++k) {
