@@ -122,8 +122,8 @@ struct SceneInput {
 };
 
 // Reads the render target into `out`. False (with `error`) when it cannot
-// be rendered: no render target, or a resolution beyond the renderer's
-// limits.
+// be rendered: no render target, a resolution beyond the renderer's
+// limits, or a camera whose rays could not be traced (renderer_reach.h).
 bool ReadRenderTarget(ApiNode const* renderTarget, uint32_t maxSamples, SceneInput& out, std::string& error);
 
 }  // namespace Render
