@@ -4,6 +4,7 @@
 // textured material shows the texture, not one flat colour.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -176,6 +177,20 @@ TEST_F(TextureShadingTest, PreviewOfATexturedMaterialShowsTheTexture) {
   // The swatch shows the image across it once: red at its upper left.
   ASSERT_TRUE(ApiRenderEngine::previewMaterial(Textured(Checker()), kSize, kSize, 100, 1.0f, 2, px.data()));
   EXPECT_GT(px[(4 * kSize + 4) * 4], px[(4 * kSize + 4) * 4 + 2] + 40);
+}
+
+// A JPEG file (Debian's assimp-testmodels) decodes too: the wood shows as
+// many shades across the face, not the one stand-in colour.
+TEST_F(TextureShadingTest, JpegImagesDecode) {
+  std::string const wood = "/usr/share/assimp/models/OBJ/drkwood2.jpg";
+  if (access(wood.c_str(), R_OK) != 0) GTEST_SKIP() << wood << " not installed (assimp-testmodels)";
+  Show(Square(), Textured(wood));
+  ApiPicture p = Render();
+  std::vector<int32_t> reds;
+  for (uint32_t y = 5; y < 95; y += 10)
+    for (uint32_t x = 5; x < 95; x += 10) reds.push_back(vt::pixelAt(p, x, y).x);
+  std::sort(reds.begin(), reds.end());
+  EXPECT_GT(reds.back() - reds.front(), 20) << "shades of the wood";
 }
 
 }  // namespace
