@@ -16,6 +16,7 @@
 #include <vorlux/window.h>
 #include "../src/scene_document.h"
 #include "probe_guard.h"
+#include "probe_meter.h"
 #include "probe_picture.h"
 #include "probe_values.h"
 
@@ -494,6 +495,7 @@ void Init() {
   Define<&LiveItemCount>(klass, "live_item_count");
   Define<&LastSceneError>(klass, "last_scene_error");
   InitPicture(klass);
+  InitMeter(klass);
   // window
   Define<&WindowExists>(klass, "window?");
   Define<&WindowVisible>(klass, "window_visible?");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "array_write_meter.h"
 #include "engine_state.h"
 #include "item_impl.h"
 #include "storage.h"
@@ -480,10 +481,12 @@ bool ApiItem::setIx(uint32_t index, Matrix<float> const& value, bool evaluate) {
 
 #define VORLUX_ARRAY_SETTERS(T, TYPE1, TYPE2)                                            \
   bool ApiItem::setArray(AttributeId id, T const* values, size_t count, bool evaluate) { \
+    detail::MeteredArrayWrite metered(this, id, count, sizeof(T), evaluate);             \
     if (!values && count) return false;                                                  \
     return AssignArray(this, id, values, count, evaluate, TYPE1, TYPE2);                 \
   }                                                                                      \
   bool ApiItem::setArray(AttributeId id, std::vector<T>&& values, bool evaluate) {       \
+    detail::MeteredArrayWrite metered(this, id, values.size(), sizeof(T), evaluate);     \
     return SetVector(this, id, std::move(values), evaluate, TYPE1, TYPE2);               \
   }
 

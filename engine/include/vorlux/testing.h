@@ -46,6 +46,27 @@ ApiItem* itemById(uint64_t id);
 // True for any id itemId ever gave.
 bool wasItemId(uint64_t id);
 
+// --- array write meter (engine/src/array_write_meter.cpp), for benchmarks
+// While on, every array setter call (pointer and vector forms) is logged
+// with its item's id, attribute, element count and evaluate flag, and
+// counted with its bytes and the time spent inside it.
+struct ArrayWrite {
+  uint64_t item;  // itemId
+  AttributeId attribute;
+  size_t count;
+  bool evaluate;
+};
+struct ArrayWriteLog {
+  uint64_t calls = 0;
+  uint64_t bytes = 0;
+  uint64_t nanoseconds = 0;
+  std::vector<ArrayWrite> writes;
+};
+// Turns the meter on or off and empties its log.
+void meterArrayWrites(bool on);
+// The log since the last take (or since the meter was turned on).
+ArrayWriteLog takeArrayWriteLog();
+
 // --- pictures (engine/src/scene_picture_testing.cpp)
 // Renders the current render target now, as ApiRenderPicture::render does
 // (samples caps the samples per pixel), and gives back the pixels. False,
