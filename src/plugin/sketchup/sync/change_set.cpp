@@ -78,7 +78,7 @@ void FileRecords(Structure& structure, Walk const& walk, RunStore& runs, std::ve
 // Loads the slots a few ahead of their re-walk: they are scattered over
 // the model. The slot itself kSlotAhead slots before, then, once it is in,
 // its instance and lists kAhead before, then the records on its list.
-// Measured with the wiring's loads ahead (bench/README.md): without them,
+// Measured with the wiring's loads ahead (bench/HISTORY.md, the sync in a folder of its own): without them,
 // moving 1 % of the default incremental model costs 2.5-2.8 ns per
 // placement instead of 2.2-2.3, hiding 2.8-2.9 instead of 2.6.
 void PrefetchDirty(Structure const& structure, std::vector<uint32_t> const& dirty, size_t i) {

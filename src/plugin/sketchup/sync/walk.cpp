@@ -65,7 +65,7 @@ inline size_t WalkIndexOf(Walk& walk, MeshMaterialMap* record) {
 // Appends to a record whose arrays grow by appends spread over many
 // records: the line a few appends on is fetched for writing now (an address
 // only: a hint never faults). Measured: it halves a full walk from 100k
-// placements on (bench/README.md, geometry application).
+// placements on (bench/HISTORY.md, geometry application).
 void AppendPlacement(MeshMaterialMap& record, Matrix<float> const& matrix, uint32_t slot) {
   if (record.placed.size() + 4 < record.placed.capacity()) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(record.placed.data() + record.placed.size());
