@@ -44,6 +44,7 @@ model = VorluxBench::ShapedModel.new(triangles: TRIANGLES, definitions: DEFINITI
                                      instancing: INSTANCING, painted: PAINTED, seed: 11)
 rng = model.rng
 built = timed { model.send_to_plugin }
+placements = model.placements
 rss_built = rss_mb
 
 # One metered application: its time, the array writes' log, and the floor
@@ -127,10 +128,10 @@ edits = {
     end
     metered
   end,
-  # Top-level instances only, so that no definition's list names a gone
-  # instance.
+  # 1 % of the top-level instances (at least one), so that no
+  # definition's list names a gone instance.
   'delete' => lambda do
-    gone = model.top.sample([changed, model.top.size - 1].min, random: rng)
+    gone = model.top.sample([(model.top.size * SHARE).round, 1].max, random: rng)
     gone.each do |id|
       model.top.delete(id)
       ExtEntity.delete(id)
@@ -154,7 +155,7 @@ puts format('model: %d triangles, %s definitions (%d), depth %d, %s instancing, 
             '%s edits; %d instances, %d placements, %d records; %d changed per edit; built in %.1f s; ' \
             'RSS %.0f MB built, %.0f MB applied',
             model.triangles, DEFINITIONS, model.definitions.size, DEPTH, INSTANCING, (100 * PAINTED).round,
-            LOCALITY, model.instances.size, model.placements, records, changed, built / 1e9, rss_built, rss_applied)
+            LOCALITY, model.instances.size, placements, records, changed, built / 1e9, rss_built, rss_applied)
 puts format('%-12s %9s %9s %7s %7s %9s %8s %10s', 'application', 'ms', 'floor ms', 'ratio', 'worst',
             'own ms', 'writes', 'MB written')
 row = lambda do |name, rs|
@@ -166,4 +167,4 @@ row = lambda do |name, rs|
 end
 row.call('first', [first])
 row.call('full walk', [full])
-results.each { |name, rs| row.call(name, rs) }
+results.each { |name, rs| row.call(name, rs) unless name == 'children' && model.assemblies.empty? }
