@@ -123,6 +123,7 @@ void resetFailureSwitches() {
 
 void resetEngine() {
   detail::EngineState& e = Engine();
+  meterArrayWrites(false);
   ApiChangeManager::stopObserving();
   detail::LiveItems const& live = detail::AllItems();
   for (detail::ItemImpl* item : std::vector<detail::ItemImpl*>(live.begin(), live.end()))

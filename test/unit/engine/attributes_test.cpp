@@ -78,3 +78,31 @@ TEST_F(EngineTest, NumbersConvertAndScalarsFillVectors) {
   ApiNode* colour = make(33);
   EXPECT_EQ(colour->attrIdIx(0), 185);
 }
+
+// The benchmarks tell a caller's time from the engine's by this meter and
+// replay exactly its writes: every array setter form is logged, refused
+// writes too, and nothing while it is off.
+TEST_F(EngineTest, ArrayWriteMeterLogsEveryArrayWriteWhileOn) {
+  ApiNode* scatter = make(5);
+  std::vector<Matrix<float>> values(4, gIdentityMatrixF);
+  std::vector<int32_t> ids{1, 2, 3};
+  ASSERT_TRUE(scatter->setArray(170, values.data(), values.size(), false));
+  testing::meterArrayWrites(true);
+  ASSERT_TRUE(scatter->setArray(170, values.data(), values.size(), false));
+  ASSERT_TRUE(scatter->setArray(279, std::vector<int32_t>(ids), true));
+  EXPECT_FALSE(scatter->setArray(170, ids.data(), ids.size(), true)) << "wrong element type";
+  testing::ArrayWriteLog log = testing::takeArrayWriteLog();
+  EXPECT_EQ(log.calls, 3u);
+  EXPECT_EQ(log.bytes, 4 * sizeof(Matrix<float>) + 2 * 3 * sizeof(int32_t));
+  ASSERT_EQ(log.writes.size(), 3u);
+  EXPECT_EQ(log.writes[0].item, testing::itemId(scatter));
+  EXPECT_EQ(log.writes[0].attribute, AttributeId(170));
+  EXPECT_EQ(log.writes[0].count, 4u);
+  EXPECT_FALSE(log.writes[0].evaluate);
+  EXPECT_EQ(log.writes[1].attribute, AttributeId(279));
+  EXPECT_TRUE(log.writes[1].evaluate);
+  EXPECT_TRUE(testing::takeArrayWriteLog().writes.empty()) << "a take empties the log";
+  testing::meterArrayWrites(false);
+  ASSERT_TRUE(scatter->setArray(170, values.data(), values.size(), false));
+  EXPECT_EQ(testing::takeArrayWriteLog().calls, 0u);
+}
