@@ -87,22 +87,22 @@ TEST_F(EngineTest, ArrayWriteMeterLogsEveryArrayWriteWhileOn) {
   std::vector<Matrix<float>> values(4, gIdentityMatrixF);
   std::vector<int32_t> ids{1, 2, 3};
   ASSERT_TRUE(scatter->setArray(170, values.data(), values.size(), false));
-  testing::meterArrayWrites(true);
+  Vorlux::testing::meterArrayWrites(true);
   ASSERT_TRUE(scatter->setArray(170, values.data(), values.size(), false));
   ASSERT_TRUE(scatter->setArray(279, std::vector<int32_t>(ids), true));
   EXPECT_FALSE(scatter->setArray(170, ids.data(), ids.size(), true)) << "wrong element type";
-  testing::ArrayWriteLog log = testing::takeArrayWriteLog();
+  Vorlux::testing::ArrayWriteLog log = Vorlux::testing::takeArrayWriteLog();
   EXPECT_EQ(log.calls, 3u);
   EXPECT_EQ(log.bytes, 4 * sizeof(Matrix<float>) + 2 * 3 * sizeof(int32_t));
   ASSERT_EQ(log.writes.size(), 3u);
-  EXPECT_EQ(log.writes[0].item, testing::itemId(scatter));
+  EXPECT_EQ(log.writes[0].item, Vorlux::testing::itemId(scatter));
   EXPECT_EQ(log.writes[0].attribute, AttributeId(170));
   EXPECT_EQ(log.writes[0].count, 4u);
   EXPECT_FALSE(log.writes[0].evaluate);
   EXPECT_EQ(log.writes[1].attribute, AttributeId(279));
   EXPECT_TRUE(log.writes[1].evaluate);
-  EXPECT_TRUE(testing::takeArrayWriteLog().writes.empty()) << "a take empties the log";
-  testing::meterArrayWrites(false);
+  EXPECT_TRUE(Vorlux::testing::takeArrayWriteLog().writes.empty()) << "a take empties the log";
+  Vorlux::testing::meterArrayWrites(false);
   ASSERT_TRUE(scatter->setArray(170, values.data(), values.size(), false));
-  EXPECT_EQ(testing::takeArrayWriteLog().calls, 0u);
+  EXPECT_EQ(Vorlux::testing::takeArrayWriteLog().calls, 0u);
 }
