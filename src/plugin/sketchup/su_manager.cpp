@@ -35,8 +35,8 @@ Float4x4 edit_transform;                                     // host axes, metre
 int active_entity_id = -2;                                   // target of the geometry stream
 bool running = false;                                        // between Init and Cleanup
 // Entities by id, for lookups only: open addressing with linear probing in
-// one flat array, so a lookup is one cache miss where a tree search over a
-// model's entities is a dozen. Deletion shifts the following run back, so
+// one flat array, so a lookup is one cache miss (the registry's hash map takes two:
+// bucket, then node). Deletion shifts the following run back, so
 // there are no tombstones.
 class EntityIndex {
  public:
@@ -182,8 +182,11 @@ void Unindex(int id, std::shared_ptr<Entity> const& entity) {
 }  // namespace
 
 void SketchupManager::SetEntity(int id, std::shared_ptr<Entity> entity) {
+  // A hash map, and no index erase for an id not held yet: ExtInstance.add
+  // of 1M instances in shuffled id order took 1,702 ns each with a tree map
+  // and the erase, 749 ns without (30k: 547 and 344 ns; bench/README.md).
   std::shared_ptr<Entity>& slot = entities[id];
-  Unindex(id, slot);
+  if (slot) Unindex(id, slot);
   if (entity) {
     entity_index.Set(id, entity.get());
     if (entity->IsInstance()) ++instance_count;

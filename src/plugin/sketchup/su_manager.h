@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "utils/matrix.h"
@@ -28,7 +29,7 @@ constexpr int kRootDefinitionId = -2;
 
 class SketchupManager {
  public:
-  using EntityMap = std::map<int, std::shared_ptr<Entity>>;
+  using EntityMap = std::unordered_map<int, std::shared_ptr<Entity>>;
   using DefinitionMap = std::map<int, std::shared_ptr<Definition>>;
   using GeometryStream = Vorlux::GeometryStream;
 

@@ -1,5 +1,6 @@
 #include "sketchup/sync/unreached.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -20,6 +21,8 @@ void CollectUnreached(Structure& structure) {
     if (mark.epoch != structure.epoch || !mark.reached) unreached.push_back(entry.first);
   }
   if (unreached.empty()) return;
+  // The registry is a hash map: entities go in id order whatever its order.
+  std::sort(unreached.begin(), unreached.end());
 
   std::unordered_set<int> listed;
   for (auto const& entry : SketchupManager::Definitions())
