@@ -12,6 +12,15 @@
 #   'ids'         => every id ever used (for the presence check)
 # Definitions have levels: an instance inside a definition of level L places
 # one of a lower level, so child lists never form a cycle.
+#
+# A shape (Hash, all keys optional) asks for other models than the default
+# three levels of a few small definitions:
+#   'levels'  => definitions per level, leaves first (default [4, 3, 2])
+#   'painted' => the share of faces with a material of their own (default:
+#                a random material, or none, per face)
+#   'rack'    => true: a leaf placed through a definition of 12 of its
+#                instances, itself placed 25 times at the top level
+#                (placements far beyond instances)
 require 'json'
 require 'model_helpers'
 
@@ -23,7 +32,9 @@ class ModelGenerator
 
   attr_reader :model, :rng, :log
 
-  def initialize(seed)
+  def initialize(seed, shape = {})
+    @shape = shape
+    @top_level = (shape['levels'] || [4, 3, 2]).size
     @rng = Random.new(seed)
     @next_id = 1000
     @log = []
@@ -117,9 +128,13 @@ class ModelGenerator
   # not mirrored then is no material for good, so the model says -1.
   def faces_for(triangles)
     (0...triangles).map do |t|
-      m = material_choice
+      m = @shape['painted'] ? painted_choice : material_choice
       [t + 1, model['materials'].key?(m.to_s) ? m : -1, t, t + 1]
     end
+  end
+
+  def painted_choice
+    rng.rand < @shape['painted'] ? MATERIAL_IDS[rng.rand(4)] : -1
   end
 
   def definitions_below(level)
@@ -138,7 +153,7 @@ class ModelGenerator
     model['definitions']['-2'] = { 'level' => 9, 'children' => [], 'mesh' => 2, 'faces' => faces_for(2),
                                    'proxy' => nil }
     # Levels 0 (leaves), 1 and 2; one definition of each level has no mesh.
-    [[0, 4], [1, 3], [2, 2]].each do |level, count|
+    (@shape['levels'] || [4, 3, 2]).each_with_index.map { |count, level| [level, count] }.each do |level, count|
       count.times do |k|
         id = new_id
         mesh = k == 1 ? nil : 1 + rng.rand(3)
@@ -146,7 +161,7 @@ class ModelGenerator
               'proxy' => nil }
         model['definitions'][id.to_s] = d
         next if level.zero?
-        (2 + rng.rand(3)).times do
+        (@shape['levels'] ? 2 + rng.rand(2) : 2 + rng.rand(3)).times do
           child = new_id
           add_instance(child, level, visible: !rng.rand(8).zero?)
           d['children'] << child
@@ -155,10 +170,32 @@ class ModelGenerator
     end
     14.times do
       id = new_id
-      add_instance(id, 3, visible: !rng.rand(8).zero?)
+      add_instance(id, @top_level, visible: !rng.rand(8).zero?)
       model['top'] << id
     end
+    add_rack if @shape['rack']
     model['top'] << model['top'][3] # one instance placed twice
+  end
+
+  # A rack: 12 instances of one leaf in a definition of the first level,
+  # placed 25 times at the top level.
+  def add_rack
+    rack = new_id
+    leaf = definitions_below(1).reject { |id| model['definitions'][id.to_s]['mesh'].nil? }.first
+    children = Array.new(12) do
+      child = new_id
+      add_instance(child, 1)
+      model['instances'][child.to_s]['def'] = leaf
+      child
+    end
+    model['definitions'][rack.to_s] = { 'level' => 1, 'children' => children, 'mesh' => nil, 'faces' => [],
+                                        'proxy' => nil }
+    25.times do
+      id = new_id
+      add_instance(id, @top_level)
+      model['instances'][id.to_s]['def'] = rack
+      model['top'] << id
+    end
   end
 
   def registered_instance
@@ -193,7 +230,7 @@ class ModelGenerator
 
   def level_limit(id)
     parent = model['definitions'].values.find { |d| d['children'].include?(id) }
-    parent ? parent['level'] : 3
+    parent ? parent['level'] : @top_level
   end
 
   def redefine
@@ -221,7 +258,7 @@ class ModelGenerator
 
   def add_top
     id = new_id
-    add_instance(id, 3)
+    add_instance(id, @top_level)
     i = model['instances'][id.to_s]
     ExtInstance.add(id, i['def'], i['mat'], i['t'], i['placements'], false)
     model['top'] << id

@@ -1,0 +1,76 @@
+# The incremental application's property (see incremental_apply_test.rb) on
+# the shapes real models take beyond the default generator's: eight levels
+# of nesting, one part placed through a rack far more often than there are
+# instances, and no, some or every face painted. Every kind of edit is
+# drawn (moves, hiding, re-materials, new definitions, deletes, instances
+# added at the top and nested, children unlisted and reordered, restreamed
+# meshes, materials, edit sessions, proxies). After every application the
+# engine holds what a fresh process holds after building the edited model
+# and applying it once. Its own process: a first application's render calls
+# depend on the render state its process starts with.
+#
+# VORLUX_SHAPED_SEEDS (a comma-separated list, or "first-last") and
+# VORLUX_SHAPED_STEPS run more of them by hand.
+require 'json'
+require 'open3'
+require 'rbconfig'
+require 'tmpdir'
+require 'test_helper'
+require 'model_generator'
+require 'scene_canon'
+
+VorluxTest.load_plugin
+VorluxTest.load_probe
+
+class ShapedModelApplyTest < Minitest::Test
+  SHAPES = [
+    { 'levels' => [3, 1, 1, 1, 1, 1, 1, 2], 'painted' => 0.15 },
+    { 'levels' => [3, 2], 'rack' => true, 'painted' => 0.0 },
+    { 'levels' => [2, 1, 1, 1, 1, 1, 1, 1], 'rack' => true, 'painted' => 1.0 }
+  ].freeze
+
+  def self.seeds_from(text)
+    return [7, 19] if text.nil? || text.empty?
+    return (Regexp.last_match(1).to_i..Regexp.last_match(2).to_i).to_a if text =~ /\A(\d+)-(\d+)\z/
+    text.split(',').map { |s| Integer(s) }
+  end
+  SEEDS = seeds_from(ENV['VORLUX_SHAPED_SEEDS']).freeze
+  STEPS = Integer(ENV['VORLUX_SHAPED_STEPS'] || 10)
+
+  def fresh(model)
+    home = Dir.mktmpdir('vorlux-fresh', VorluxTest.home)
+    support = File.join(__dir__, 'support')
+    out, err, status = Open3.capture3({ 'HOME' => home }, RbConfig.ruby, '-I', ENV.fetch('VORLUX_BUNDLE_DIR'),
+                                      '-I', support, File.join(support, 'fresh_apply.rb'),
+                                      stdin_data: JSON.generate(model))
+    assert status.success?, "fresh process failed: #{err}"
+    JSON.parse(out)
+  end
+
+  def json(value)
+    JSON.parse(JSON.generate(value))
+  end
+
+  def test_shaped_models_applied_incrementally_equal_a_fresh_application
+    SHAPES.each do |shape|
+      SEEDS.each do |seed|
+        VorluxExt.reset_scene
+        gen = ModelGenerator.new(seed, shape)
+        ModelGenerator.replay(gen.model)
+        assert_equal true, VorluxExt.apply_geometry
+        gen.collect_garbage!
+        STEPS.times do |step|
+          instances_only = gen.rng.rand(2).zero?
+          (1 + gen.rng.rand(4)).times { gen.random_edit(instances_only: instances_only) }
+          assert_equal true, VorluxExt.apply_geometry
+          gen.collect_garbage!
+          where = "shape #{shape}, seed #{seed}, step #{step}, edits #{gen.log.last(6)}"
+          theirs = fresh(gen.model)
+          assert_equal theirs['scene'], json(SceneCanon.canonical_scene), "scene differs from a fresh process: #{where}"
+          assert_equal theirs['present'], SceneCanon.present(gen.model['ids'] + [-2]),
+                       "registered entities differ: #{where}"
+        end
+      end
+    end
+  end
+end
