@@ -40,7 +40,7 @@ module VorluxExample
            "#{scene.top_level.size} top-level"
       puts "  read as #{scene.obj.encoding} text (byte-order mark)" if scene.obj.encoding
       skipped = scene.obj.skipped_faces
-      puts "  #{skipped} face#{skipped == 1 ? '' : 's'} of the file skipped: invalid vertex references" if skipped.positive?
+      puts "  #{skipped} face#{skipped == 1 ? '' : 's'} of the file skipped: invalid vertex references" if skipped > 0
 
       phase('ExtDefinition.add') do
         scene.definitions.each { |d| ExtDefinition.add(d.id, [], d.child_ids) }
@@ -61,7 +61,7 @@ module VorluxExample
       end
       phase('list top-level entities') { list_top_level(scene.top_level) }
       phase('apply_geometry') { VorluxExt.apply_geometry }
-      calls = scene.definitions.select(&:faces).sum { |d| FrontEnd.stream_calls(d.faces) } +
+      calls = scene.definitions.select(&:faces).inject(0) { |sum, d| sum + FrontEnd.stream_calls(d.faces) } +
               FrontEnd.stream_calls(scene.ground)
       stream_ms = @timings.assoc(@bulk ? 'stream definitions (per call)' : 'stream definitions').last
       printf("Streams evaluated into meshes: %d (%d ExtStream calls, %.0f ns per call)\n",
@@ -80,7 +80,7 @@ module VorluxExample
       puts
       puts 'Phase timings:'
       @timings.each { |name, ms| printf("  %-44s %9.2f ms\n", name, ms) }
-      printf("  %-44s %9.2f ms\n", 'total', @timings.sum { |_, ms| ms })
+      printf("  %-44s %9.2f ms\n", 'total', @timings.inject(0.0) { |sum, (_, ms)| sum + ms })
       VorluxExt.shutdown
     end
 
@@ -128,7 +128,7 @@ module VorluxExample
     end
 
     def count(handles, attribute)
-      handles.sum { |h| Array(VorluxProbe.attribute(h, attribute)).size }
+      handles.inject(0) { |sum, h| sum + Array(VorluxProbe.attribute(h, attribute)).size }
     end
 
     def summary(title, scene)
@@ -140,7 +140,7 @@ module VorluxExample
       rows = [
         ['mesh nodes (definitions + loose geometry)', meshes.size],
         ['triangles in those meshes', count(meshes, 189)],
-        ['  of them the ground plate the driver adds', scene.ground.sum { |f| f.corners.size - 2 }],
+        ['  of them the ground plate the driver adds', scene.ground.inject(0) { |sum, f| sum + f.corners.size - 2 }],
         ['welded mesh vertices', count(meshes, 190)],
         ['mirrored instances', "#{live} of #{scene.instances.size}"],
         ['scatter nodes (definition x material)', scatters.size],

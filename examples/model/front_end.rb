@@ -17,8 +17,8 @@ module VorluxExample
     # triangle corners by number; then the faces; then the evaluation.
     # Returns what evaluate_stream answered.
     def stream_definition(id, name, faces, settings = '')
-      corners = faces.sum { |f| f.corners.size }
-      triangles = faces.sum { |f| f.corners.size - 2 }
+      corners = faces.inject(0) { |sum, f| sum + f.corners.size }
+      triangles = corners - 2 * faces.size
       ExtStream.set_geometry_stream(id, name)
       ExtStream.warmup_stream(corners, triangles * 3)
       faces.each do |face|
@@ -89,8 +89,8 @@ module VorluxExample
 
     # How many ExtStream calls stream_definition makes for these faces.
     def stream_calls(faces)
-      corners = faces.sum { |f| f.corners.size }
-      triangles = faces.sum { |f| f.corners.size - 2 }
+      corners = faces.inject(0) { |sum, f| sum + f.corners.size }
+      triangles = corners - 2 * faces.size
       3 * corners + 9 * triangles + faces.size + 3
     end
 

@@ -33,10 +33,10 @@ module VorluxExample
       @phase.call('show_window (sandbox)') { VorluxExt.show_window(0) }
       sandbox = @phase.call('read the sandbox') { sandbox_contents }
       serialised = @phase.call('ExtMaterials.serialize_material') do
-        HOST.keys.to_h { |id| [id, ExtMaterials.serialize_material(id)] }
+        HOST.keys.map { |id| [id, ExtMaterials.serialize_material(id)] }.to_h
       end
       previews = @phase.call('ExtMaterials.get_material_preview') do
-        HOST.keys.to_h { |id| [id, ExtMaterials.get_material_preview(id, true)] }
+        HOST.keys.map { |id| [id, ExtMaterials.get_material_preview(id, true)] }.to_h
       end
       report(sandbox, serialised, previews, Dir.glob(File.join(PREVIEWS, '*.png')) - before)
     end
@@ -74,7 +74,9 @@ module VorluxExample
       { name: graph && VorluxProbe.describe(graph)['name'],
         materials: described.select { |d| MATERIAL_TYPES.include?(d['type']) }.map { |d| d['name'] },
         links: described.select { |d| d['type'] == LINK_NODE }.map { |d| d['name'] },
-        root_materials: MATERIAL_TYPES.sum { |t| VorluxProbe.nodes(t).count { |n| VorluxProbe.describe(n)['graph_owner'] == VorluxProbe.root } } }
+        root_materials: MATERIAL_TYPES.inject(0) do |sum, t|
+          sum + VorluxProbe.nodes(t).count { |n| VorluxProbe.describe(n)['graph_owner'] == VorluxProbe.root }
+        end }
     end
 
     def report(sandbox, serialised, previews, written)
@@ -93,7 +95,7 @@ module VorluxExample
           next
         end
         files = array.drop(1).each_slice(2).select { |_, content| content }
-        bytes = files.sum { |_, content| content.unpack1('m').bytesize }
+        bytes = files.inject(0) { |sum, (_, content)| sum + content.unpack('m')[0].bytesize }
         printf("  %-44s %d bytes of text, %d file%s (%d bytes)\n", name, array[0].bytesize, files.size,
                files.size == 1 ? '' : 's', bytes)
       end

@@ -62,9 +62,9 @@ module VorluxExample
         when 'v' then @positions << numbers(fields, 3)
         when 'vt' then @uvs << numbers(fields, 2)
         when 'vn' then @normals << numbers(fields, 3)
-        when 'g', 'o' then start_part(fields[1..].join(' '))
+        when 'g', 'o' then start_part(fields.drop(1).join(' '))
         when 's' then @smoothing = fields[1] == 'off' ? 0 : fields[1].to_i
-        when 'f' then add_face(fields[1..])
+        when 'f' then add_face(fields.drop(1))
         end
       end
       @parts.reject! { |p| p.faces.empty? }
@@ -78,7 +78,7 @@ module VorluxExample
     end
 
     def triangle_count
-      @parts.sum { |p| p.faces.sum { |f| f.corners.size - 2 } }
+      @parts.inject(0) { |sum, p| p.faces.inject(sum) { |s, f| s + f.corners.size - 2 } }
     end
 
     private
@@ -89,7 +89,7 @@ module VorluxExample
       mark, name = BYTE_ORDER_MARKS.find { |m, _| bytes.start_with?(m) }
       return bytes unless mark
       @encoding = name
-      body = bytes.byteslice(mark.bytesize..)
+      body = bytes.byteslice(mark.bytesize, bytes.bytesize - mark.bytesize)
       return body if name == 'UTF-8'
       body.force_encoding(name).encode(Encoding::UTF_8).force_encoding(Encoding::BINARY)
     rescue EncodingError => e
@@ -105,7 +105,7 @@ module VorluxExample
         next 0.0 if text.nil?
         match = NUMBER.match(text)
         value = match && match[0].to_f
-        unless value&.finite?
+        unless value && value.finite?
           raise Error, "#{@name}:#{@line}: #{fields[0]} component #{text.inspect} is not a finite number"
         end
         value
@@ -120,9 +120,13 @@ module VorluxExample
     # OBJ indices are one-based; negative ones count back from the end.
     def lookup(list, text)
       return nil if text.nil? || text.empty?
-      i = Integer(text, exception: false)
+      i = begin
+        Integer(text)
+      rescue ArgumentError
+        nil
+      end
       return nil if i.nil? || i.zero?
-      list[i.positive? ? i - 1 : list.size + i]
+      list[i > 0 ? i - 1 : list.size + i]
     end
 
     def add_face(refs)

@@ -55,7 +55,7 @@ module VorluxExample
       across = Math.tan(fov / 2 * Math::PI / 180) * WIDTH / HEIGHT
       distance = 0.8 * half_width / across
       direction = [-0.3, -1.0, 0.3]
-      length = Math.sqrt(direction.sum { |c| c * c })
+      length = Math.sqrt(direction.inject(0.0) { |sum, c| sum + c * c })
       eye = target.each_with_index.map { |c, i| c + direction[i] / length * distance }
       VorluxExt.set_scene_params(JSON.generate(
         'camera' => { 'type' => 0, 'fov' => fov },

@@ -73,7 +73,7 @@ module VorluxExample
       u = (0..2).map { |i| b[i] - a[i] }
       v = (0..2).map { |i| c[i] - a[i] }
       n = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]]
-      len = Math.sqrt(n.sum { |x| x * x })
+      len = Math.sqrt(n.inject(0.0) { |sum, x| sum + x * x })
       len.zero? ? [0.0, 0.0, 1.0] : n.map { |x| x / len }
     end
 

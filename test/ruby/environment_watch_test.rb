@@ -91,7 +91,7 @@ class EnvironmentWatchTest < Minitest::Test
                  'hour' => '14.000000', 'gmt_offset' => '0', 'northoffset' => '0.000000',
                  'sky_color r' => '0.250000', 'sky_color g' => '0.580000', 'sky_color b' => '1.000000',
                  'sunset_color r' => '0.790000', 'sunset_color g' => '0.380000', 'sunset_color b' => '0.170000' }
-    assert_equal expected, values.slice(*expected.keys)
+    assert_equal expected, values.select { |key, _| expected.key?(key) }
     %w[x y z].each { |c| assert_match SIX_DECIMALS, values["sun_dir #{c}"] }
   end
 

@@ -52,7 +52,8 @@ class UserDeletionsTest < Minitest::Test
   end
 
   def link_named(name)
-    links.find { |_, m| m && P.describe(m)['name'] == name }&.first
+    found = links.find { |_, m| m && P.describe(m)['name'] == name }
+    found && found.first
   end
 
   def slot_inputs(id)
@@ -61,7 +62,8 @@ class UserDeletionsTest < Minitest::Test
   end
 
   def root_material(name)
-    owned(P.root).find { |_, d| MATERIAL_TYPES.include?(d['type']) && d['name'] == name }&.first
+    found = owned(P.root).find { |_, d| MATERIAL_TYPES.include?(d['type']) && d['name'] == name }
+    found && found.first
   end
 
   def live?(handle)
