@@ -17,6 +17,7 @@
 require_relative 'model/scene'
 require_relative 'model/picture'
 require_relative 'model/materials'
+require_relative 'model/export_package'
 
 DEFAULT_OBJ = '/usr/share/assimp/models/OBJ/spider.obj'.freeze
 
@@ -76,6 +77,7 @@ module VorluxExample
       summary("after the changes (#{changed})", scene)
       puts "Picture after the changes: #{phase('render the picture again') { Picture.shoot('changed') }}"
       Materials.new(scene, method(:phase)).run
+      ScenePackage.export(@obj_path, method(:phase))
 
       puts
       puts 'Phase timings:'

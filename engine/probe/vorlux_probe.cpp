@@ -124,6 +124,13 @@ VALUE ImportScene(VALUE, VALUE text) {
   return Bool(ApiProjectManager::rootNodeGraph()->import(data.data(), data.size(), nullptr, version, nullptr, nullptr));
 }
 
+// Opens a scene file (.vxs or .vxpk) into the project root graph, as the
+// engine's own "open" would.
+VALUE ImportFile(VALUE, VALUE path) {
+  std::string file = Arg::Text(path);
+  return Bool(ApiProjectManager::rootNodeGraph()->import(file.c_str()));
+}
+
 // Empties the project root graph. Only for tests that run the engine
 // without the plug-in: the plug-in's pointers into the scene would go stale.
 VALUE ResetProject(VALUE) {
@@ -469,6 +476,7 @@ void Init() {
   Define<&SceneText>(klass, "scene_text");
   Define<&SceneData>(klass, "scene");
   Define<&ImportScene>(klass, "import_scene");
+  Define<&ImportFile>(klass, "import_file");
   Define<&ResetProject>(klass, "reset_project");
   Define<&Root>(klass, "root");
   Define<&ProjectSettings>(klass, "project_settings");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <vorlux/item.h>
+#include "image_files.h"
 #include "item_impl.h"
 
 namespace Vorlux {
@@ -20,11 +21,12 @@ struct Rgb {
   float r, g, b;
 };
 
-// An image texture has no single colour: its path picks a stable one, so
-// two materials with different images still look different.
+// An image texture has no single colour: its file's bytes pick a stable
+// one, so two materials with different images look different and the same
+// image looks the same wherever it lies (a package unpacks it elsewhere).
+// A name that is no readable file picks one by its text.
 Rgb ColourOfPath(std::string const& path) {
-  uint32_t h = 2166136261u;  // FNV-1a
-  for (unsigned char c : path) h = (h ^ c) * 16777619u;
+  uint32_t h = ImageFiles::ContentHash(path);
   auto channel = [](uint32_t bits) { return 0.2f + 0.7f * static_cast<float>(bits & 0xff) / 255.0f; };
   return {channel(h), channel(h >> 8), channel(h >> 16)};
 }

@@ -199,11 +199,12 @@ unsigned char Encode(float linear) {
   return static_cast<unsigned char>(std::lround(std::pow(v, 1.0f / 2.2f) * 255.0f));
 }
 
-// Runs `row(y, rays)` for every row on a few threads; returns the rays.
+// Runs `row(y, rays)` for every row on a few threads (0: as many as the
+// machine has, up to 16); returns the rays.
 template <typename F>
-uint64_t ForRows(uint32_t height, F const& row) {
-  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-  threads = std::min<unsigned>(threads, height);
+uint64_t ForRows(uint32_t height, F const& row, unsigned threads = 0) {
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  threads = std::max(1u, std::min<unsigned>(threads, height));
   std::atomic<uint32_t> next{0};
   std::atomic<uint64_t> total{0};
   auto work = [&] {
@@ -226,36 +227,49 @@ uint64_t ForRows(uint32_t height, F const& row) {
 }  // namespace
 
 uint64_t TracePicture(SceneInput const& in, RayScene const& scene, ApiPicture& out) {
+  return TraceRegion(in, scene, Region{0, 0, in.width, in.height}, 0, out);
+}
+
+uint64_t TraceRegion(SceneInput const& in, RayScene const& scene, Region const& region, unsigned threads,
+                     ApiPicture& out, std::atomic<uint32_t>* rowsDone) {
   View view = MakeView(in, scene);
-  out.width = in.width;
-  out.height = in.height;
+  uint32_t const x0 = std::min(region.x0, in.width), x1 = std::clamp(region.x1, x0, in.width);
+  uint32_t const y0 = std::min(region.y0, in.height), y1 = std::clamp(region.y1, y0, in.height);
+  uint32_t const cols = x1 - x0;
+  out.width = cols;
+  out.height = y1 - y0;
   out.samples = in.samples;
-  out.rgba.assign(size_t(in.width) * in.height * 4, 255);
+  out.rgba.assign(size_t(cols) * out.height * 4, 255);
   float const w = float(in.width), h = float(in.height);
   uint32_t const n = in.samples;
   float const k = in.exposure / float(n);
-  return ForRows(in.height, [&](uint32_t y, uint64_t& rays) {
-    unsigned char* px = out.rgba.data() + size_t(y) * in.width * 4;
-    for (uint32_t x = 0; x < in.width; ++x, px += 4) {
-      Rgb sum;
-      float rot = Hash01(x, y, 1);
-      for (uint32_t i = 0; i < n; ++i) {
-        float sx, sy;
-        SampleOffset(i, n, sx, sy);
-        float la, lb;
-        SampleOffset(i + 7, n + 8, la, lb);
-        lb += rot;
-        lb -= std::floor(lb);
-        Vec3<float> org, dir;
-        CameraRay(view, 2 * (x + sx) / w - 1, 1 - 2 * (y + sy) / h, la, lb, org, dir);
-        Rgb c = Shade(in, scene, org, dir, rays, (y * in.width + x) * 0x9e3779b9u + i);
-        sum.r += c.r, sum.g += c.g, sum.b += c.b;
-      }
-      px[0] = Encode(sum.r * k);
-      px[1] = Encode(sum.g * k);
-      px[2] = Encode(sum.b * k);
-    }
-  });
+  return ForRows(
+      out.height,
+      [&](uint32_t row, uint64_t& rays) {
+        uint32_t const y = y0 + row;
+        unsigned char* px = out.rgba.data() + size_t(row) * cols * 4;
+        for (uint32_t x = x0; x < x1; ++x, px += 4) {
+          Rgb sum;
+          float rot = Hash01(x, y, 1);
+          for (uint32_t i = 0; i < n; ++i) {
+            float sx, sy;
+            SampleOffset(i, n, sx, sy);
+            float la, lb;
+            SampleOffset(i + 7, n + 8, la, lb);
+            lb += rot;
+            lb -= std::floor(lb);
+            Vec3<float> org, dir;
+            CameraRay(view, 2 * (x + sx) / w - 1, 1 - 2 * (y + sy) / h, la, lb, org, dir);
+            Rgb c = Shade(in, scene, org, dir, rays, (y * in.width + x) * 0x9e3779b9u + i);
+            sum.r += c.r, sum.g += c.g, sum.b += c.b;
+          }
+          px[0] = Encode(sum.r * k);
+          px[1] = Encode(sum.g * k);
+          px[2] = Encode(sum.b * k);
+        }
+        if (rowsDone) rowsDone->fetch_add(1, std::memory_order_relaxed);
+      },
+      threads);
 }
 
 uint64_t TracePrimaryRays(SceneInput const& in, RayScene const& scene, uint64_t count) {

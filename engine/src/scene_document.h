@@ -73,6 +73,12 @@ struct Item {
 struct Document {
   uint32_t version = 0;
   std::vector<std::unique_ptr<Item>> items;  // the root graph's owned items
+  // Document id of the free node the engine rendered from when the text was
+  // written to a file (0: none), so that a standalone render picks the same
+  // one of several render targets.
+  uint32_t render_target = 0;
+  // Set by Build: the node made for `render_target`, when there is one.
+  ApiNode* built_render_target = nullptr;
 };
 
 // --- text
@@ -85,7 +91,8 @@ bool Read(char const* text, size_t size, Document& doc, std::string& error);
 // --- graph
 // Everything the root graph owns, pin-owned nodes included. Links to nodes
 // outside the graph cannot be expressed and are written as empty pins.
-void Capture(ApiRootNodeGraph const* root, Document& doc);
+// With `renderTarget` (a free node of the graph), the document marks it.
+void Capture(ApiRootNodeGraph const* root, Document& doc, ApiNode const* renderTarget = nullptr);
 // One attribute of an item by index; false for an index past the end or a
 // type the format does not know.
 bool CaptureAttribute(ApiItem const* item, uint32_t index, Attribute& out);

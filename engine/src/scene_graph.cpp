@@ -321,13 +321,15 @@ bool CaptureAttribute(ApiItem const* item, uint32_t index, Attribute& a) {
   }
 }
 
-void Capture(ApiRootNodeGraph const* root, Document& doc) {
+void Capture(ApiRootNodeGraph const* root, Document& doc, ApiNode const* renderTarget) {
   doc = Document{};
   if (!root) return;
   doc.version = root->version();
   Capturer capturer;
   capturer.CaptureOwned(root, doc.items);
   capturer.ResolveLinks();
+  auto marked = renderTarget ? capturer.ids.find(renderTarget) : capturer.ids.end();
+  if (marked != capturer.ids.end()) doc.render_target = marked->second;
 }
 
 size_t Build(Document& doc, ApiNodeGraph* target) {
@@ -338,6 +340,8 @@ size_t Build(Document& doc, ApiNodeGraph* target) {
   // Phase 3: commit. Inputs were made after their users, so evaluating in
   // reverse creation order commits inputs first.
   for (auto it = builder.created.rbegin(); it != builder.created.rend(); ++it) (*it)->evaluate();
+  auto marked = doc.render_target ? builder.nodes.find(doc.render_target) : builder.nodes.end();
+  doc.built_render_target = marked != builder.nodes.end() ? marked->second : nullptr;
   return builder.item_count;
 }
 

@@ -1,5 +1,6 @@
 // Import and export of root graphs: scene text in memory, .vxs files (the
 // same text) and .vxpk packages (a zip of the text and the files it uses).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,10 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include <vorlux/graph.h>
+#include <vorlux/render_engine.h>
 #include <vorlux/testing.h>
 #include "item_impl.h"
 #include "safe_file.h"
@@ -33,6 +36,11 @@ std::string& LastError() {
 bool Fail(std::string what) {
   LastError() = std::move(what);
   return false;
+}
+
+ApiNode*& LastImportRenderTarget() {
+  static ApiNode* node = nullptr;
+  return node;
 }
 
 bool IsAbsolute(std::string const& path) {
@@ -70,23 +78,51 @@ bool ReadWholeFile(std::string const& path, std::string& out, uint64_t maxBytes)
   return true;
 }
 
-// Writes beside the target and renames, so a failed write leaves any older
-// file in place.
+// The error number of the last failed write, for the caller of an export
+// (the API answers only true or false; errno then says why).
+int& LastErrno() {
+  static int code = 0;
+  return code;
+}
+
+bool FailErrno(std::string what, int code) {
+  LastErrno() = code;
+  return Fail(std::move(what) + ": " + std::strerror(code));
+}
+
+// Writes beside the target under a fresh name (made exclusively, never
+// through a link) and renames, so a failed write leaves any older file in
+// place and never writes through a name someone else put there.
 bool WriteWholeFile(std::string const& path, std::string const& data) {
-  std::string temp = path + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return Fail("cannot create " + temp + ": " + std::strerror(errno));
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      return Fail("cannot write " + temp);
-    }
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return Fail("cannot rename to " + path + ": " + std::strerror(errno));
+  if (fd < 0) return FailErrno("cannot create " + temp, errno);
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int code = n < 0 ? errno : EIO;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return FailErrno("cannot write " + temp, code);
+    }
+    done += size_t(n);
+  }
+  if (::close(fd) != 0) {
+    int code = errno;
+    ::unlink(temp.c_str());
+    return FailErrno("cannot write " + temp, code);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    int code = errno;
+    ::unlink(temp.c_str());
+    return FailErrno("cannot rename to " + path, code);
   }
   return true;
 }
@@ -132,6 +168,7 @@ bool ImportText(ApiRootNodeGraph* graph, char const* data, size_t size, char con
   ResolvePaths(doc, base, callback, user);
   version = doc.version;
   Scene::Build(doc, graph);
+  LastImportRenderTarget() = doc.built_render_target;
   LastError().clear();
   return true;
 }
@@ -202,6 +239,15 @@ bool ImportPackage(ApiRootNodeGraph* graph, std::string const& path, AssetMissin
     if (p.compare(0, prefix, Package::kFilesFolder) == 0 && Package::IsSafeEntryName(p) && reader.Has(p))
       named.insert(p);
   });
+  // A named file's numbered folder also holds the files it needs itself
+  // (an OBJ's material libraries): they go with it.
+  std::set<std::string> folders;
+  for (std::string const& name : named) folders.insert(name.substr(0, name.find_last_of('/') + 1));
+  for (std::string const& entry : reader.Names()) {
+    size_t slash = entry.find('/', prefix);
+    if (slash != std::string::npos && folders.count(entry.substr(0, slash + 1)) && Package::IsSafeEntryName(entry))
+      named.insert(entry);
+  }
   std::map<std::string, std::string> extracted;  // entry name -> file on disk
   if (!named.empty()) {
     char const* tmp = std::getenv("TMPDIR");
@@ -235,6 +281,7 @@ bool ImportPackage(ApiRootNodeGraph* graph, std::string const& path, AssetMissin
   });
   ResolvePaths(doc, Folder(path).c_str(), callback, user);
   Scene::Build(doc, graph);
+  LastImportRenderTarget() = doc.built_render_target;
   LastError().clear();
   return true;
 }
@@ -247,6 +294,25 @@ void RelativisePaths(Scene::Document& doc, char const* base) {
   Scene::ForEachFilePath(doc, [&](std::string& path) {
     if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) path.erase(0, prefix.size());
   });
+}
+
+// The names of the material libraries an OBJ file's `mtllib` lines give
+// (relative to the OBJ's folder), in order, each once.
+std::vector<std::string> MaterialLibraries(std::string const& obj) {
+  std::vector<std::string> names;
+  std::istringstream in(obj);
+  for (std::string line; std::getline(in, line);) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, 6, "mtllib") != 0) continue;
+    std::istringstream words(line.substr(start + 6));
+    for (std::string name; words >> name;) {
+      if (!name.empty() && name.back() == '\r') name.pop_back();
+      bool seen = false;
+      for (std::string const& n : names) seen = seen || n == name;
+      if (!name.empty() && !seen) names.push_back(name);
+    }
+  }
+  return names;
 }
 
 // Without internal nodes, pins that hold one are left out altogether, so an
@@ -281,14 +347,34 @@ bool ExportPackage(Scene::Document& doc, std::string const& path) {
       if (!Package::IsSafeEntryName(name))
         name = std::string(Package::kFilesFolder) + std::to_string(packed.size()) + "/file";
       found = packed.emplace(file, name).first;
+      std::vector<std::string> libraries =
+          HasExtension(file, "obj") ? MaterialLibraries(data) : std::vector<std::string>();
       entries.push_back({name, std::move(data)});
+      // An OBJ's material libraries go beside it, under the names it gives
+      // them: its faces' slots are their materials.
+      std::string const folder = Folder(file);
+      std::string const entryFolder = name.substr(0, name.find_last_of('/') + 1);
+      for (std::string const& library : libraries) {
+        std::string const libraryEntry = entryFolder + library;
+        std::string const libraryFile = JoinPath(folder, library);
+        std::string libraryData, error;
+        if (!Package::IsSafeEntryName(libraryEntry) || libraryEntry == name || !IsRegularFile(libraryFile)) continue;
+        bool known = false;
+        for (Package::Entry const& e : entries) known = known || e.name == libraryEntry;
+        if (known || !SafeFile::ReadRegular(libraryFile, SafeFile::kMaxMaterialFile, libraryData, error)) continue;
+        entries.push_back({libraryEntry, std::move(libraryData)});
+      }
     }
     file = found->second;
   });
   if (!ok) return false;
   entries[0].data = Scene::Write(doc);
   std::string error;
-  if (!Package::WriteZip(path, entries, error)) return Fail(error);
+  int code = 0;
+  if (!Package::WriteZip(path, entries, error, &code)) {
+    LastErrno() = code;
+    return Fail(error);
+  }
   return true;
 }
 
@@ -296,6 +382,9 @@ bool ExportPackage(Scene::Document& doc, std::string const& path) {
 
 namespace SceneIo {
 std::string const& LastError() { return Vorlux::LastError(); }
+ApiNode* LastImportRenderTarget() {
+  return detail::LiveNode(Vorlux::LastImportRenderTarget()) ? Vorlux::LastImportRenderTarget() : nullptr;
+}
 void RemovePackageFoldersOf(ApiItem const* graph) { PackageFolders::Get().RemoveOf(graph); }
 void RemoveAllPackageFolders() { PackageFolders::Get().RemoveAll(); }
 }  // namespace SceneIo
@@ -329,11 +418,18 @@ char const* ApiRootNodeGraph::exportToString(char const* assetBasePath, bool inc
 }
 
 bool ApiRootNodeGraph::exportToFile(char const* path) {
-  if (!detail::LiveGraph(this) || !path || !*path) return Fail("no graph or no path");
+  if (!detail::LiveGraph(this) || !path || !*path) {
+    errno = EINVAL;
+    return Fail("no graph or no path");
+  }
+  // A file is meant to be rendered elsewhere: it says which render target
+  // the engine renders, should the graph hold several.
   Scene::Document doc;
-  Scene::Capture(this, doc);
-  if (HasExtension(path, "vxpk")) return ExportPackage(doc, path);
-  return WriteWholeFile(path, Scene::Write(doc));
+  Scene::Capture(this, doc, ApiRenderEngine::getRenderTargetNode());
+  LastErrno() = 0;
+  bool written = HasExtension(path, "vxpk") ? ExportPackage(doc, path) : WriteWholeFile(path, Scene::Write(doc));
+  if (!written) errno = LastErrno();
+  return written;
 }
 
 }  // namespace Vorlux

@@ -11,6 +11,10 @@ namespace SceneIo {
 // Empty after a successful import.
 std::string const& LastError();
 
+// The node that the last successful import's text marked as the render
+// target it was written from (null when it marked none, or it is gone).
+ApiNode* LastImportRenderTarget();
+
 // A package import expands the files its scene names into a folder of its
 // own, which belongs to the root graph imported into: these remove the
 // folders of one graph (when it is destroyed) or all of them (at exit).

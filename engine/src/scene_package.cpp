@@ -28,10 +28,12 @@ bool IsSafeEntryName(std::string const& name) {
   return true;
 }
 
-bool WriteZip(std::string const& path, std::vector<Entry> const& entries, std::string& error) {
+bool WriteZip(std::string const& path, std::vector<Entry> const& entries, std::string& error, int* systemError) {
+  if (systemError) *systemError = 0;
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!archive) {
+    if (systemError) *systemError = errno;
     zip_error_t e;
     zip_error_init_with_code(&e, code);
     error = std::string("cannot create ") + path + ": " + zip_error_strerror(&e);
@@ -52,6 +54,8 @@ bool WriteZip(std::string const& path, std::vector<Entry> const& entries, std::s
   }
   if (zip_close(archive) < 0) {
     error = std::string("cannot write ") + path + ": " + zip_strerror(archive);
+    zip_error_t* e = zip_get_error(archive);
+    if (systemError && zip_error_system_type(e) == ZIP_ET_SYS) *systemError = zip_error_code_system(e);
     zip_discard(archive);
     std::remove(path.c_str());
     return false;

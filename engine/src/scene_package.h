@@ -17,9 +17,11 @@ struct Entry {
   std::string data;
 };
 
-// Writes (replacing) a zip archive at `path`. False with `error` on failure;
-// no partial archive is left behind.
-bool WriteZip(std::string const& path, std::vector<Entry> const& entries, std::string& error);
+// Writes (replacing) a zip archive at `path`. False with `error` on failure
+// (and, when given, `systemError` the error number of a failed system call,
+// else 0); no partial archive is left behind.
+bool WriteZip(std::string const& path, std::vector<Entry> const& entries, std::string& error,
+              int* systemError = nullptr);
 
 // What a package may hold. A package comes from outside; these keep a small
 // archive from expanding without bound (a zip bomb), or from keeping the

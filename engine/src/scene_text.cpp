@@ -402,6 +402,11 @@ std::string Write(Document const& doc) {
   out += "\" version=\"";
   SceneText::AppendNumber(out, doc.version);
   out += '"';
+  if (doc.render_target) {
+    out += " renderTarget=\"";
+    SceneText::AppendNumber(out, doc.render_target);
+    out += '"';
+  }
   if (doc.items.empty()) {
     out += "/>\n";
     return out;
@@ -436,7 +441,8 @@ bool Read(char const* text, size_t size, Document& doc, std::string& error) {
   }
   Reader reader;
   int format = 0;
-  if (!reader.Number(root, "format", format, true) || !reader.Number(root, "version", doc.version, false)) {
+  if (!reader.Number(root, "format", format, true) || !reader.Number(root, "version", doc.version, false) ||
+      !reader.Number(root, "renderTarget", doc.render_target, false)) {
     error = reader.error;
     return false;
   }
@@ -453,6 +459,11 @@ bool Read(char const* text, size_t size, Document& doc, std::string& error) {
       doc = Document{};
       return false;
     }
+  }
+  if (doc.render_target && !reader.free_ids.count(doc.render_target)) {
+    error = "render target names unknown node id " + std::to_string(doc.render_target);
+    doc = Document{};
+    return false;
   }
   for (uint32_t link : reader.links) {
     if (!reader.free_ids.count(link)) {

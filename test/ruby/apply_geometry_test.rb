@@ -220,6 +220,56 @@ class ApplyGeometryTest < Minitest::Test
     assert_empty scatters_of(401).map { |r| translations(r) }.reject(&:empty?)
   end
 
+  # Nested placements compose child first, then parent, at every level:
+  # a part (411, placed by 413) inside an assembly (412, placed by 415,
+  # twice by its placements) inside a top-level assembly (414, placed by
+  # 416). Translations alone commute, so every case turns or mirrors. Each
+  # case is sent as updates, and then only the part moves again, so both a
+  # re-walk of the whole slot and one of the changed placements alone are
+  # checked.
+  def test_nested_placements_under_rotations
+    define(411)
+    ExtInstance.add(413, 411, -1, identity, nil, false)
+    ExtDefinition.add(412, [], [413]) # no mesh of its own
+    ExtInstance.add(415, 412, -1, identity, nil, false)
+    define(414, children: [415])
+    ExtInstance.add(416, 414, -1, identity, nil, false)
+    top_level(416)
+    VorluxExt.apply_geometry
+    cases = [
+      # part, assembly, top level
+      [rotation(:x, 30, [0, 1, 0]), rotation(:y, 45, [2, 0, 0]), rotation(:z, 60, [0, 0, 3])],
+      [rotation(:z, 90, [1, 0, 0]), rotation(:x, -90, [0, 0, 1]), rotation(:y, 180, [0, 2, 0])],
+      [mirror(:x, [1, 2, 0]), rotation(:z, 30, [0, 0, 0.5]), mirror(:z, [0, -1, 0])],
+      [rotation(:y, 20, [0.5, 0, 0]), mirror(:y, [0, 0, 2]), compose(rotation(:x, 15), rotation(:z, -40, [1, 1, 1]))],
+    ]
+    twice = rotation(:z, 10, [0, 0.5, 0]) # the assembly's second placement, after its first
+    cases.each_with_index do |(part, assembly, top), k|
+      [[part, 'as sent'], [compose(part, rotation(:x, 50)), 'the part alone moved']].each do |inner, step|
+        what = "case #{k}, #{step}"
+        ExtInstance.update(413, 411, -1, inner, nil, true)
+        if step == 'as sent'
+          ExtInstance.update(416, 414, -1, top, nil, true)
+          # placements replace the transform only for a new instance
+          ExtEntity.delete(415)
+          ExtInstance.add(415, 412, -1, identity, [assembly, compose(twice, assembly)], false)
+        end
+        assert_equal true, VorluxExt.apply_geometry, what
+        parts = scatters_of(411).flat_map(&:matrices)
+        assert_equal 2, parts.size, what
+        [assembly, compose(twice, assembly)].each_with_index do |placement, p|
+          assert_operator placement_error(parts[p], compose(compose(inner, placement), top)), :<, 1e-5,
+                          "#{what}, placement #{p} of the assembly"
+        end
+        tops = scatters_of(414).flat_map(&:matrices)
+        assert_equal 1, tops.size, what
+        assert_operator placement_error(tops.first, top), :<, 1e-5, what
+      end
+    end
+  ensure
+    top_level
+  end
+
   def test_flush_geometry_keeps_the_mirror
     define(361)
     assert_equal true, VorluxExt.flush_geometry

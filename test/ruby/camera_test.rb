@@ -141,7 +141,7 @@ class CameraTest < Minitest::Test
   def test_an_unknown_lens_type_changes_nothing
     lens = camera
     errors = errors_during { camera_settings('type' => 2, 'aperture' => 0.9) }
-    assert(errors.any? { |e| e.end_with?('Error: Undefined Camera Type') }, errors.inspect)
+    assert(errors.any? { |e| e.end_with?('Error: Undefined Camera Type 2') }, errors.inspect)
     assert_equal lens, camera
     refute_in_delta 0.9, pin(camera, 8), 1e-6
   end

@@ -148,8 +148,8 @@ class EnvironmentTest < Minitest::Test
   def test_documents_that_cannot_be_used_leave_the_defaults
     cases = [
       [{ 'type' => 1, 'texPath' => '' }, nil],
-      [{ 'type' => 3 }, 'Error: Undefined Environment Type'],
-      [{ 'type' => -1, 'sundir' => {} }, 'Error: Undefined Environment Type'],
+      [{ 'type' => 3 }, 'Error: Undefined Environment Type 3'],
+      [{ 'type' => -1, 'sundir' => {} }, 'Error: Undefined Environment Type -1'],
     ]
     cases.each do |document, message|
       errors = errors_during { apply(document) }

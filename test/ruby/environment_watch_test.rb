@@ -91,7 +91,7 @@ class EnvironmentWatchTest < Minitest::Test
                  'hour' => '14.000000', 'gmt_offset' => '0', 'northoffset' => '0.000000',
                  'sky_color r' => '0.250000', 'sky_color g' => '0.580000', 'sky_color b' => '1.000000',
                  'sunset_color r' => '0.790000', 'sunset_color g' => '0.380000', 'sunset_color b' => '0.170000' }
-    assert_equal expected, values.select { |key, _| expected.key?(key) }
+    assert_equal expected, Hash[expected.keys.map { |key| [key, values[key]] }]
     %w[x y z].each { |c| assert_match SIX_DECIMALS, values["sun_dir #{c}"] }
   end
 
@@ -229,6 +229,39 @@ class EnvironmentWatchTest < Minitest::Test
     VorluxExt.set_render_target_xml('Watched page', '')
     assert_equal 'Watched page', P.describe(target)['name']
     assert_equal 1, user_edit(environment, 217, [0.5, 0.5, 0.5]).size
+  end
+
+  # The second step after the user deletes a page's render target in the
+  # engine window: a daylight edit is reported from the page the render
+  # now falls back to. Deleting the current page's target moves the watch
+  # to the page left; deleting another page's leaves the watch where it is.
+  def test_the_watch_follows_a_deleted_render_target
+    cases = [
+      # page switched to, whose target goes, whose daylight is then edited
+      ['Doomed page', :current, :left],
+      ['Kept page', :left, :current],
+    ]
+    cases.each do |page, deleted, edited|
+      left = target
+      switch_to_page_from(page, default_view_xml)
+      targets = { left: left, current: target }
+      survivor = targets[edited]
+      assert P.delete(targets[deleted]), page
+      P.deliver_events
+      assert P.destroyed?(targets[deleted]), page
+      daylight = input(ENVIRONMENT, survivor)
+      assert_equal 14, type_of(daylight), page
+      sent = user_edit(daylight, 217, [0.5, 0.25, 1.0])
+      assert_equal 1, sent.size, "#{page}: the #{edited} page's daylight is watched"
+      assert_equal %w[0.500000 0.250000 1.000000], sent.first.values_at('sky_color r', 'sky_color g', 'sky_color b')
+      assert_equal 1, user_edit(input(231, daylight), 115, 7).size, "#{page}: and its sun"
+      assert_equal true, VorluxExt.update_and_restart, page
+      assert_equal survivor, target, page
+      # Back to a fresh Default View for the next case.
+      VorluxExt.set_render_target_xml('Default View', default_view_xml)
+      VorluxExt.update_and_restart
+      quiet
+    end
   end
 
   # The environment document a front end makes of a report: the watcher's

@@ -113,6 +113,46 @@ class InstanceTest < Minitest::Test
     top_level
   end
 
+  # The second step after leaving edit mode: an instance taken out by
+  # clear_edit_list and put back by set_edit_mode(true) still carries the
+  # edit transform it was added with, and the next application folds it in
+  # (after the instance's own transform). An application while it is out
+  # of edit mode drops it. The edit transform turns, so that the order of
+  # the product shows too.
+  def test_edit_mode_entered_again_keeps_the_edit_transform
+    define(221)
+    edit = rotation(:z, 90, [1, 0, 0])
+    own = compose(rotation(:x, 30), translation(0, 2, 0))
+    cases = [
+      ['clear_edit_list, then set_edit_mode(true)',
+       ->(id) { VorluxExt.clear_edit_list && ExtInstance.set_edit_mode(id, true) }, compose(own, edit)],
+      ['set_edit_mode(false), then true',
+       ->(id) { ExtInstance.set_edit_mode(id, false) && ExtInstance.set_edit_mode(id, true) }, compose(own, edit)],
+      ['clear_edit_list twice, then set_edit_mode(true)',
+       ->(id) { VorluxExt.clear_edit_list && VorluxExt.clear_edit_list && ExtInstance.set_edit_mode(id, true) },
+       compose(own, edit)],
+      ['clear_edit_list, an application, then set_edit_mode(true)',
+       ->(id) { VorluxExt.clear_edit_list && VorluxExt.apply_geometry && ExtInstance.set_edit_mode(id, true) }, own],
+      ['clear_edit_list alone', ->(_) { VorluxExt.clear_edit_list }, own],
+    ]
+    VorluxExt.set_edit_transform(edit)
+    cases.each_with_index do |(what, steps, expected), k|
+      id = 222 + k
+      assert ExtInstance.add(id, 221, -1, own, nil, true), what
+      top_level(id)
+      assert_equal true, steps.call(id), what
+      assert_equal true, VorluxExt.apply_geometry, what
+      matrices = scatters_of(221).flat_map(&:matrices)
+      assert_equal 1, matrices.size, what
+      assert_operator placement_error(matrices.first, expected), :<, 1e-5, what
+      VorluxExt.clear_edit_list
+    end
+  ensure
+    VorluxExt.set_edit_transform(identity)
+    VorluxExt.clear_edit_list
+    top_level
+  end
+
   def test_delete
     define(213)
     ExtInstance.add(214, 213, -1, identity, nil, false)

@@ -92,7 +92,7 @@ class KernelTest < Minitest::Test
     node = kernel
     [4, -1, 99].each do |kernel_type|
       errors = error_messages_during { kernel_settings('kernelType' => kernel_type) }
-      assert_equal ['Error: Undefined Kernel Type'], errors, "kernelType #{kernel_type}"
+      assert_equal ["Error: Undefined Kernel Type #{kernel_type}"], errors, "kernelType #{kernel_type}"
       assert_equal node, kernel
       assert_equal 7, pin(kernel, 66)
     end

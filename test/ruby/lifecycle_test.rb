@@ -17,7 +17,7 @@ class LifecycleTest < Minitest::Test
       assert File.directory?(folder), "#{folder} exists"
     end
     log = main_log_text
-    ['Init AppManager...', 'Vorlux dependencies sucessfully loaded.', 'Ruby extension init...',
+    ['Init AppManager...', 'Vorlux dependencies successfully loaded.', 'Ruby extension init...',
      'Ruby extension init complete', 'Creating VorluxManager...', 'VorluxManager Created',
      'Creating SketchupManager...', 'SketchupManager Created', 'Creating MaterialManager...',
      'MaterialManager Created', 'ApplicationManager Init Complete'].each do |line|

@@ -67,8 +67,34 @@ class SceneSettingsTest < Minitest::Test
       errors = errors_during { calls = render_calls_during { assert_equal true, VorluxExt.set_scene_params(text) } }
       assert_equal [], calls, text
       assert_equal before, snapshot, text
-      assert(errors.any? { |e| e.end_with?('Failed to read scene setting from .skp file') }, "#{text}: #{errors}")
+      assert(errors.any? { |e| e.include?('Failed to read scene setting from .skp file: ') }, "#{text}: #{errors}")
     end
+  end
+
+  # The fixed message names where the reader stopped, so that a support
+  # engineer finds the fault in a long stored document.
+  def test_an_unparsable_document_names_the_parser_position
+    [["{\n  \"camera\": {\"type\": 0,,}\n}", 'line 2, column'],
+     ['[1, 2]', 'the document is not an object'],
+     ["\n\n   oops", 'line 3, column 4']].each do |text, where|
+      errors = errors_during { VorluxExt.set_scene_params(text) }
+      line = errors.find { |e| e.include?('Failed to read scene setting from .skp file') }
+      refute_nil line, text
+      assert_includes line, where, text
+    end
+  end
+
+  # One INFO line per document: which setters had a document, which ran on
+  # none, and which refused something (their ERROR line says the value).
+  def test_each_document_leaves_one_info_line_naming_its_setters_and_refusals
+    mark = log_mark
+    VorluxExt.set_scene_params(settings('camera' => { 'type' => 0 }, 'kernel' => { 'kernelType' => 9 }))
+    text = log_since(mark)
+    assert_includes text, 'Error: Undefined Kernel Type 9'
+    info = text.lines.select { |l| l.include?('Scene settings applied: ') }
+    assert_equal 1, info.size, text
+    assert_match(/applied: camera, kernel; without a document: environment, imager, postproc, quality; refused: kernel \(\d+ ms\)/,
+                 info[0])
   end
 
   def test_comments_are_allowed

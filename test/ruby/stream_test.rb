@@ -131,6 +131,79 @@ class StreamTest < Minitest::Test
     assert_raises(IndexError) { ExtStream.add_vertex_index(1) }
   end
 
+  # A stream for a definition that is not there is dropped with its last
+  # vertex not welded yet (no index call came after it). The next stream
+  # starts with a normal, which is filed under the last vertex sent (the
+  # dropped one); nothing else of the dropped stream may reach the next
+  # mesh: not that vertex, nor the key or normal of the one welded before.
+  def test_a_dropped_stream_leaves_nothing_but_its_last_vertex_to_the_next
+    welded = [1, 0, 0]
+    last = [2, 0, 0]
+    tilted = [0, 0.6, 0.8] # the leading normal; engine axes (0, 0.8, -0.6)
+    up = [0.0, 1.0, 0.0]   # the corners' normal (host +Z) in engine axes
+    cases = [
+      # first corner of the next stream, its normals, its normal indices
+      ['at the last vertex sent', last, [[0.0, 0.8, -0.6], up, up], [0, 1, 2]],
+      ['at the vertex welded before it', welded, [[0.0, 0.8, -0.6], up, up, up], [1, 2, 3]],
+      ['elsewhere', [3, 3, 3], [[0.0, 0.8, -0.6], up, up, up], [1, 2, 3]],
+    ]
+    cases.each do |what, first, normals, normal_indices|
+      ExtStream.set_geometry_stream(987_650, 'nowhere')
+      corner(*welded)
+      triangles(1)
+      ExtStream.add_vertex(*last.map { |c| c * INCH })
+      assert_equal false, ExtStream.evaluate_stream(''), what
+
+      ExtStream.set_geometry_stream(@id, @name)
+      ExtStream.add_normal(*tilted, 1)
+      corner(*first)
+      corner(0, 1, 0)
+      corner(0, 0, 1)
+      triangles(1, 2, 3)
+      assert ExtStream.evaluate_stream(''), what
+      engine = ->(p) { [p[0], p[2], -p[1]].map { |c| c.to_f.round(5) } }
+      assert_equal [engine.call(first), [0.0, 0.0, -1.0], [0.0, 1.0, 0.0]],
+                   attr(190).map { |v| v.map { |c| c.round(5) } }, what
+      assert_equal [0, 1, 2], attr(120), what
+      assert_equal normals, attr(80).map { |n| n.map { |c| c.round(5) } }, what
+      assert_equal normal_indices, attr(115), what
+    end
+  end
+
+  # Unsigned arguments go through the interpreter's 32-bit unsigned
+  # conversion: it wraps negative numbers down to -2**31 (which then fall
+  # outside the corners) and refuses anything below. A fast path for small
+  # Integers must refuse them too, not wrap -4294967295 to corner 1.
+  def test_unsigned_arguments_below_the_signed_range_raise_range_error
+    corner(0, 0, 0)
+    corner(1, 0, 0)
+    corner(0, 1, 0)
+    calls = {
+      'add_vertex_index' => ->(v) { ExtStream.add_vertex_index(v) },
+      'add_normal_index' => ->(v) { ExtStream.add_normal_index(v) },
+      'add_vertex_indices' => ->(v) { ExtStream.add_vertex_indices([1, v]) },
+      'add_normal_indices' => ->(v) { ExtStream.add_normal_indices([1, v]) },
+      'warmup_stream count' => ->(v) { ExtStream.warmup_stream(v, 3) },
+      'warmup_stream indices' => ->(v) { ExtStream.warmup_stream(3, v) },
+    }
+    below = [-(2**31) - 1, -(2**32) + 1, -(2**32) + 3, -(2**32), -(2**32) - 1, -(2**62), -(2**64) + 1, -(2**64)]
+    calls.each do |what, call|
+      below.each do |value|
+        assert_raises(RangeError, "#{what}(#{value})") { call.call(value) }
+      end
+    end
+    # Just inside: wrapped to 2**31 and 2**32 - 1, past the three corners.
+    [-(2**31), -1].each do |value|
+      %w[add_vertex_index add_normal_index add_vertex_indices add_normal_indices].each do |what|
+        assert_raises(IndexError, "#{what}(#{value})") { calls[what].call(value) }
+      end
+    end
+    triangles(1, 2, 3)
+    assert ExtStream.evaluate_stream('')
+    assert_equal [0, 1, 2], attr(120), 'the refused calls stored nothing'
+    assert_equal [0, 1, 2], attr(115)
+  end
+
   def test_root_definition_is_registered_by_its_stream
     assert ExtEntity.present?(-2)
     ExtStream.set_geometry_stream(-2, 'loose')

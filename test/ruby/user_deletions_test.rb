@@ -303,6 +303,51 @@ class UserDeletionsTest < Minitest::Test
     refute_empty VorluxExt.get_render_target_xml('Default View')
   end
 
+  # The automatic ray epsilon the camera's placement gives: distance to the
+  # target times the square root of the field of view, in millionths.
+  def expected_epsilon
+    eye = pin(camera, 133)
+    aim = pin(camera, 235)
+    distance = Math.sqrt(eye.zip(aim).map { |a, b| (a - b)**2 }.inject(:+))
+    [[distance * Math.sqrt(pin(camera, 53) * Math::PI / 180) * 1e-6, 1e-6].max, 0.1].min
+  end
+
+  # The second step after a deletion: whichever node the user deletes in
+  # the engine window, every setter is pointed again at the current render
+  # target's input on its own pin. The camera still moves, and the kernel
+  # (the node on the kernel pin, not another input) still takes the ray
+  # epsilon each move gives.
+  def test_after_any_deletion_the_camera_moves_and_the_kernel_follows
+    define(7810)
+    ExtInstance.add(7811, 7810, -1, translation(1, 0, 0), nil, false)
+    top_level(7811)
+    assert VorluxExt.apply_geometry
+    assert VorluxExt.set_scene_params(settings('kernel' => { 'kernelType' => 0, 'dlAutoEpsilon' => true }))
+    cases = {
+      'mesh' => -> { mesh_node(7810) },
+      'scatter' => -> { scatters_of(7810).first.handle },
+      'material map' => -> { scatters_of(7810).first.material_map },
+      'geometry group' => -> { geometry_group },
+      'imager' => -> { input(IMAGER) },
+      'post-processing' => -> { input(POSTPROC) },
+      'sun direction' => -> { sun },
+    }
+    cases.each do |what, node|
+      gone = node.call
+      refute_nil gone, what
+      assert P.delete(gone), what
+      [[0, -1000, 10], [0, -5000, 40]].each do |eye|
+        assert_equal true, VorluxExt.set_camera_pos(eye.map { |c| c * INCHES }, [0, 0, 0], [0, 0, 1]), what
+        assert_equal [eye[0], eye[2], -eye[1]], pin(camera, 133).map { |c| c.round(3) }, "#{what}: the camera moved"
+        assert_equal 24, type_of(kernel), "#{what}: the direct-light kernel"
+        assert_in_delta expected_epsilon, pin(kernel, 144), 1e-9, "#{what}: the epsilon followed the camera to #{eye}"
+      end
+      refute live?(gone), what
+      assert stream_mesh(7810, triangles(1)) if what == 'mesh'
+      assert_equal true, VorluxExt.apply_geometry, what
+    end
+  end
+
   # The user deletes the sandbox graph itself: the window's records go with
   # it, and the next opening makes a new one.
   def test_deleted_sandbox

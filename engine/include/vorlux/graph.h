@@ -100,7 +100,10 @@ class ApiRootNodeGraph : public ApiNodeGraph {
   // includeInternal: write pin-owned nodes (the plug-in always passes true).
   char const* exportToString(char const* assetBasePath = nullptr, bool includeInternal = true);
   // Writes the graph to a .vxs file (scene text) or a .vxpk package (scene
-  // plus the files it uses), chosen by the extension.
+  // plus the files it uses), chosen by the extension, and names the engine's
+  // render target when the graph holds it. Written under a fresh name and
+  // renamed when complete; on failure (false) errno says why when a system
+  // call failed, else it is 0.
   bool exportToFile(char const* path);
 
  protected:

@@ -47,7 +47,7 @@ bool AppManager::GlobalInit() {
     LOG(ERROR) << "Vorlux Shared Start: " << (error_text ? error_text : "");
     return false;
   }
-  LOG(INFO) << "Vorlux dependencies sucessfully loaded.";
+  LOG(INFO) << "Vorlux dependencies successfully loaded.";
   ApiRenderEngine::setRenderPriority(0);
   VorluxManager::SetRenderState(VorluxManager::Stopped);
   core_init.exchange(true);

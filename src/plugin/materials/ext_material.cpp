@@ -70,7 +70,7 @@ MaterialUpdate ReadUpdate(VALUE data) {
 VALUE UpdateMaterial(VALUE, VALUE data) {
   NodeUtils::DeliverPendingDeletions();
   const MaterialUpdate update = ReadUpdate(Ruby::Arg::Array(data));
-  return Ruby::Result::Bool(SuMaterial::Apply(update));
+  return Ruby::Result::Bool(SuMaterial::ApplyAndLog(update));
 }
 
 }  // namespace

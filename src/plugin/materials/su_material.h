@@ -79,6 +79,9 @@ class SuMaterial {
   // node, registers the textures it carries and remaps the faces that
   // already render with it. False (after the textures) for id -1.
   static bool Apply(MaterialUpdate const& update);
+  // Apply, with one INFO line of what the front end asked and what came of
+  // it (material_update_log.cpp).
+  static bool ApplyAndLog(MaterialUpdate const& update);
 
   // The front end's texture mode, opacity and name, as "update" sets them.
   int texture_mode = 0;

@@ -5,13 +5,17 @@
 #include <regex>
 
 #include "nodegraph/deletion_sync.h"
+#include "utils/engine_ids.h"
 
 namespace Vorlux {
 namespace NodeUtils {
 
 namespace {
 std::vector<NodeType> const& MaterialTypeList() {
-  static const std::vector<NodeType> types{17, 16, 120, 19, 20, 18, 121};
+  static const std::vector<NodeType> types{Ids::Node::kDiffuseMaterial,   Ids::Node::kGlossyMaterial,
+                                           Ids::Node::kUniversalMaterial, Ids::Node::kMetallicMaterial,
+                                           Ids::Node::kToonMaterial,      Ids::Node::kSpecularMaterial,
+                                           Ids::Node::kLayeredMaterial};
   return types;
 }
 

@@ -214,6 +214,7 @@ struct Wiring {
 Wiring wiring;
 std::vector<MeshMaterialMap*> touched_records;  // by the last re-walk
 bool touched_unwired = false;                   // one of them has no group input
+SketchupManager::ApplicationSummary summary;     // of the last application
 // The last re-walk's runs, each record's chained in slot order
 // (MeshMaterialMap::first_run), and their matrices; a re-walk starts them
 // afresh under a new number.
@@ -1379,6 +1380,8 @@ void ConnectInput(ApiNode* group, uint32_t pin, ApiNode* source) {
 // Hands a record's placements to its scatter (GetGeometry writes
 // `matrices`; the walk keeps them in `placed`).
 ApiNode* WriteRecord(MeshMaterialMap& record, Definition const* definition, uint64_t owner_digest) {
+  ++summary.records_written;
+  summary.placements_written += record.PlacementCount();
   record.matrices.swap(record.placed);
   record.count = static_cast<int>(record.matrices.size());
   ApiNode* scatter = record.GetGeometry(definition, owner_digest, true);
@@ -1508,6 +1511,7 @@ bool SketchupManager::ApplyGeometryLocal() {
   // The placements: the whole model when anything beyond the changed
   // instances moved, else only the slots that reach them. The walk keeps
   // them in each record's `placed`; `matrices` is filled only for the write.
+  summary = ApplicationSummary();
   std::shared_ptr<Definition> root = GetRoot();
   bool full = !WalkStillValid(root);
   touched_records.clear();
@@ -1625,10 +1629,13 @@ bool SketchupManager::ApplyGeometryLocal() {
   wiring.destroyed = MeshMaterialMap::DestroyedCount();
   wiring.material_nodes.assign(material_nodes.begin(), material_nodes.end());
 
+  summary.full = full;
   VorluxManager::UpdateAndRestart();
   if (full) CollectGarbage();
   return true;
 }
+
+SketchupManager::ApplicationSummary const& SketchupManager::LastApplication() { return summary; }
 
 bool SketchupManager::ApplyRootGeometryLocal() {
   VorluxManager::InitGeometryGroup();

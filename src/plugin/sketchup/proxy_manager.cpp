@@ -1,5 +1,6 @@
 #include "sketchup/proxy_manager.h"
 
+#include <glog/logging.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "nodegraph/node_utils.h"
 #include "utils/engine_ids.h"
 #include "utils/files.h"
+#include "utils/log_text.h"
 
 namespace Vorlux {
 
@@ -58,11 +60,21 @@ Proxy::~Proxy() {
 }
 
 std::shared_ptr<Proxy> ProxyManager::CreateProxy(std::string const& path) {
+  bool const known = Registered(path) != nullptr;
   const std::string ext = Strings::LowerExtension(path);
-  if (ext == "obj") return InitObjProxy(path);
-  if (ext == "vxs") return InitVxsProxy(path, true);
-  if (ext == "vxpk") return InitVxsProxy(path, false);
-  return nullptr;
+  std::shared_ptr<Proxy> proxy;
+  if (ext == "obj") proxy = InitObjProxy(path);
+  if (ext == "vxs") proxy = InitVxsProxy(path, true);
+  if (ext == "vxpk") proxy = InitVxsProxy(path, false);
+  // A refused proxy leaves the definition without geometry: the one place
+  // a user can learn why is this line.
+  if (!proxy) {
+    LOG(INFO) << "Proxy not loaded: " << Quoted(path)
+              << " (not an obj, vxs or vxpk file, missing, unreadable, or without a mesh)";
+  } else if (!known) {
+    LOG(INFO) << "Proxy loaded: " << Quoted(path);
+  }
+  return proxy;
 }
 
 std::shared_ptr<Proxy> ProxyManager::InitObjProxy(std::string const& path) {

@@ -129,7 +129,17 @@ class SketchupManager {
   static void MarkModelChanged();
 
   // --- Geometry application (geometry_apply.cpp). ---
+  // What the last ApplyGeometryLocal did, for its log line.
+  struct ApplicationSummary {
+    bool full = false;              // the whole model was walked
+    size_t records_written = 0;     // scatters whose placements were written
+    size_t placements_written = 0;  // the placements those records carry
+  };
+  static ApplicationSummary const& LastApplication();
   static bool ApplyGeometryLocal();
+  // ApplyGeometryLocal, timed, with one INFO line of what it did
+  // (application_log.cpp).
+  static bool ApplyGeometry();
   static bool ApplyRootGeometryLocal();
   static void FlushGeometryLocal();
 

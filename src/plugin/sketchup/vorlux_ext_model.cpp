@@ -14,7 +14,7 @@ namespace {
 
 VALUE ApplyGeometry(VALUE) {
   NodeUtils::DeliverPendingDeletions();
-  return Ruby::Result::Bool(SketchupManager::ApplyGeometryLocal());
+  return Ruby::Result::Bool(SketchupManager::ApplyGeometry());
 }
 
 VALUE ApplyRootGeometry(VALUE) {

@@ -1,6 +1,8 @@
 // The render-target exchange with the front end: each page's render target
 // leaves as engine scene text (without the scene around it) and comes back
 // when the page becomes current.
+#include <glog/logging.h>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -11,6 +13,7 @@
 #include "nodegraph/node_utils.h"
 #include "utils/engine_ids.h"
 #include "utils/files.h"
+#include "utils/log_text.h"
 #include "vorlux/environment_watcher.h"
 #include "vorlux/page_table.h"
 #include "vorlux/setters/camera.h"
@@ -141,10 +144,15 @@ void VorluxManager::SetRenderTargetXml(std::string const& page, std::string cons
   if (page == PageTable::kDefaultPage || found == targets.end()) {
     // Made the engine's render target by the next update-and-restart.
     target = BuildFromXml(xml, old);
-    if (!target) return;
+    if (!target) {
+      LOG(INFO) << "Page " << Quoted(page) << ": its render-target XML was not accepted; the page stays as it was";
+      return;
+    }
+    LOG(INFO) << "Page " << Quoted(page) << ": render target built from its XML (" << xml.size() << " bytes)";
   } else {
     target = found->second;
     ApiRenderEngine::setRenderTargetNode(target);
+    LOG(INFO) << "Page " << Quoted(page) << ": its render target is current again";
   }
 
   // Make it the page's and the current one.

@@ -69,6 +69,13 @@ void ApplySetterDefaults() {
   return true;
 }();
 
+// One INFO line when rendering starts, pauses, continues or stops.
+void LogRenderState(VorluxManager::StateType from, VorluxManager::StateType to) {
+  if (from == to) return;
+  char const* const names[] = {"stopped", "paused", "running"};
+  LOG(INFO) << "Rendering " << names[from] << " -> " << names[to];
+}
+
 }  // namespace
 
 std::string& PageTable::CurrentPage() { return current_page; }
@@ -141,7 +148,10 @@ ApiNode* VorluxManager::GeometryGroup() { return geometry_group; }
 void VorluxManager::FlushGeometryGroup() { geometry_group = nullptr; }
 
 bool VorluxManager::UpdateAndRestart() {
-  if (!ApiRenderEngine::setRenderTargetNode(RenderTarget())) return false;
+  if (!ApiRenderEngine::setRenderTargetNode(RenderTarget())) {
+    LOG(INFO) << "Render not restarted: there is no render target";
+    return false;
+  }
   ApiChangeManager::update();
   std::lock_guard<std::mutex> lock(state_mutex);
   if (current_state == Stopped) {
@@ -149,6 +159,7 @@ bool VorluxManager::UpdateAndRestart() {
   } else if (current_state == Paused) {
     ApiRenderEngine::continueRendering();
   }
+  LogRenderState(current_state, Running);
   current_state = Running;
   return true;
 }
@@ -171,8 +182,9 @@ void VorluxManager::ForgetNode(ApiNode const* node) {
   // that went with a deleted render target, or free ones the user may
   // delete by themselves. They follow what the current target has now.
   static const std::pair<PinId, void (*)(ApiNode*)> setters[] = {
-      {19, &CameraSetter::SetNode}, {43, &EnvironmentSetter::SetNode}, {78, &ImagerSetter::SetNode},
-      {89, &KernelSetter::SetNode}, {136, &PostprocSetter::SetNode},
+      {Ids::Pin::kCamera, &CameraSetter::SetNode},     {Ids::Pin::kEnvironment, &EnvironmentSetter::SetNode},
+      {Ids::Pin::kImager, &ImagerSetter::SetNode},     {Ids::Pin::kKernel, &KernelSetter::SetNode},
+      {Ids::Pin::kPostproc, &PostprocSetter::SetNode},
   };
   ApiNode* const target = RenderTarget();
   for (auto const& setter : setters) setter.second(target ? target->inputNode(setter.first) : nullptr);
@@ -183,6 +195,7 @@ void VorluxManager::SetRenderState(StateType requested) {
   // The engine call is made under the lock, so the recorded state and the
   // engine's rendering always change together.
   std::lock_guard<std::mutex> lock(state_mutex);
+  StateType const before = current_state;
   switch (requested) {
     case Running:
       if (current_state == Stopped) ApiRenderEngine::restartRendering();
@@ -203,6 +216,7 @@ void VorluxManager::SetRenderState(StateType requested) {
       }
       break;
   }
+  LogRenderState(before, current_state);
 }
 
 VorluxManager::StateType VorluxManager::GetRenderState() {

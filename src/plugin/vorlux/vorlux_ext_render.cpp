@@ -9,6 +9,7 @@
 #include "nodegraph/vor_window.h"
 #include "utils/ruby_method.h"
 #include "utils/spaces.h"
+#include "vorlux/scene_export.h"
 #include "vorlux/vor_manager.h"
 
 namespace Vorlux {
@@ -45,7 +46,15 @@ VALUE BuildScene(VALUE) { return Qtrue; }
 
 VALUE CheckWindowQ(VALUE) { return Ruby::Result::Bool(VorluxWindow::CheckWindow()); }
 
-VALUE ExportScene(VALUE, VALUE, VALUE) { return Qtrue; }
+// Only a String names a file; any other value (front ends pass nil) writes
+// nothing and answers true, as ever. The name is taken as bytes, NUL bytes
+// and all, so that no conversion raises; the second value is ignored.
+VALUE ExportScene(VALUE, VALUE path, VALUE) {
+  if (!RB_TYPE_P(path, T_STRING)) return Qtrue;
+  NodeUtils::DeliverPendingDeletions();
+  std::string name(RSTRING_PTR(path), static_cast<size_t>(RSTRING_LEN(path)));
+  return Ruby::Result::Bool(SceneExport::Export(name));
+}
 
 VALUE GetLayoutXml(VALUE) { return Ruby::Result::Bytes(VorluxWindow::GetLayout()); }
 

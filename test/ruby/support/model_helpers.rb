@@ -20,6 +20,63 @@ module ModelHelpers
     [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x * INCHES, y * INCHES, z * INCHES, 1]
   end
 
+  # A host transform (row vectors, translation in inches) that turns by
+  # `degrees` about host axis :x, :y or :z, then moves by `move` metres.
+  def rotation(axis, degrees, move = [0, 0, 0])
+    c = Math.cos(degrees * Math::PI / 180)
+    s = Math.sin(degrees * Math::PI / 180)
+    i, j = { x: [1, 2], y: [2, 0], z: [0, 1] }.fetch(axis)
+    m = identity.dup
+    m[4 * i + i] = c
+    m[4 * i + j] = s
+    m[4 * j + i] = -s
+    m[4 * j + j] = c
+    (0..2).each { |k| m[12 + k] = move[k] * INCHES }
+    m
+  end
+
+  # A host transform that mirrors in host axis :x, :y or :z, then moves.
+  def mirror(axis, move = [0, 0, 0])
+    m = identity.dup
+    k = [:x, :y, :z].index(axis)
+    m[5 * k] = -1
+    (0..2).each { |c| m[12 + c] = move[c] * INCHES }
+    m
+  end
+
+  # a x b of two host transforms: a applies first.
+  def compose(a, b)
+    Array.new(16) do |e|
+      r, c = e.divmod(4)
+      (0..3).inject(0.0) { |sum, k| sum + a[4 * r + k] * b[4 * k + c] }
+    end
+  end
+
+  # Where host transform `m` takes host point `p` (metres), in metres.
+  def host_place(m, p)
+    inches = p.map { |c| c * INCHES } + [1]
+    (0..2).map { |c| (0..3).inject(0.0) { |sum, k| sum + inches[k] * m[4 * k + c] } / INCHES }
+  end
+
+  def engine_axes(p)
+    [p[0], p[2], -p[1]]
+  end
+
+  # Where an engine placement (12 floats, column vectors) takes an engine
+  # point.
+  def engine_place(matrix, e)
+    (0..2).map { |r| matrix[4 * r] * e[0] + matrix[4 * r + 1] * e[1] + matrix[4 * r + 2] * e[2] + matrix[4 * r + 3] }
+  end
+
+  # The largest distance, over a few host points off every axis, between
+  # where the engine placement puts a point and where the host transform
+  # does.
+  def placement_error(matrix, host)
+    [[0.25, -1.5, 2], [-3, 0.5, -0.75], [1, 2, 3]].map do |p|
+      engine_place(matrix, engine_axes(p)).zip(engine_axes(host_place(host, p))).map { |a, b| (a - b).abs }.max
+    end.max
+  end
+
   # `count` separate triangles, each as three host points in inches, 2 m
   # apart so that no corner is shared.
   def triangles(count)

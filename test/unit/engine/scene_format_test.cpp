@@ -19,6 +19,7 @@
 #include <vorlux/testing.h>
 #include <vorlux/vorlux.h>
 #include "scene_document.h"
+#include "scene_io.h"
 #include "scene_package.h"
 
 namespace Vorlux {
@@ -202,6 +203,37 @@ TEST_F(SceneTest, ExportThenImportGivesTheSameScene) {
   EXPECT_EQ(users.size(), 2u);
 }
 
+// A file is rendered elsewhere: it names the render target the engine
+// renders when the graph holds it, of several, and an import finds it.
+TEST_F(SceneTest, FilesMarkTheEngineRenderTargetAndImportsFindIt) {
+  ApiRootNodeGraph* root = NewRoot();
+  ApiNode::create(56, root, true)->setName("first page");
+  ApiNode* second = ApiNode::create(56, root, true);
+  second->setName("second page");
+  ASSERT_TRUE(ApiRenderEngine::setRenderTargetNode(second));
+  char dir[] = "/tmp/vorlux-mark-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  for (char const* name : {"/scene.vxs", "/scene.vxpk"}) {
+    SCOPED_TRACE(name);
+    std::string path = std::string(dir) + name;
+    ASSERT_TRUE(root->exportToFile(path.c_str()));
+    ApiRootNodeGraph* copy = NewRoot();
+    ASSERT_TRUE(copy->import(path.c_str()));
+    ApiNode* marked = SceneIo::LastImportRenderTarget();
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->graphOwner(), copy);
+    EXPECT_STREQ(marked->name(), "second page");
+    // Text for other uses marks nothing, and its import finds nothing.
+    ApiRootNodeGraph* plain = NewRoot();
+    EXPECT_EQ(Export(root).find("renderTarget"), std::string::npos);
+    ASSERT_TRUE(Import(plain, Export(root)));
+    EXPECT_EQ(SceneIo::LastImportRenderTarget(), nullptr);
+    std::remove(path.c_str());
+  }
+  ApiRenderEngine::setRenderTargetNode(nullptr);
+  ::rmdir(dir);
+}
+
 TEST_F(SceneTest, ImportAddsToWhatIsThere) {
   ApiRootNodeGraph* original = NewRoot();
   BuildScene(original);
@@ -251,6 +283,8 @@ TEST_F(SceneTest, TextThatIsNoSceneChangesNothing) {
       "<vorluxScene format=\"1\"><node id=\"1\" type=\"1\"><attr id=\"40\" type=\"1\">yes</attr></node></vorluxScene>",
       "<vorluxScene format=\"1\"><node id=\"1\" type=\"1\" x=\"left\"/></vorluxScene>",
       "<vorluxScene format=\"1\"><node id=\"1\" type=\"1\"><attr id=\"41\" type=\"77\">1</attr></node></vorluxScene>",
+      "<vorluxScene format=\"1\" renderTarget=\"2\"><node id=\"1\" type=\"56\"/></vorluxScene>",
+      "<vorluxScene format=\"1\" renderTarget=\"first\"><node id=\"1\" type=\"56\"/></vorluxScene>",
   };
   ApiRootNodeGraph* root = NewRoot();
   ApiNode::create(17, root, true);

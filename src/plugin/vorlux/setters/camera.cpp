@@ -181,7 +181,7 @@ void CameraSetter::SetDocument(Json::Value const& document) {
   switch (type) {
     case 0: SetThinLens(document); break;
     case 1: SetPanoramic(document); break;
-    default: LOG(ERROR) << "Error: Undefined Camera Type"; break;
+    default: LOG(ERROR) << "Error: Undefined Camera Type " << type; break;
   }
 }
 

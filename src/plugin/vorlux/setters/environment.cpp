@@ -190,7 +190,7 @@ bool EnvironmentSetter::SetDocument(Json::Value const& document) {
     case 0: return SetDayLight(document);
     case 1: return SetTexture(document);
     case 2: return SetColor(document);
-    default: LOG(ERROR) << "Error: Undefined Environment Type"; return false;
+    default: LOG(ERROR) << "Error: Undefined Environment Type " << type; return false;
   }
 }
 

@@ -215,7 +215,7 @@ void KernelSetter::SetDocument(Json::Value const& document) {
   }
   KernelTable const* table = TableOf(kernel_type);
   if (!table) {
-    LOG(ERROR) << "Error: Undefined Kernel Type";
+    LOG(ERROR) << "Error: Undefined Kernel Type " << kernel_type;
     return;
   }
   if (!ApplyKernel(*table, document) || !*table->auto_epsilon) return;
@@ -236,10 +236,10 @@ void KernelSetter::SetNode(ApiNode* node) { kernel_ = node; }
 bool KernelSetter::AutoRayEpsilon() {
   if (!kernel_) return false;
   switch (kernel_->type()) {
-    case 24: return auto_dl_epsilon_;
-    case 25: return auto_pt_epsilon_;
-    case 23: return auto_pmc_epsilon_;
-    case 26: return auto_info_epsilon_;
+    case Ids::Node::kDirectLightingKernel: return auto_dl_epsilon_;
+    case Ids::Node::kPathTracingKernel: return auto_pt_epsilon_;
+    case Ids::Node::kPmcKernel: return auto_pmc_epsilon_;
+    case Ids::Node::kInfoChannelKernel: return auto_info_epsilon_;
     default: return false;
   }
 }

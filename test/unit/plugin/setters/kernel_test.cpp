@@ -185,8 +185,8 @@ TEST_F(KernelTest, RefusedDocumentsChangeNothing) {
     char const* document;
     char const* error;
   } cases[] = {
-      {R"({"kernelType": 4})", "Error: Undefined Kernel Type"},
-      {R"({"kernelType": -1})", "Error: Undefined Kernel Type"},
+      {R"({"kernelType": 4})", "Error: Undefined Kernel Type 4"},
+      {R"({"kernelType": -1})", "Error: Undefined Kernel Type -1"},
       {R"({"kernelType": 1,)", "Failed to parse string {\"kernelType\": 1,"},
       {R"({"kernelType": "1"})", "Skipped kernel document: \"kernelType\""},
       {R"({"kernelType": 1e10})", "Skipped kernel document: \"kernelType\""},

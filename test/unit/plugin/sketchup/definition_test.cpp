@@ -159,6 +159,47 @@ TEST_F(DefinitionTest, ZeroNormalStaysZero) {
   for (Vec3<float> const& n : d->mesh->getFloat3Array(80)) EXPECT_EQ(n, (Vec3<float>{0, 0, 0}));
 }
 
+// Normals of every length and direction reach the mesh as unit vectors in
+// engine axes: one along an axis alone would not show an axis the
+// normalisation skipped.
+TEST_F(DefinitionTest, NormalsOfEveryDirectionAndLengthAreNormalised) {
+  struct Case {
+    double x, y, z;  // host axes
+  };
+  const Case cases[] = {
+      {3, 0, 0},         {-0.25, 0, 0}, {0, 4, 0},           {0, -0.5, 0}, {0, 0, 2},   {0, 0, -7},       {1, 2, 2},
+      {-0.3, 0.4, -1.2}, {2, -3, 6},    {1e-3, -2e-3, 2e-3}, {50, 0, 50},  {0, 9, -12}, {-1e3, 1e3, 1e3},
+  };
+  auto d = AddDefinition(10);
+  SketchupManager::SetGeometryStream(10, "normals");
+  StreamBuilder& s = SketchupManager::Stream();
+  uint32_t k = 0;
+  // Corners apart, so that every normal is kept as sent.
+  auto corner_with = [&](double x, double y, double z) {
+    ++k;
+    s.AddVertex(Spaces::PointToEngine(k, 2.0 * k, 0));
+    s.AddNormal(Spaces::NormalToEngine(x, y, z), 1);
+  };
+  for (Case const& c : cases) corner_with(c.x, c.y, c.z);
+  while (k % 3 != 0) corner_with(0, 0, 1);
+  for (uint32_t corner = 1; corner <= k; ++corner) {
+    s.AddVertexIndex(corner);
+    s.AddNormalIndex(corner);
+  }
+  ASSERT_EQ(SketchupManager::EvaluateStreamLocal(""), 1);
+  SketchupManager::ClearGeometryStream();
+  auto const normals = d->mesh->getFloat3Array(80);
+  ASSERT_EQ(normals.size(), static_cast<size_t>(k));
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    Case const& c = cases[i];
+    double const length = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
+    SCOPED_TRACE("host normal (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")");
+    EXPECT_NEAR(normals[i].x, c.x / length, 1e-6);
+    EXPECT_NEAR(normals[i].y, c.z / length, 1e-6);
+    EXPECT_NEAR(normals[i].z, -c.y / length, 1e-6);
+  }
+}
+
 TEST_F(DefinitionTest, EditModeMovesVerticesByTheEditTransform) {
   auto d = AddDefinition(10);
   d->edit_mode = true;

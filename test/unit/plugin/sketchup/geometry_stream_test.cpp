@@ -91,6 +91,54 @@ TEST(StreamWeld, LaterCreaseReplacesTheEarlierOneAtIndexTime) {
   EXPECT_EQ(s.Record().normal_indices, (std::vector<int32_t>{0, 2, 2}));
 }
 
+// Two normals at one vertex and surface, and whether the second starts a
+// crease: the test is on the dot product of the normals as sent (they are
+// not normalised yet), against 0.01 with the bound included, on either sign.
+TEST(StreamWeld, CreaseThresholdOnBothSidesOfTheBound) {
+  auto along = [](V const& u, V const& w, float d) {
+    // d * u + sqrt(1 - d^2) * w for perpendicular unit u and w
+    float const r = std::sqrt(1.0f - d * d);
+    return V{d * u.x + r * w.x, d * u.y + r * w.y, d * u.z + r * w.z};
+  };
+  const V tilted{0.6f, 0.0f, 0.8f}, across{-0.8f, 0.0f, 0.6f};
+  struct Case {
+    char const* what;
+    V first, second;
+    bool crease;
+  };
+  const Case cases[] = {
+      {"perpendicular", {1, 0, 0}, {0, 1, 0}, true},
+      {"0.0099", {1, 0, 0}, {0.0099f, 1, 0}, true},
+      {"exactly 0.01", {1, 0, 0}, {0.01f, 1, 0}, true},
+      {"0.0101", {1, 0, 0}, {0.0101f, 1, 0}, false},
+      {"0.05", {1, 0, 0}, {0.05f, 1, 0}, false},
+      {"0.099", {0, 0, 1}, {0, 1, 0.099f}, false},
+      {"-0.0099", {0, 1, 0}, {1, -0.0099f, 0}, true},
+      {"-0.0101", {0, 1, 0}, {1, -0.0101f, 0}, false},
+      {"-0.05", {0, 0, -1}, {0, 1, 0.05f}, false},
+      {"off the axes, 0.005", tilted, along(tilted, across, 0.005f), true},
+      {"off the axes, -0.005", tilted, along(tilted, across, -0.005f), true},
+      {"off the axes, 0.02", tilted, along(tilted, across, 0.02f), false},
+      {"off the axes, -0.02", tilted, along(tilted, across, -0.02f), false},
+      // Lengths count: 2 * 0.004 is within the bound, 2 * 0.006 is not,
+      // though the unit normals' cosines (0.004, 0.006) both are.
+      {"long normal, dot 0.008", {2, 0, 0}, {0.004f, 1, 0}, true},
+      {"long normal, dot 0.012", {2, 0, 0}, {0.006f, 1, 0}, false},
+      {"short normals, dot 0.0096", {0, 0.1f, 0}, {0, 0.096f, 0.5f}, true},
+      {"short normals, dot 0.0104", {0, 0.1f, 0}, {0, 0.104f, 0.5f}, false},
+  };
+  for (Case const& c : cases) {
+    StreamBuilder s;
+    Corner(s, {1, 2, 3}, c.first, 3);
+    Corner(s, {1, 2, 3}, c.second, 3);
+    s.AddNormalIndex(1);
+    s.AddNormalIndex(2);
+    EXPECT_EQ(s.Record().normals.size(), c.crease ? 2u : 1u) << c.what;
+    EXPECT_EQ(s.SurfaceIds(), (std::vector<int32_t>{3, c.crease ? 100003 : 3})) << c.what;
+    EXPECT_EQ(s.Record().normal_indices, (std::vector<int32_t>{0, c.crease ? 1 : 0})) << c.what;
+  }
+}
+
 TEST(StreamWeld, CreaseOffsetWrapsInsteadOfOverflowing) {
   StreamBuilder s;
   Corner(s, {0, 0, 0}, {0, 0, 1}, INT32_MAX);
@@ -286,6 +334,61 @@ TEST(StreamWeld, MatchesTheTextRuleOnRandomStreams) {
     EXPECT_EQ(s.SurfaceIds(), t.surface_ids);
     EXPECT_EQ(r.vertex_indices, t.vertex_indices);
     EXPECT_EQ(r.normal_indices, t.normal_indices);
+  }
+}
+
+// Surface ids the front end sends at and past the crease offset share the
+// id space of the creases: a crease of surface s is filed exactly where
+// surface s + 100000 is, replacing it, and creases of such surfaces go
+// another 100000 further. Several surfaces at one vertex, so that some are
+// filed beyond the first two.
+TEST(StreamWeld, SurfaceIdsAtAndPastTheCreaseOffsetMatchTheTextRule) {
+  const V up{0, 1, 0}, east{1, 0, 0}, south{0, 0, 1}, slant{0.6f, 0.8f, 0};
+  struct Step {
+    int surface;
+    V normal;
+  };
+  struct Case {
+    char const* what;
+    std::vector<Step> steps;
+    std::vector<int32_t> surfaces;
+  };
+  const Case cases[] = {
+      {"surface 100000, then a crease of surface 0 replaces it",
+       {{0, up}, {100000, up}, {0, east}},
+       {0, 100000, 100000}},
+      {"a crease of surface 100000", {{100000, up}, {100000, east}}, {100000, 200000}},
+      {"just below and past the offset",
+       {{99999, up}, {99999, east}, {100001, up}, {100001, south}},
+       {99999, 199999, 100001, 200001}},
+      {"a crease of a crease", {{99999, up}, {99999, east}, {199999, south}}, {99999, 199999, 299999}},
+      {"the crease's own surface sent again",
+       {{7, up}, {7, east}, {100007, east}, {100007, up}},
+       {7, 100007, 100007, 200007}},
+      {"beyond the first two surfaces",
+       {{1, up}, {2, up}, {100001, slant}, {3, up}, {1, east}, {100001, up}, {200001, up}},
+       {1, 2, 100001, 3, 100001, 200001, 200001}},
+      {"the largest surfaces",
+       {{INT32_MAX - 100000, up}, {INT32_MAX - 100000, east}, {INT32_MAX, east}},
+       {INT32_MAX - 100000, INT32_MAX, INT32_MAX}},
+  };
+  for (Case const& c : cases) {
+    StreamBuilder s;
+    TextRuleStream t;
+    const V p{0.5f, -0.25f, 2};
+    for (Step const& step : c.steps) {
+      Corner(s, p, step.normal, step.surface);
+      t.AddVertex(p);
+      t.AddNormal(step.normal, step.surface);
+    }
+    for (size_t k = 1; k <= c.steps.size(); ++k) {
+      s.AddNormalIndex(static_cast<uint32_t>(k));
+      t.AddNormalIndex(k);
+    }
+    EXPECT_EQ(s.SurfaceIds(), c.surfaces) << c.what;
+    EXPECT_EQ(t.surface_ids, c.surfaces) << c.what << " (the rule itself)";
+    EXPECT_EQ(s.Record().normals.size(), t.normals.size()) << c.what;
+    EXPECT_EQ(s.Record().normal_indices, t.normal_indices) << c.what;
   }
 }
 

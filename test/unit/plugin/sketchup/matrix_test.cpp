@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "utils/spaces.h"
 
@@ -165,15 +166,26 @@ TEST(Float4x4, Invert) {
   EXPECT_NEAR(Float4x4().GetDeterminant(), 1.0f, 0);
 }
 
-TEST(Float4x4, RotateAboutZEqualsRotateZ) {
-  Float4x4 a, b;
-  a.Rotate(90, 0, 0, 1);
-  b.RotateZ(90);
-  ExpectNear(a, b);
-  Float4x4 x, rx;
-  x.Rotate(25, 1, 0, 0);
-  rx.RotateX(25);
-  ExpectNear(x, rx);
+TEST(Float4x4, RotateAboutEachAxisEqualsItsOwnRotation) {
+  struct Case {
+    char const* what;
+    float x, y, z;
+    Float4x4& (Float4x4::*own)(float);
+  };
+  const Case cases[] = {
+      {"x", 1, 0, 0, &Float4x4::RotateX},
+      {"y", 0, 1, 0, &Float4x4::RotateY},
+      {"z", 0, 0, 1, &Float4x4::RotateZ},
+  };
+  for (Case const& c : cases) {
+    for (float angle : {25.0f, 90.0f, -130.0f}) {
+      Float4x4 a, b;
+      a.Translate(1, -2, 3).Rotate(angle, c.x, c.y, c.z);
+      (b.Translate(1, -2, 3).*c.own)(angle);
+      SCOPED_TRACE(std::string(c.what) + " by " + std::to_string(angle));
+      ExpectNear(a, b);
+    }
+  }
 }
 
 TEST(Spaces, EnginePlacement) {
@@ -198,6 +210,78 @@ TEST(Spaces, EnginePlacement) {
   EXPECT_NEAR(out.x, h[0], 1e-5f);
   EXPECT_NEAR(out.y, h[2], 1e-5f);
   EXPECT_NEAR(out.z, -h[1], 1e-5f);
+}
+
+// [h 1] * m for a host point, written out: the host's own reading of a
+// transform, independent of every conversion under test.
+V HostApply(V const& h, Float4x4 const& m) {
+  return {h.x * m[0] + h.y * m[4] + h.z * m[8] + m[12], h.x * m[1] + h.y * m[5] + h.z * m[9] + m[13],
+          h.x * m[2] + h.y * m[6] + h.z * m[10] + m[14]};
+}
+
+V HostToEngineAxes(V const& h) { return {h.x, h.z, -h.y}; }
+
+V EngineApply(Matrix<float> const& p, V const& e) {
+  return {p[0][0] * e.x + p[0][1] * e.y + p[0][2] * e.z + p[0][3],
+          p[1][0] * e.x + p[1][1] * e.y + p[1][2] * e.z + p[1][3],
+          p[2][0] * e.x + p[2][1] * e.y + p[2][2] * e.z + p[2][3]};
+}
+
+// Every conversion of a transform must place a point where the host places
+// it: the engine placement of an instance, and an edit transform (SwapYZ,
+// then the row-vector product) applied to engine-space vertices. Translations
+// alone would let any wrong rotation element through, so the transforms turn
+// and mirror about each host axis, and the points lie off every axis.
+TEST(Spaces, TransformsPlacePointsAsTheHostDoesUnderRotationsAndMirrors) {
+  struct Case {
+    char const* what;
+    Float4x4 m;
+  };
+  auto rotated = [](Float4x4& (Float4x4::*rotate)(float), float angle) {
+    Float4x4 m;
+    (m.*rotate)(angle);
+    return m.Translate(0.5f, -0.25f, 2);
+  };
+  auto mirrored = [](float x, float y, float z) {
+    Float4x4 m;
+    return m.Scale(x, y, z).Translate(-1, 0.75f, 0.5f);
+  };
+  Float4x4 general;
+  general.Rotate(70, 0.3f, 0.5f, 0.8f).Scale(1.5f, 0.5f, 2).Translate(1, -2, 3);
+  Float4x4 turned_mirror;
+  turned_mirror.Scale(1, -1, 1).RotateX(35).RotateZ(-60);
+  const Case cases[] = {
+      {"about host X", rotated(&Float4x4::RotateX, 30)},
+      {"about host Y", rotated(&Float4x4::RotateY, 40)},
+      {"about host Z", rotated(&Float4x4::RotateZ, 50)},
+      {"half turn about host X", rotated(&Float4x4::RotateX, 180)},
+      {"quarter turn about host Y", rotated(&Float4x4::RotateY, -90)},
+      {"mirror in X", mirrored(-1, 1, 1)},
+      {"mirror in Y", mirrored(1, -1, 1)},
+      {"mirror in Z", mirrored(1, 1, -1)},
+      {"mirror in Y, turned about X and Z", turned_mirror},
+      {"any axis, scaled", general},
+  };
+  const V points[] = {{0.25f, -1.5f, 2}, {-3, 0.5f, -0.75f}, {1, 2, 3}};
+  for (Case const& c : cases) {
+    Matrix<float> const placement = Spaces::PlacementToEngine(c.m);
+    Float4x4 edit = c.m;
+    edit.SwapYZ();
+    for (V const& h : points) {
+      const V expected = HostToEngineAxes(HostApply(h, c.m));
+      const V engine = HostToEngineAxes(h);
+      SCOPED_TRACE(std::string(c.what) + " at (" + std::to_string(h.x) + ", " + std::to_string(h.y) + ", " +
+                   std::to_string(h.z) + ")");
+      const V placed = EngineApply(placement, engine);
+      const V moved = Spaces::TransformPoint(engine, edit);
+      EXPECT_NEAR(placed.x, expected.x, 1e-5f);
+      EXPECT_NEAR(placed.y, expected.y, 1e-5f);
+      EXPECT_NEAR(placed.z, expected.z, 1e-5f);
+      EXPECT_NEAR(moved.x, expected.x, 1e-5f);
+      EXPECT_NEAR(moved.y, expected.y, 1e-5f);
+      EXPECT_NEAR(moved.z, expected.z, 1e-5f);
+    }
+  }
 }
 
 TEST(Spaces, TransformFromHostAndEditTransformOfPoints) {
