@@ -5,6 +5,7 @@
 require 'test_helper'
 require 'open3'
 require 'rbconfig'
+require 'tmpdir'
 
 class DriveModelMaterialsTest < Minitest::Test
   DRIVER = File.expand_path('../../examples/drive_model.rb', __dir__)
@@ -19,7 +20,11 @@ class DriveModelMaterialsTest < Minitest::Test
 
   def test_the_material_pass_of_the_box_model
     skip "#{BOX} not installed (assimp-testmodels)" unless File.exist?(BOX) && File.exist?(TEXTURE)
-    out, err, status = Open3.capture3(RbConfig.ruby, '-I', ENV.fetch('VORLUX_BUNDLE_DIR'), DRIVER, BOX)
+    # The driver's pictures and package go to a folder of the test's own.
+    out, err, status = Dir.mktmpdir('vorlux-pictures-') do |pictures|
+      Open3.capture3({ 'VORLUX_PICTURE_DIR' => pictures }, RbConfig.ruby, '-I', ENV.fetch('VORLUX_BUNDLE_DIR'),
+                     DRIVER, BOX)
+    end
     assert status.success?, "driver failed:\n#{out}\n#{err}"
     sandbox = out[/Materials in the engine window's sandbox.*?(?=Serialised)/m]
     refute_nil sandbox, out
