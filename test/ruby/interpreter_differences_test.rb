@@ -19,6 +19,7 @@
 #    callee has keyword parameters; the plug-in's Hash must arrive as the
 #    positional argument on both.
 require_relative 'support/render_scene_helpers'
+require 'path_hash_reference'
 
 class InterpreterDifferencesTest < Minitest::Test
   include RenderScene
@@ -112,7 +113,23 @@ class InterpreterDifferencesTest < Minitest::Test
     # A Float argument is truncated: definition 3.9 is definition 3.
     assert ExtDefinition.add(3.9, [], [])
     assert_equal true, ExtStream.set_geometry_stream(3, 'three')
-    assert_kind_of Integer, VorluxExt.get_render_state if VorluxExt.respond_to?(:get_render_state)
+  end
+
+  # Integer results: 32-bit ones at both ends, and 64-bit path hashes, most
+  # of which are Bignums on 2.2 (2**62 and more).
+  def test_integer_results_across_the_fixnum_and_bignum_boundaries
+    assert ExtDefinition.add(802, [], [])
+    [2**31 - 1, -2**31, 0].each do |count|
+      assert ExtDefinition.set_num_entities(802, count)
+      result = ExtDefinition.get_num_entities(802)
+      assert_kind_of Integer, result
+      assert_equal count, result
+    end
+    paths = (1..40).map { |i| "/Users/someone/textures/wood #{i}.jpg" }
+    hashes = paths.map { |p| ExtMaterials.get_path_hash(p) }
+    assert_equal paths.map { |p| PathHashReference.hash(p) }, hashes
+    assert hashes.all? { |h| h.is_a?(Integer) && h >= 0 && h < 2**64 }
+    assert hashes.any? { |h| h >= 2**62 }, 'some hashes past the last Fixnum of 2.2'
   end
 
   def test_text_arguments_frozen_or_shared_and_fresh_text_results
