@@ -31,8 +31,8 @@ def measure(name, dir)
   if name == 'spider'
     scene = VorluxExample::Scene.new('/usr/share/assimp/models/OBJ/spider.obj')
     scene.definitions.each { |d| ExtDefinition.add(d.id, [], d.child_ids) }
-    scene.definitions.select(&:faces).each do |d|
-      VorluxExample::FrontEnd.stream_definition(d.id, d.name, d.faces, '{"smoothing": true}')
+    scene.parts.each do |d|
+      VorluxExample::FrontEnd.stream_definition(d.id, d.name, d.mesh, '{"smoothing": true}')
     end
     VorluxExample::FrontEnd.stream_definition(-2, 'ground', scene.ground)
     VorluxExample::Picture.paint(scene)

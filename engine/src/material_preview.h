@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <vorlux/values.h>
+
 namespace Vorlux {
 
 class ApiNode;
@@ -20,6 +22,17 @@ namespace Preview {
 // colour pin, an image's colour derived from its path; a link node shows
 // its material. The scene renderer colours faces with the same values.
 void BaseColour(ApiNode const* node, float rgb[3], float& opacity);
+// The image a material's base colour pin shows (an image texture node
+// there, directly or behind a link node): its file, the UV transform its
+// pin 243 carries (applied to (u, v, 0, 1); a scale transform gives its
+// scale), its power (pin 138) and gamma (pin 57). False for a material
+// whose base colour is no image.
+struct TextureLook {
+  std::string path;
+  Matrix<float> uv = gIdentityMatrixF;
+  float power = 1, gamma = 2.2f;
+};
+bool BaseTexture(ApiNode const* node, TextureLook& out);
 // The stable colour that stands for an image file.
 void PathColour(std::string const& path, float rgb[3]);
 

@@ -11,6 +11,7 @@
 #include <vorlux/item.h>
 #include "material_preview.h"
 #include "renderer_readers.h"
+#include "texture_image.h"
 
 namespace Vorlux {
 namespace Render {
@@ -20,11 +21,22 @@ constexpr NodeType kMesh = 1, kMaterialMap = 2, kGroup = 3, kScatter = 5, kCompa
 constexpr PinId kInputGeometryPin = 59;
 constexpr AttributeId kTransforms = 170;
 constexpr AttributeId kVerticesPerPoly = 189, kVertices = 190, kVertexIndices = 120, kPolySlots = 114, kSlotNames = 63;
-constexpr AttributeId kNormals = 80, kNormalIndices = 115;
+constexpr AttributeId kNormals = 80, kNormalIndices = 115, kUvs = 184, kUvIndices = 119;
 constexpr AttributeId kCompactTriangles = 440, kCompactQuads = 441, kFaceVisibility = 442;
 constexpr int kMaxNesting = 64;
 
 Rgb const kDefaultAlbedo{0.7f, 0.7f, 0.7f};  // what a material pin without a material shows
+
+// The mesh's texture coordinates, laid out as its `cornerCount` corners;
+// a mesh whose lists do not match has none.
+void ReadUvs(ApiNode const* node, size_t cornerCount, MeshGeometry& mesh) {
+  auto const* uvs = Array<Vec3<float>>(node, kUvs);
+  auto const* uvCorners = Array<int32_t>(node, kUvIndices);
+  if (!uvs || uvs->empty() || !uvCorners || uvCorners->size() != cornerCount) return;
+  mesh.uvs = uvs->data();
+  mesh.uvCount = uvs->size();
+  mesh.uvIndices = uvCorners->data();
+}
 
 // Fills a mesh node's triangles; false when it has none usable.
 bool ReadMesh(ApiNode const* node, MeshGeometry& mesh) {
@@ -113,6 +125,7 @@ bool ReadMesh(ApiNode const* node, MeshGeometry& mesh) {
       corners->size() % 3 == 0 && (!perPoly || perPoly->empty() ||
                                    (perPoly->size() * 3 == corners->size() &&
                                     std::all_of(perPoly->begin(), perPoly->end(), [](int32_t k) { return k == 3; })));
+  ReadUvs(node, corners->size(), mesh);
   if (allTriangles && std::all_of(corners->begin(), corners->end(), valid)) {
     mesh.indices = corners->data();
     mesh.triangleCount = corners->size() / 3;
@@ -148,6 +161,9 @@ bool ReadMesh(ApiNode const* node, MeshGeometry& mesh) {
       if (!valid(a) || !valid(b) || !valid(c)) continue;
       mesh.ownIndices.insert(mesh.ownIndices.end(), {a, b, c});
       mesh.triangleSlots.push_back(slotOf(p));
+      if (mesh.uvIndices)
+        mesh.triangleCorners.insert(mesh.triangleCorners.end(),
+                                    {uint32_t(at), uint32_t(at + size_t(i)), uint32_t(at + size_t(i) + 1)});
       if (normalCorners)
         mesh.ownNormalIndices.insert(mesh.ownNormalIndices.end(),
                                      {normalAt(at), normalAt(at + size_t(i)), normalAt(at + size_t(i) + 1)});
@@ -176,11 +192,22 @@ bool FinitePlacement(MeshGeometry const& mesh, Matrix<float> const& m) {
   return true;
 }
 
-// A material's colour and opacity; the default grey, opaque, for none.
-void MaterialLook(ApiNode const* material, Rgb& colour, float& opacity) {
+// A material's colour, image and opacity; the default grey, opaque, for
+// none. An image that cannot be read shows as the colour that stands for
+// its file.
+void MaterialLook(ApiNode const* material, SceneInput& out, Rgb& colour, int32_t& texture, float& opacity) {
   colour = kDefaultAlbedo;
   opacity = 1;
+  texture = -1;
   if (!material) return;
+  Preview::TextureLook look;
+  if (Preview::BaseTexture(material, look)) {
+    if (!out.images) out.images = std::make_shared<TextureCache>();
+    if (TextureImage const* image = out.images->Get(look.path, look.gamma)) {
+      texture = int32_t(out.textures.size());
+      out.textures.push_back(SurfaceTexture{image, look.uv, look.power});
+    }
+  }
   float rgb[3];
   Preview::BaseColour(material, rgb, opacity);
   colour = Sanitize({rgb[0], rgb[1], rgb[2]});
@@ -266,8 +293,10 @@ class GeometryReader {
             }
         Rgb colour;
         float opacity;
-        MaterialLook(material, colour, opacity);
+        int32_t texture;
+        MaterialLook(material, out_, colour, texture, opacity);
         p.slotColours.push_back(colour);
+        p.slotTextures.push_back(texture);
         p.slotOpacity.push_back(opacity);
       }
       index = int64_t(out_.prototypes.size());

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <vorlux/item.h>
+#include "renderer_reach.h"
 #include "renderer_readers.h"
 #include "renderer_scene.h"
 
@@ -70,6 +71,7 @@ bool ReadRenderTarget(ApiNode const* rt, uint32_t maxSamples, SceneInput& out, s
   // Camera and environment; the visible environment, when set, is what
   // the camera sees where it hits nothing.
   out.camera = ReadCamera(rt->inputNode(kCameraPin));
+  if (!TraceableCamera(out.camera, out.width, out.height, error)) return false;
   EnvironmentLook light = ReadEnvironment(rt->inputNode(kEnvironmentPin));
   out.lighting = light.light;
   ApiNode const* visible = rt->inputNode(kVisibleEnvironmentPin);

@@ -2,10 +2,13 @@
 // made once per process; scenes live for one request.
 #include "renderer_rays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
+
+#include "renderer_reach.h"
 
 namespace Vorlux {
 namespace Render {
@@ -78,6 +81,17 @@ RTCGeometry TriangleGeometry(RTCDevice device, MeshGeometry const& mesh, Matrix<
   return g;
 }
 
+// The camera's rays and every hit point (where shadow rays and rays through
+// a clear face start) lie within this, with a margin for the rounding of
+// hit points and the offsets off a face.
+float SceneReach(SceneInput const& in) {
+  float reach = CameraReach(in.camera, in.width, in.height);
+  if (!(reach <= kRayLimit)) return kRayLimit;
+  for (Placement const& p : in.placements)
+    reach = std::max(reach, PlacedExtent(in.meshes[in.prototypes[p.prototype].mesh], p.transform));
+  return std::min(kRayLimit, reach * 1.001f + 1);
+}
+
 }  // namespace
 
 // A local normal in world space: the cofactor matrix of the linear part
@@ -104,6 +118,7 @@ void RayScene::Release() {
   meshScenes_.clear();
   flatPlacement_.clear();
   instanceCount_ = 0;
+  reach_ = 0;
 }
 
 bool RayScene::Build(SceneInput const& in, bool instanced, std::string& error) {
@@ -121,6 +136,7 @@ bool RayScene::Build(SceneInput const& in, bool instanced, std::string& error) {
 
   top_ = rtcNewScene(device);
   if (!top_) return failed("Embree scene could not be made");
+  reach_ = SceneReach(in);
 
   if (instanced) {
     // One bottom-level scene per mesh that some placement uses.
@@ -141,7 +157,7 @@ bool RayScene::Build(SceneInput const& in, bool instanced, std::string& error) {
     // One instance per placement; its geometry id is its placement index.
     for (size_t i = 0; i < in.placements.size(); ++i) {
       Placement const& p = in.placements[i];
-      if (!Finite(p.transform)) continue;
+      if (!TraceablePlacement(p.transform, reach_)) continue;
       RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_INSTANCE);
       if (!g) return failed("Embree instance could not be made");
       rtcSetGeometryInstancedScene(g, meshScenes_[in.prototypes[p.prototype].mesh]);
@@ -171,7 +187,7 @@ bool RayScene::Build(SceneInput const& in, bool instanced, std::string& error) {
 }
 
 bool RayScene::Intersect(Vec3<float> org, Vec3<float> dir, float tnear, float tfar, RayHit& hit) const {
-  if (!top_) return false;
+  if (!top_ || !TraceableRay(org, dir, tnear, tfar, reach_)) return false;
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
   RTCRayHit rh;
@@ -203,7 +219,7 @@ bool RayScene::Intersect(Vec3<float> org, Vec3<float> dir, float tnear, float tf
 }
 
 bool RayScene::Occluded(Vec3<float> org, Vec3<float> dir, float tnear, float tfar) const {
-  if (!top_) return false;
+  if (!top_ || !TraceableRay(org, dir, tnear, tfar, reach_)) return false;
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
   RTCRay ray;

@@ -35,15 +35,22 @@ class RayScene {
   ~RayScene();
 
   // Builds the scene of `in` (which must outlive it). False with `error`
-  // when Embree fails (out of memory, no device).
+  // when Embree fails (out of memory, no device). Placements Embree could
+  // not trace rays through (renderer_reach.h) are left out.
   bool Build(SceneInput const& in, bool instanced, std::string& error);
 
   // Nearest hit along org + t dir, t in (tnear, tfar); false for none.
+  // A ray Embree cannot take (renderer_reach.h: not finite, or starting
+  // beyond reach()) hits nothing.
   bool Intersect(Vec3<float> org, Vec3<float> dir, float tnear, float tfar, RayHit& hit) const;
-  // Whether anything lies along org + t dir, t in (tnear, tfar).
+  // Whether anything lies along org + t dir, t in (tnear, tfar); false for
+  // a ray Embree cannot take.
   bool Occluded(Vec3<float> org, Vec3<float> dir, float tnear, float tfar) const;
 
   size_t instanceCount() const { return instanceCount_; }
+  // How far from the origin a ray may start: as far as the camera's rays
+  // and the scene's boxes reach, and never beyond kRayLimit.
+  float reach() const { return reach_; }
 
  private:
   void Release();
@@ -55,6 +62,7 @@ class RayScene {
   // Flattened only: geometry id -> placement.
   std::vector<uint32_t> flatPlacement_;
   size_t instanceCount_ = 0;
+  float reach_ = 0;
 };
 
 }  // namespace Render

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ struct MeshGeometry {
   size_t normalCount = 0;
   int32_t const* normalIndices = nullptr;
   std::vector<int32_t> ownNormalIndices;
+  // Texture coordinates (the mesh's own, laid out as its corners), when it
+  // has them; `triangleCorners` gives each triangle's three corners where
+  // polygons were fanned (empty: triangle t has corners 3t, 3t+1, 3t+2).
+  Vec3<float> const* uvs = nullptr;
+  size_t uvCount = 0;
+  int32_t const* uvIndices = nullptr;
+  std::vector<uint32_t> triangleCorners;
   // Slot of each triangle (index into slotNames); -1 without one.
   std::vector<int32_t> triangleSlots;
   std::vector<std::string> slotNames;
@@ -44,10 +52,24 @@ struct MeshGeometry {
   Vec3<float> low{0, 0, 0}, high{0, 0, 0};
 };
 
-// A mesh as a material map dresses it: one colour per slot of the mesh.
+struct TextureImage;
+class TextureCache;
+
+// An image a material shows, as the renderer looks it up: through the
+// image node's UV transform, times its power.
+struct SurfaceTexture {
+  TextureImage const* image = nullptr;
+  Matrix<float> uv;
+  float power = 1;
+};
+
+// A mesh as a material map dresses it: one colour per slot of the mesh,
+// and the image (index into SceneInput::textures, -1 for none) that
+// replaces the colour where the mesh has texture coordinates.
 struct Prototype {
   uint32_t mesh = 0;
   std::vector<Rgb> slotColours;
+  std::vector<int32_t> slotTextures;
   std::vector<float> slotOpacity;  // 0 (clear) .. 1 (opaque), per slot
   Rgb unslotted;                   // triangles without a slot, or a slot the map lacks (opaque)
 };
@@ -86,6 +108,8 @@ struct SceneInput {
   std::vector<MeshGeometry> meshes;
   std::vector<Prototype> prototypes;
   std::vector<Placement> placements;
+  std::vector<SurfaceTexture> textures;
+  std::shared_ptr<TextureCache> images;  // owns what `textures` point at
   Camera camera;
   Environment lighting;  // the environment pin
   Rgb background;        // what the camera sees where it hits nothing
@@ -98,8 +122,8 @@ struct SceneInput {
 };
 
 // Reads the render target into `out`. False (with `error`) when it cannot
-// be rendered: no render target, or a resolution beyond the renderer's
-// limits.
+// be rendered: no render target, a resolution beyond the renderer's
+// limits, or a camera whose rays could not be traced (renderer_reach.h).
 bool ReadRenderTarget(ApiNode const* renderTarget, uint32_t maxSamples, SceneInput& out, std::string& error);
 
 }  // namespace Render

@@ -3,6 +3,8 @@
 // to worker threads.
 #include "renderer_trace.h"
 
+#include "texture_image.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -124,6 +126,31 @@ Rgb Background(SceneInput const& in, Vec3<float> dir) {
   return in.backgroundSplit && dir.y < 0 ? in.backgroundBelow : in.background;
 }
 
+// Where a slot shows an image and the mesh has texture coordinates, the
+// image's colour at the hit replaces the slot's colour.
+Rgb Albedo(SceneInput const& in, Prototype const& proto, MeshGeometry const& mesh, int32_t slot, RayHit const& hit,
+           Rgb colour) {
+  if (slot < 0 || size_t(slot) >= proto.slotTextures.size() || proto.slotTextures[size_t(slot)] < 0 || !mesh.uvIndices)
+    return colour;
+  SurfaceTexture const& tex = in.textures[size_t(proto.slotTextures[size_t(slot)])];
+  uint32_t corner[3];
+  for (uint32_t k = 0; k < 3; ++k)
+    corner[k] =
+        mesh.triangleCorners.empty() ? 3 * hit.triangle + k : mesh.triangleCorners[3 * size_t(hit.triangle) + k];
+  float w[3] = {1 - hit.u - hit.v, hit.u, hit.v};
+  float u = 0, v = 0;
+  for (int k = 0; k < 3; ++k) {
+    int32_t i = mesh.uvIndices[corner[k]];
+    if (i < 0 || size_t(i) >= mesh.uvCount) return colour;
+    u += w[k] * mesh.uvs[i].x;
+    v += w[k] * mesh.uvs[i].y;
+  }
+  Matrix<float> const& m = tex.uv;
+  float c[3];
+  tex.image->Sample(m.m[0][0] * u + m.m[0][1] * v + m.m[0][3], m.m[1][0] * u + m.m[1][1] * v + m.m[1][3], c);
+  return {c[0] * tex.power, c[1] * tex.power, c[2] * tex.power};
+}
+
 // A face that is not opaque lets this many faces behind it show at most.
 constexpr int kMaxLayers = 8;
 
@@ -142,7 +169,7 @@ Rgb Shade(SceneInput const& in, RayScene const& scene, Vec3<float> org, Vec3<flo
     MeshGeometry const& mesh = in.meshes[proto.mesh];
     int32_t slot = hit.triangle < mesh.triangleSlots.size() ? mesh.triangleSlots[hit.triangle] : -1;
     bool slotted = slot >= 0 && size_t(slot) < proto.slotColours.size();
-    Rgb albedo = slotted ? proto.slotColours[size_t(slot)] : proto.unslotted;
+    Rgb albedo = slotted ? Albedo(in, proto, mesh, slot, hit, proto.slotColours[size_t(slot)]) : proto.unslotted;
     float opacity = slotted && size_t(slot) < proto.slotOpacity.size() ? proto.slotOpacity[size_t(slot)] : 1;
     Vec3<float> p = Add(org, Mul(dir, hit.t));
     float scale = std::max({1.f, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});

@@ -10,9 +10,9 @@ module VorluxExample
 
     # Exports the scene and prints where it went and how to render it; the
     # package's path, or nil when the export failed (the plug-in's log says
-    # why). `phase` times the export as the driver's other phases.
-    def export(obj_path, phase)
-      name = File.basename(obj_path, '.*')
+    # why). `phase` times the export as the driver's other phases; `name`
+    # is the package's (the stem of this run's pictures).
+    def export(obj_path, phase, name = File.basename(obj_path, '.*'))
       path = File.join(Picture.folder, "#{name}.vxpk")
       written = phase.call('export_scene (package)') { VorluxExt.export_scene(path, nil) }
       puts

@@ -5,7 +5,6 @@
 require 'test_helper'
 require 'open3'
 require 'rbconfig'
-require 'tmpdir'
 
 class DriveModelMaterialsTest < Minitest::Test
   DRIVER = File.expand_path('../../examples/drive_model.rb', __dir__)
@@ -20,30 +19,32 @@ class DriveModelMaterialsTest < Minitest::Test
 
   def test_the_material_pass_of_the_box_model
     skip "#{BOX} not installed (assimp-testmodels)" unless File.exist?(BOX) && File.exist?(TEXTURE)
-    # The driver's pictures and package go to a folder of the test's own.
-    out, err, status = Dir.mktmpdir('vorlux-pictures-') do |pictures|
-      Open3.capture3({ 'VORLUX_PICTURE_DIR' => pictures }, RbConfig.ruby, '-I', ENV.fetch('VORLUX_BUNDLE_DIR'),
-                     DRIVER, BOX)
-    end
+    # The pictures go to a folder of the test's own, never the build's.
+    pictures = File.join(VorluxTest.home, 'pictures')
+    out, err, status = Open3.capture3({ 'VORLUX_PICTURE_DIR' => pictures }, RbConfig.ruby, '-I',
+                                      ENV.fetch('VORLUX_BUNDLE_DIR'), DRIVER, BOX)
     assert status.success?, "driver failed:\n#{out}\n#{err}"
     sandbox = out[/Materials in the engine window's sandbox.*?(?=Serialised)/m]
     refute_nil sandbox, out
     assert_includes sandbox, '(Vorlux Sandbox)'
     # The picture pass painted the parts and the ground before: their two
-    # materials are in the sandbox beside the material pass's four.
-    assert_equal '6', value(sandbox, 'material trees')
-    assert_equal ['Bone', 'Chitin', 'Dark wood', 'Red lacquer', 'ground', 'part colour 1'],
-                 sandbox.lines.map(&:strip).select { |l| ['Bone', 'Chitin', 'Dark wood', 'Red lacquer', 'ground', 'part colour 1'].include?(l) }.sort
-    assert_equal '6', value(sandbox, 'link nodes')
+    # materials are in the sandbox beside the material pass's five.
+    names = ['Bone', 'Chitin', 'Dark wood', 'Red lacquer', 'Walnut', 'ground', 'part colour 1']
+    assert_equal '7', value(sandbox, 'material trees')
+    assert_equal names, sandbox.lines.map(&:strip).select { |l| names.include?(l) }.sort
+    assert_equal '7', value(sandbox, 'link nodes')
     assert_equal '0', value(sandbox, 'materials left in the root graph')
 
-    serialised = out[/Serialised materials.*?(?=Preview files)/m]
-    assert_match(/Dark wood\s+\d+ bytes of text, 1 file \(#{File.size(TEXTURE)} bytes\)/, serialised)
-    %w[Chitin Bone].each { |name| assert_match(/#{name}\s+\d+ bytes of text, 0 files/, serialised) }
+    serialised = out[/Serialised materials.*?(?=Material previews)/m]
+    size = File.size(TEXTURE).to_s.reverse.scan(/\d{1,3}/).join(',').reverse
+    assert_match(/Dark wood\s+[\d,]+ bytes of text, 1 file \(#{size} bytes\)/, serialised)
+    %w[Chitin Bone].each { |name| assert_match(/#{name}\s+[\d,]+ bytes of text, 0 files/, serialised) }
 
-    previews = out[/Preview files written:.*?(?=Phase timings)/m]
+    previews = out[/Material previews:.*?(?=Phase timings)/m]
     assert_match(/Red lacquer\s+Red_lacquer_\d+\.png/, previews)
-    assert_match(/Red_lacquer_\d+\.png\s+\d+ bytes/, previews)
+    assert_match(/Walnut\s+Walnut_\d+\.png/, previews)
+    assert_equal [], Dir.glob(File.join(pictures, '*')).reject { |f| File.basename(f).start_with?('box') },
+                 'only the pictures of the model, named after it'
     ['show_window (sandbox)', 'ExtMaterials.serialize_material', 'ExtMaterials.get_material_preview'].each do |phase|
       assert_match(/#{Regexp.escape(phase)}\s+\d+\.\d+ ms/, out)
     end

@@ -20,12 +20,18 @@ class DriveModelTest < Minitest::Test
     File.join(VorluxTest.home, 'pictures')
   end
 
-  # The PNG file a "Picture ...:" line of the output names, and its size.
-  def picture_size(out, title)
+  # The PNG file a "Picture ...:" line of the output names.
+  def picture_path(out, title)
     line = out.lines.find { |l| l.start_with?("Picture #{title}: ") }
     refute_nil line, "no picture line #{title.inspect} in:\n#{out}"
     path = line.split(': ', 2).last.split(' (').first
     assert_equal picture_dir, File.dirname(path)
+    path
+  end
+
+  # The size of that PNG file.
+  def picture_size(out, title)
+    path = picture_path(out, title)
     head = File.binread(path, 24)
     assert_equal "\x89PNG".b, head[0, 4], path
     head[16, 8].unpack('NN')
@@ -57,8 +63,9 @@ class DriveModelTest < Minitest::Test
     # The engine's pictures of both states, at the resolution the driver set.
     assert_equal [1000, 600], picture_size(out, 'after the first application')
     assert_equal [1000, 600], picture_size(out, 'after the changes')
-    first, changed = %w[first changed].map { |n| File.binread(File.join(picture_dir, "#{n}.png")) }
-    refute_equal first, changed, 'the changes show'
+    first, changed = ['after the first application', 'after the changes'].map { |t| picture_path(out, t) }
+    assert_equal %w[box first], File.basename(first, '.png').split('-').values_at(0, -1), 'named after the model'
+    refute_equal File.binread(first), File.binread(changed), 'the changes show'
   end
 
   # With --bulk the definitions go through the bulk methods (and once more
@@ -68,7 +75,9 @@ class DriveModelTest < Minitest::Test
     plain, = run_driver(BOX)
     out, err, status = run_driver('--bulk', BOX)
     assert status.success?, "driver failed:\n#{out}\n#{err}"
-    assert_match(/^Streaming: bulk \d+\.\d+ ms, per call \d+\.\d+ ms/, out)
+    # The bulk methods' own time is told apart from building the Arrays.
+    assert_match(/^Streaming: per call \d+\.\d+ ms; bulk \d+\.\d+ ms in all: \d+\.\d+ ms building the Ruby Arrays, (\d+\.\d+) ms in ExtStream's bulk methods/, out)
+    refute_match(/bulk methods \(Infinity|building the Ruby Arrays, 0\.00 ms in ExtStream's bulk methods/, out)
     # Each summary ends where the picture's line (with its timings) begins.
     summaries = ->(text) { text.split('What the engine holds').drop(1).map { |s| s.split("\nPicture ").first } }
     assert_equal summaries.(plain), summaries.(out)
@@ -82,13 +91,16 @@ class DriveModelTest < Minitest::Test
     skip "#{invalid} not installed (assimp-testmodels)" unless File.directory?(invalid)
     out, err, status = run_driver(File.join(invalid, 'malformed.obj'))
     assert status.success?, "driver failed:\n#{out}\n#{err}"
-    assert_match(/2 faces of the file skipped: invalid vertex references/, out)
+    assert_match(/2 faces of the file skipped/, out)
+    # Each with its line and what is wrong.
+    assert_match(%r{malformed\.obj:23: face skipped: corner 12 names a vertex the file does not have}, out)
+    assert_match(%r{malformed\.obj:28: face skipped: corner 0 names a vertex}, out)
     assert_equal '10', summary_value(out.split('What the engine holds')[1], 'triangles in those meshes'),
                  'the four drawable quads and the ground plate'
 
     out, err, status = run_driver(File.join(invalid, 'empty.obj'))
     assert_equal 1, status.exitstatus, out
-    assert_match(/empty\.obj: no faces/, err)
+    assert_match(/empty\.obj: the file is empty; nothing to render/, err)
     refute_match(/\.rb:\d+:in/, err, 'no backtrace')
   end
 
@@ -136,14 +148,14 @@ class DriveModelTest < Minitest::Test
     File.binwrite(path, box.dup.force_encoding(Encoding::UTF_8).encode('UTF-16LE'))
     _out, err, status = run_driver(path)
     assert_equal 1, status.exitstatus
-    assert_match(/no faces \(it holds NUL bytes: UTF-16 or UTF-32/, err)
+    assert_match(/no faces: it holds NUL bytes \(UTF-16 or UTF-32/, err)
   end
 
   def test_the_summary_names_the_ground_plate_among_the_triangles
     skip "#{BOX} not installed (assimp-testmodels)" unless File.exist?(BOX)
     out, err, status = run_driver(BOX)
     assert status.success?, "driver failed:\n#{out}\n#{err}"
-    assert_match(/12 triangles/, out.lines.first)
+    assert_match(/12 triangles/, out.lines.find { |l| l.start_with?('Model: ') })
     first = out.split('What the engine holds')[1]
     assert_equal '14', summary_value(first, 'triangles in those meshes')
     assert_equal '2', summary_value(first, 'of them the ground plate the driver adds')

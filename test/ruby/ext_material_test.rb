@@ -178,6 +178,26 @@ class ExtMaterialTest < Minitest::Test
     assert_equal false, ExtMaterial.present?(441)
   end
 
+  # A host material linked to a scene material takes the host colour only
+  # when it differs from the one it last wrote (white for a new mirror):
+  # a white material linked to a dark scene material, then moved to another
+  # one, leaves both dark; a new host colour repaints the linked one.
+  def test_linking_in_the_stored_colour_keeps_the_scene_colour
+    dark = [10, 20, 30].map { |c| ((c / 255.0)**2.2).round(4) }
+    scenes = %w(Dusk Night).map { |name| ExtMaterials.create_new_material(1, [0, name, [10, 20, 30], '', 1, 1, 1]) }
+    colour = lambda do |name|
+      value = VorluxProbe.input(material_node(name), 30)
+      VorluxProbe.attribute(value, 185).map { |c| c.round(4) }
+    end
+    assert_equal [dark, dark], [colour.call('Dusk'), colour.call('Night')]
+    assert ExtMaterial.update(material(470, rgb: [255, 255, 255], link: scenes[0]))
+    assert_equal dark, colour.call('Dusk'), 'linked in white'
+    assert ExtMaterial.update(material(470, rgb: [255, 255, 255], link: scenes[1]))
+    assert_equal [dark, dark], [colour.call('Dusk'), colour.call('Night')], 'moved, still white'
+    assert ExtMaterial.update(material(470, rgb: [255, 0, 0], link: scenes[1]))
+    assert_equal [[1.0, 0.0, 0.0], dark], [colour.call('Night'), colour.call('Dusk')], 'red'
+  end
+
   # The whole front-end sequence: a mirrored material painted on faces of a
   # streamed definition reaches the mesh's material slot, follows a change,
   # and leaves the slot when the face loses it.

@@ -189,12 +189,12 @@ class StreamBulkTest < Minitest::Test
       rescue ArgumentError
         next # a file without faces: nothing to stream
       end
-      scene.definitions.select(&:faces).each do |d|
+      scene.parts.each do |d|
         a = next_definition
         b = next_definition
         label = "#{File.basename(path)} #{d.name}"
-        single = VorluxExample::FrontEnd.stream_definition(a, "single #{label}", d.faces, '{"smoothing": true}')
-        bulk = VorluxExample::FrontEnd.stream_definition_bulk(b, "bulk #{label}", d.faces, '{"smoothing": true}')
+        single = VorluxExample::FrontEnd.stream_definition(a, "single #{label}", d.mesh, '{"smoothing": true}')
+        bulk, = VorluxExample::FrontEnd.stream_definition_bulk(b, "bulk #{label}", d.mesh, '{"smoothing": true}')
         assert_equal single, bulk, label
         next unless single
         assert_same_mesh "single #{label}", "bulk #{label}", label

@@ -144,17 +144,22 @@ class UserDeletionsTest < Minitest::Test
 
     # The next update collects the broken record (the collection lets the
     # mirror go with the empty link); one more rebuilds the material from
-    # its record. The faces take it when their definition is streamed again.
+    # its record. The faces painted with it take it at once, and the next
+    # application keeps it there, without a new stream.
     2.times { assert_equal true, ExtMaterial.update(material(base + 1, name: "Brick #{base}", link: scene_id)) }
     refute live?(brick), 'the collection took the empty link'
     assert serialized_name?(base + 1, "Scene #{base}")
+    rebuilt = slot_inputs(base + 10).first
+    assert live?(rebuilt), 'painted at once'
+    assert_equal "Scene #{base}", P.describe(P.input(rebuilt, 82) || rebuilt)['name']
     assert_equal true, VorluxExt.apply_geometry
+    assert_equal [rebuilt], slot_inputs(base + 10), 'painted by the next application'
     assert_spare_kept(base, spare)
+    assert_equal base + 1, ExtDefinition.get_material_id(base + 10, 1, true)
+    # A new stream paints them with it too.
     assert stream_mesh(base + 10, triangles(1), faces: [[1, base + 1, 0, 1]])
     assert_equal true, VorluxExt.apply_geometry
-    rebuilt = slot_inputs(base + 10).first
-    assert live?(rebuilt)
-    assert_equal "Scene #{base}", P.describe(P.input(rebuilt, 82) || rebuilt)['name']
+    assert_equal [rebuilt], slot_inputs(base + 10)
   end
 
   # (c) A scene material node of the root graph (window closed) goes: the

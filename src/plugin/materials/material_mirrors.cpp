@@ -1,5 +1,6 @@
 #include "materials/material_mirrors.h"
 
+#include <iterator>
 #include <utility>
 
 #include "materials/su_material.h"
@@ -9,6 +10,10 @@ namespace {
 
 MaterialMirrors::Map mirrors;
 MaterialMirrors::RemapMeshesFn remap_meshes = nullptr;
+// Mirrors erased for want of an engine node, by host id. Faces painted with
+// one keep it; when the front end sends that host material again, the same
+// object is registered again, so that those faces render with its new node.
+std::map<int, std::weak_ptr<SuMaterial>> dropped;
 
 }  // namespace
 
@@ -21,20 +26,36 @@ std::shared_ptr<SuMaterial> MaterialMirrors::Get(int id) {
 
 bool MaterialMirrors::IsValid(int id) { return Get(id) != nullptr; }
 
-void MaterialMirrors::Set(int id, std::shared_ptr<SuMaterial> material) { mirrors[id] = std::move(material); }
+void MaterialMirrors::Set(int id, std::shared_ptr<SuMaterial> material) {
+  dropped.erase(id);
+  mirrors[id] = std::move(material);
+}
 
-void MaterialMirrors::Flush() { mirrors.clear(); }
+void MaterialMirrors::Flush() {
+  mirrors.clear();
+  dropped.clear();
+}
 
 void MaterialMirrors::DiscardVorluxMaterial(ApiNode* node) {
+  for (auto it = dropped.begin(); it != dropped.end();) it = it->second.expired() ? dropped.erase(it) : std::next(it);
   for (auto it = mirrors.begin(); it != mirrors.end();) {
     SuMaterial* material = it->second.get();
     if (material) material->DiscardVorluxNode(node);
     if (!material || !material->GetNode()) {
+      if (material && it->second.use_count() > 1) dropped[it->first] = it->second;
       it = mirrors.erase(it);
     } else {
       ++it;
     }
   }
+}
+
+std::shared_ptr<SuMaterial> MaterialMirrors::TakeDropped(int id) {
+  auto it = dropped.find(id);
+  if (it == dropped.end()) return nullptr;
+  std::shared_ptr<SuMaterial> material = it->second.lock();
+  dropped.erase(it);
+  return material;
 }
 
 void MaterialMirrors::ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node) {

@@ -23,6 +23,10 @@ class MaterialMirrors {
   // An engine material node is about to disappear: every mirror lets go of
   // it, and the mirrors left without an engine node are erased.
   static void DiscardVorluxMaterial(ApiNode* node);
+  // The mirror of `id` that DiscardVorluxMaterial erased while something
+  // else (the faces of a mesh) still holds it; null when there is none. It
+  // is handed out once: the caller registers it again.
+  static std::shared_ptr<SuMaterial> TakeDropped(int id);
   // An engine material node was replaced: mirrors that render with it
   // render with the new one.
   static void ReplaceVorluxMaterial(ApiNode* old_node, ApiNode* new_node);

@@ -3,6 +3,7 @@
 // scales, names and previews.
 #include "materials/material_requests.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -108,10 +109,22 @@ bool MaterialRequests::Serialize(int su_id, SerializedMaterial& out) {
     group.names.push_back(name);
   });
   TextureTracker::Bookmark();
-  // Groups in the order of their first names: the same material always
-  // gives the same files in the same order.
-  std::map<std::string, Group const*> groups;
-  for (auto const& entry : by_content) groups[entry.second.names.front()] = &entry.second;
+  // Groups in a fixed order: the host material's own texture first (the
+  // front end hands the first name back as the fallback for that texture),
+  // then as the graph's walk meets them; the same material always gives the
+  // same files in the same order, on every machine.
+  std::map<std::string, size_t> walk_rank;
+  walk_rank.emplace(mirror->GetTexture(), 0);
+  for (std::string const& path : VorluxWindow::TexturePaths(node)) walk_rank.emplace(path, walk_rank.size());
+  std::map<std::pair<size_t, std::string>, Group const*> groups;
+  for (auto const& entry : by_content) {
+    size_t rank = walk_rank.size();
+    for (std::string const& name : entry.second.names) {
+      auto found = walk_rank.find(name);
+      if (found != walk_rank.end()) rank = std::min(rank, found->second);
+    }
+    groups[{rank, entry.second.names.front()}] = &entry.second;
+  }
 
   out.files.clear();
   for (auto const& entry : groups) {

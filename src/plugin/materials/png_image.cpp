@@ -2,17 +2,39 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <glog/logging.h>
+
+#include "utils/own_files.h"
 
 namespace Vorlux {
 namespace {
 
+// libpng's output: the encoded file grows in memory and is written in one
+// piece, so the file appears only whole.
+struct PngBytes {
+  std::string bytes;
+  bool out_of_memory = false;
+};
+
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<PngBytes*>(png_get_io_ptr(png));
+  try {
+    out->bytes.append(reinterpret_cast<char const*>(data), length);
+  } catch (std::bad_alloc const&) {
+    out->out_of_memory = true;
+  }
+  // Outside the handler: png_error jumps back into WritePng.
+  if (out->out_of_memory) png_error(png, "out of memory");
+}
+
+void FlushNothing(png_structp) {}
+
 // libpng reports errors by longjmp back into this function, so it holds no
 // object with a destructor: only plain pointers that the error path frees.
-bool WritePng(unsigned char const* pixels, int width, int height, FILE* file) {
+bool WritePng(unsigned char const* pixels, int width, int height, PngBytes* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -39,7 +61,7 @@ bool WritePng(unsigned char const* pixels, int width, int height, FILE* file) {
     rows[y] = static_cast<png_bytep>(png_malloc(png, row_bytes));
     std::memcpy(rows[y], pixels + static_cast<size_t>(y) * row_bytes, row_bytes);
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, out, &AppendPngBytes, &FlushNothing);
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   for (int y = 0; y < height; ++y) png_free(png, rows[y]);
@@ -53,21 +75,13 @@ bool WritePng(unsigned char const* pixels, int width, int height, FILE* file) {
 bool PngImage::save(unsigned char* pixels, int width, int height, std::string const& path) {
   if (!pixels || width <= 0 || height <= 0) return false;
   if (path.empty() || path.find('\0') != std::string::npos) return false;
-  const std::string partial = path + ".part";
-  FILE* file = std::fopen(partial.c_str(), "wb");
-  if (!file) {
-    LOG(ERROR) << "Cannot write PNG file " << path;
+  PngBytes out;
+  if (!WritePng(pixels, width, height, &out)) {
+    LOG(ERROR) << "Failed to write PNG file " << path;
     return false;
   }
-  bool written = WritePng(pixels, width, height, file);
-  // A full disk may show only when the buffered bytes are flushed.
-  if (std::fclose(file) != 0) written = false;
-  if (written && std::rename(partial.c_str(), path.c_str()) != 0) written = false;
-  if (!written) {
-    std::remove(partial.c_str());
-    LOG(ERROR) << "Failed to write PNG file " << path;
-  }
-  return written;
+  // SaveFileContent logs its own failure.
+  return Strings::SaveFileContent(path, out.bytes);
 }
 
 }  // namespace Vorlux

@@ -124,12 +124,12 @@ void SuMaterial::PrepareNewVorluxMaterial() {
 
 bool SuMaterial::AssignVorluxMaterial(int vor_id, Vec2<float> scale, Vec3<float> colour) {
   bool const id_changed = engine_id_ != vor_id;
+  // The stored colour is the host colour last written to a linked material
+  // (white for a new mirror), and it stays when the link moves: a host
+  // colour equal to it leaves the newly linked material its own colour.
   if (id_changed) {
     RevertOldVorluxMaterial();
     engine_id_ = vor_id;
-    // The host colour was applied to the previous material only: the new one
-    // takes it whatever the stored colour is.
-    color_ = {NAN, NAN, NAN};
   }
   ApiNode* linked = MaterialManager::GetMaterialNode(vor_id);
   if (!linked) {
@@ -240,12 +240,34 @@ void SuMaterial::ReplaceVorluxNode(ApiNode* old_node, ApiNode* new_node) {
 
 void SuMaterial::DiscardVorluxNode(ApiNode* node) {
   if (!node) return;
-  if (node_ == node) node_ = nullptr;
+  if (node_ == node) {
+    // The scale and colour applied went with the node: the next one (a
+    // scene material rebuilt from its record, at scale 1) is linked as a
+    // new mirror links it.
+    node_ = nullptr;
+    scale_ = {1.0f, 1.0f};
+    color_ = {1.0f, 1.0f, 1.0f};
+  }
   if (own_node_ == node) {
     // A rebuilt own node starts without texture nodes.
     own_node_ = nullptr;
     has_texture_ = false;
     opacity_node_type_ = 0;
+  }
+}
+
+void SuMaterial::StartAgain() {
+  node_ = nullptr;
+  scale_ = {1.0f, 1.0f};
+  color_ = {1.0f, 1.0f, 1.0f};
+  name_ = "default";
+  engine_id_ = -1;
+  texture_mode = 0;
+  opacity = 1.0f;
+  if (!own_node_) {
+    has_texture_ = false;
+    opacity_node_type_ = 0;
+    texture_ = "null";
   }
 }
 
@@ -257,7 +279,9 @@ bool SuMaterial::Apply(MaterialUpdate const& update) {
   Vec3<float> const colour = ConvertColor(update.r, update.g, update.b);
   std::string texture_path = Strings::MakeCanonical(update.texture_path);
 
-  // The textures the material carries along.
+  // The textures the material carries along; its image nodes are pointed
+  // at these before any other material's files of the same name.
+  TextureTracker::ShippedTextures shipped;
   std::string first_name;
   std::string content;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -267,13 +291,18 @@ bool SuMaterial::Apply(MaterialUpdate const& update) {
       content.clear();
       Strings::Base64Decode(contents[i], content);
     }
-    TextureTracker::AddTexture(names[i], content);
+    shipped.Add(names[i], content);
   }
   texture_path = TextureTracker::UpdateFile(texture_path, first_name);
 
   if (id == -1) return false;
   bool const existed = MaterialMirrors::IsValid(id);
-  std::shared_ptr<SuMaterial> mirror = existed ? MaterialMirrors::Get(id) : std::make_shared<SuMaterial>(id);
+  std::shared_ptr<SuMaterial> mirror = existed ? MaterialMirrors::Get(id) : MaterialMirrors::TakeDropped(id);
+  // Faces painted with a mirror the registry dropped still hold it: it is
+  // the one made again, so that they take the node it gets now.
+  bool const painted = existed || mirror;
+  if (mirror && !existed) mirror->StartAgain();
+  if (!mirror) mirror = std::make_shared<SuMaterial>(id);
   ApiNode* previous_node = mirror->node_;
 
   // A scene material, when it can be built.
@@ -306,7 +335,7 @@ bool SuMaterial::Apply(MaterialUpdate const& update) {
   MaterialMirrors::Set(id, mirror);
   // Faces already mapped to this mirror follow a changed node (a new mirror
   // is on no face yet).
-  if (existed && mirror->node_ != previous_node) MaterialMirrors::RemapMeshes(*mirror);
+  if (painted && mirror->node_ != previous_node) MaterialMirrors::RemapMeshes(*mirror);
   VorluxWindow::UpdateSandbox(mirror->node_, id);
   return true;
 }

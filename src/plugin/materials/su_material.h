@@ -91,6 +91,12 @@ class SuMaterial {
   void SetTexture(std::string const& texture) { texture_ = texture; }
 
  private:
+  // Back to the state of a new mirror, for a mirror registered again after
+  // the registry dropped it (its node was gone). Its own node, when it
+  // still has one, stays with the texture state that describes it, so
+  // that falling back to an own material reuses it.
+  void StartAgain();
+
   ApiNode* node_ = nullptr;
   // The own node, kept while a scene material is linked so that falling back
   // reuses it (its texture state is what the fields below describe).

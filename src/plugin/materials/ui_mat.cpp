@@ -7,6 +7,10 @@
 #include "utils/files.h"
 
 namespace Vorlux {
+namespace {
+// Names tried beside a preview name that another process's file holds.
+constexpr int kOtherNames = 100;
+}  // namespace
 
 bool UiMat::BuildPreviewTexture(bool force) {
   // Locked before the check: a build that waited for another one sees its
@@ -19,7 +23,12 @@ bool UiMat::BuildPreviewTexture(bool force) {
   std::string file_name = name_;
   std::replace(file_name.begin(), file_name.end(), '/', '_');
   long long const seconds = static_cast<long long>(std::time(nullptr));
-  const std::string path = Strings::GetPreviewTexturesPath() + file_name + "_" + std::to_string(seconds) + ".png";
+  const std::string stem = Strings::GetPreviewTexturesPath() + file_name + "_" + std::to_string(seconds);
+  // Another SketchUp of the user may have built a preview of a material of
+  // the same name in the same second: that file stays its own.
+  std::string path = stem + ".png";
+  for (int n = 1; n < kOtherNames && !Strings::IsFreeOrOwnFile(path); ++n)
+    path = stem + "_" + std::to_string(n) + ".png";
   if (!MaterialManager::SavePngTexture(path, material_id_)) return false;
   preview_path_ = path;
   return true;

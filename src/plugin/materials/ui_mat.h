@@ -17,8 +17,9 @@ class UiMat {
   int GetMaterialId() const { return material_id_; }
 
   // Renders the material into a new PNG in the previews folder, named
-  // <name>_<seconds since the epoch>.png; the name's spaces become '_' for
-  // good. Without `force`, an existing preview file is kept (false). The
+  // <name>_<seconds since the epoch>.png (with _1, _2, ... before .png when
+  // another process's file, or a link, holds that name); the name's spaces
+  // become '_' for good. Without `force`, an existing preview file is kept (false). The
   // preview path changes only when the file was written (true).
   bool BuildPreviewTexture(bool force);
 

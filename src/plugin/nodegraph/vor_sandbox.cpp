@@ -487,9 +487,18 @@ std::string VorluxWindow::TextureFile(std::string const& path, std::string const
   return GetHooks().texture_file ? GetHooks().texture_file(path, name) : path;
 }
 
+std::vector<std::string> VorluxWindow::TexturePaths(ApiNode* node) {
+  std::vector<std::string> paths;
+  std::set<std::string> seen;
+  ForAllWithAttribute(node, Ids::Attr::kFileName, [&](ApiNode* image) {
+    std::string path = image->getString(Ids::Attr::kFileName);
+    if (seen.insert(path).second) paths.push_back(std::move(path));
+  });
+  return paths;
+}
+
 void VorluxWindow::RecordTextures(ApiNode* node) {
-  ForAllWithAttribute(node, Ids::Attr::kFileName,
-                      [](ApiNode* image) { TextureUsed(image->getString(Ids::Attr::kFileName)); });
+  for (std::string const& path : TexturePaths(node)) TextureUsed(path);
 }
 
 void VorluxWindow::ReplaceTextures(ApiNode* node) {

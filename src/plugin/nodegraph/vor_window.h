@@ -114,6 +114,9 @@ class VorluxWindow {
   // The one usable material of the scene text, copied into the graph; null
   // when the text holds none (or several, none of them unused).
   static ApiNode* DeserializeMaterial(std::string const& text, ApiNodeGraph* graph);
+  // The texture files of the material's image nodes, each once, in the
+  // order the walk over its inputs meets them.
+  static std::vector<std::string> TexturePaths(ApiNode* node);
   // Registers the texture files of the material's image nodes with the tracker.
   static void RecordTextures(ApiNode* node);
   // Points the material's image nodes at the tracked working copies.

@@ -279,16 +279,19 @@ void SketchupManager::ForgetNode(ApiNode const* node) {
 bool SketchupManager::HoldsVorluxMaterial(ApiNode const* node) { return MaterialMirrors::HoldsVorluxMaterial(node); }
 
 void SketchupManager::RemapMeshes(SuMaterial const& material) {
-  for (auto& entry : definitions) {
-    std::shared_ptr<Definition> const& definition = entry.second;
-    if (!definition) continue;
+  // The registered definitions and the model's loose geometry, which is not
+  // one of them.
+  auto remap = [&](Definition* definition) {
+    if (!definition) return;
     for (auto const& slot : definition->material_slots) {
       if (slot.first.get() == &material) {
         definition->UpdateMaterials();
-        break;
+        return;
       }
     }
-  }
+  };
+  for (auto& entry : definitions) remap(entry.second.get());
+  if (!definitions.count(kRootDefinitionId)) remap(root_def.get());
 }
 
 void SketchupManager::AddEditInstance(std::shared_ptr<Instance> instance) {

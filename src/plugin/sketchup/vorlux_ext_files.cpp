@@ -8,6 +8,7 @@
 
 #include "sketchup/proxy_manager.h"
 #include "utils/file_dialogs.h"
+#include "utils/image_files.h"
 #include "utils/ruby_method.h"
 
 namespace Vorlux {
@@ -17,9 +18,7 @@ namespace {
 char const* BrowseExtensions(int kind) {
   switch (kind) {
     case 0: return "obj;vxs;vxpk";
-    case 1:
-      return "bmp;cut;dds;exr;gif;hdr;ico;ies;j2k;jng;jp2;jpeg;jpg;jpg;lbm;mng;pbm;pbm;pcd;pcx;pfm;pgm;"
-             "pic;pict;png;ppm;psd;ras;raw;sgi;targa;tga;tif;tiff;wbmp;xbm;xpm";
+    case 1: return ImageFiles::Extensions();
     case 2: return "vxs";
     default: return nullptr;
   }

@@ -1,9 +1,10 @@
 #include "utils/debug_log.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <mutex>
 
 #include "utils/files.h"
@@ -42,11 +43,18 @@ void DebugLog(std::string const& message) {
   auto thread = static_cast<unsigned long long>(pthread_self());
   std::string line = Debug::FormatLine(pid, thread, Strings::Timestamp(), message);
   line.push_back('\n');
-  // An unwritable log loses the line and nothing else.
-  if (FILE* file = std::fopen(logfile.c_str(), "ab")) {
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fclose(file);
+  // An unwritable log loses the line and nothing else. The log is the
+  // user's own (0600), and a link at its name is not followed.
+  int fd = ::open(logfile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
+  ::close(fd);
 }
 
 void DebugLog(char const* message) { DebugLog(std::string(message ? message : "")); }

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -87,24 +86,6 @@ std::string UserDatabaseHome() {
     return std::string(found->pw_dir);
   }
 }
-
-// Folders emptied when the process exits, in order of registration.
-class TempFolders {
- public:
-  void Add(std::string const& folder) { folders_.push_back(folder); }
-  ~TempFolders() {
-    // Runs during exit: nothing may escape, or the process would abort.
-    for (std::string const& folder : folders_) {
-      try {
-        CleanUpFolder(folder);
-      } catch (...) {
-      }
-    }
-  }
-
- private:
-  std::vector<std::string> folders_;
-};
 
 bool EqualsIgnoreCase(std::string const& text, size_t begin, size_t end, char const* word) {
   size_t n = std::strlen(word);
@@ -260,12 +241,29 @@ std::vector<std::string> DirectoryList(std::string const& folder) {
 }
 
 void CleanUpFolder(std::string const& folder) {
-  for (std::string const& entry : DirectoryList(folder)) std::remove(entry.c_str());
-}
-
-void RegisterFolderForCleanup(std::string const& folder) {
-  static TempFolders tf;
-  tf.Add(folder);
+  // Entries are removed relative to the folder opened once, so that neither
+  // the folder nor a step to it can be swapped for a link meanwhile.
+  int dir = OpenFolderNoFollow(folder);
+  if (dir < 0) return;
+  DIR* listing = ::fdopendir(dir);
+  if (listing == nullptr) {
+    ::close(dir);
+    return;
+  }
+  std::vector<std::string> names;
+  try {
+    while (struct dirent* entry = ::readdir(listing)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      names.emplace_back(entry->d_name);
+    }
+  } catch (...) {
+    ::closedir(listing);
+    throw;
+  }
+  for (std::string const& name : names) {
+    if (::unlinkat(dir, name.c_str(), 0) != 0) ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+  }
+  ::closedir(listing);
 }
 
 bool LoadFileContent(std::string const& path, std::string& out, uint64_t max_bytes) {
@@ -306,16 +304,6 @@ bool LoadFileContent(std::string const& path, std::string& out, uint64_t max_byt
   ::close(fd);
   if (!ok) std::string().swap(out);
   return ok;
-}
-
-bool SaveFileContent(std::string const& path, std::string const& content) {
-  if (!IsUsablePath(path)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  // Buffered bytes reach the disk only at close; a full disk shows there.
-  bool closed = std::fclose(file) == 0;
-  return written && closed;
 }
 
 std::string TryToFindResource(std::string const& path) {

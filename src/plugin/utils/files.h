@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "utils/own_files.h"  // SaveFileContent, RegisterFolderForCleanup
+
 namespace Vorlux {
 namespace Strings {
 
@@ -69,9 +71,8 @@ int MakeFolder(std::string const& path, bool make_parent);
 // when the folder cannot be read.
 std::vector<std::string> DirectoryList(std::string const& folder);
 // Removes the files and empty sub-folders of `folder`; the folder stays.
+// Links in it go as links; a `folder` that is a link is left alone.
 void CleanUpFolder(std::string const& folder);
-// Empties `folder` (CleanUpFolder) when the process exits.
-void RegisterFolderForCleanup(std::string const& folder);
 // Files the plug-in reads are named by the model (textures, proxies), so a
 // name may lead to a named pipe (an ordinary open blocks the host) or a
 // device like /dev/zero (never ends). Every read goes through this: opened
@@ -85,9 +86,6 @@ constexpr uint64_t kMaxFileContent = uint64_t(1) << 30;
 // `out` empty, when the file cannot be opened or read: missing, no regular
 // file, larger than `max_bytes` (also when it grows past that while read).
 bool LoadFileContent(std::string const& path, std::string& out, uint64_t max_bytes = kMaxFileContent);
-// Writes `content` as the whole file, creating or truncating it. False when
-// the file cannot be opened or not every byte reached it.
-bool SaveFileContent(std::string const& path, std::string const& content);
 
 // Looks for a file that is no longer at `path`: in the folder the user last
 // picked from, in the previews folder, then by asking the user. `path`

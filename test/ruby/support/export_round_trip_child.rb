@@ -67,15 +67,15 @@ module ExportRoundTrip
     # The main job's model, its parts painted with host materials.
     scene = VorluxExample::Scene.new(BOX)
     scene.definitions.each { |d| ExtDefinition.add(d.id, [], d.child_ids) }
-    scene.definitions.select(&:faces).each do |d|
-      VorluxExample::FrontEnd.stream_definition(d.id, d.name, d.faces, '{"smoothing": true}')
+    scene.parts.each do |d|
+      VorluxExample::FrontEnd.stream_definition(d.id, d.name, d.mesh, '{"smoothing": true}')
     end
     VorluxExample::FrontEnd.stream_definition(-2, 'ground', scene.ground)
     VorluxExample::Picture.paint(scene)
     # A host material with a texture file, on the ground plate and the first
     # ring.
     ExtMaterial.update([TEXTURED, 'Wood', [255, 255, 255], texture, 1, 1, 1.0, 1, -1, '', [], []])
-    scene.ground.each { |face| ExtDefinition.set_material(-2, face.id, TEXTURED, true) }
+    scene.ground.face_ids.each { |id| ExtDefinition.set_material(-2, id, TEXTURED, true) }
     ring = scene.instances.find { |i| i.id == scene.top_level.first }
     ring.material_id = TEXTURED
     scene.instances.each { |i| ExtInstance.add(i.id, i.definition_id, i.material_id, i.transform, nil, false) }

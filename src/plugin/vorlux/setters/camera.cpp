@@ -121,6 +121,18 @@ void WritePlacement() {
 
 bool IsType(ApiNode* node, NodeType type) { return node && node->type() == type; }
 
+// The engine can trace no camera from a vector that is not finite (a NaN,
+// an infinity, or a host number beyond a float's range): such a value is
+// logged, and the camera keeps its last good placement or view.
+bool IsFinite(Vec3<float> const& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool CheckFinite(char const* what, Vec3<float> const& v) {
+  if (IsFinite(v)) return true;
+  LOG(ERROR) << "Camera placement ignored: the " << what << " (" << v.x << ", " << v.y << ", " << v.z
+             << ") is not a finite vector; the camera keeps its last placement";
+  return false;
+}
+
 // The camera node of `type` on the render target: the one there, or a new
 // one placed at the stored eye.
 ApiNode* CameraOfType(NodeType type) {
@@ -246,6 +258,7 @@ void CameraSetter::SetPanoramic(Json::Value const& document) {
 void CameraSetter::SetNode(ApiNode* node) { camera_ = node; }
 
 bool CameraSetter::SetPosition(Vec3<float> const& pos, Vec3<float> const& target, Vec3<float> const& up) {
+  if (!CheckFinite("eye", pos) || !CheckFinite("target", target) || !CheckFinite("up vector", up)) return false;
   pos_ = pos;
   target_ = target;
   up_ = up;
@@ -265,6 +278,11 @@ bool CameraSetter::SetPosition(Vec3<float> const& pos, Vec3<float> const& target
 }
 
 bool CameraSetter::SetView(float value, bool orthographic) {
+  if (!std::isfinite(value)) {
+    LOG(ERROR) << "Camera view ignored: the " << (orthographic ? "view height " : "field of view ") << value
+               << " is not a finite number; the camera keeps its last view";
+    return false;
+  }
   bool changed = orthographic != orthographic_;
   orthographic_ = orthographic;
   if (IsType(camera_, Ids::Node::kPanoramicCamera)) {

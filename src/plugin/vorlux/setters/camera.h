@@ -26,11 +26,13 @@ class CameraSetter {
   static void SetNode(ApiNode* node);
 
   // Stores the placement (engine axes, metres) and writes it to the camera;
-  // false when there is no camera node yet.
+  // false when there is no camera node yet. A vector that is not finite is
+  // refused with an ERROR line naming it: false, and nothing changes.
   static bool SetPosition(Vec3<float> const& pos, Vec3<float> const& target, Vec3<float> const& up);
   // SketchUp's view: a vertical field of view in degrees, or the height of
   // the orthographic view in metres. True when the projection flag changed
-  // or a value was written.
+  // or a value was written. A value that is not finite is refused with an
+  // ERROR line naming it: false, and nothing changes.
   static bool SetView(float value, bool orthographic);
   // Rewrites the thin lens's field of view or orthographic scale for the
   // current resolution.

@@ -13,7 +13,10 @@
 #include "materials/editor/scene_editor.h"
 #include "materials/ui_mat.h"
 #include "materials_fixture.h"
+#include "nodegraph/deletion_sync.h"
 #include "nodegraph/node_queries.h"
+#include "nodegraph/node_utils.h"
+#include "nodegraph/vor_window.h"
 #include "sketchup/definition.h"
 #include "sketchup/mesh_material_map.h"
 #include "sketchup/stream_builder.h"
@@ -54,6 +57,47 @@ class SuMaterialTest : public MaterialsTest {
     std::map<ApiNode*, bool> found;
     NodeUtils::FindAllTransformNodes(node, found);
     return found.empty() ? nullptr : found.begin()->first;
+  }
+
+  // One triangle streamed into definition `id` (registered first, unless it
+  // is the model's loose geometry -2), painted with host material
+  // `material` and placed once; the record of that placement.
+  static MeshMaterialMap* PaintTriangle(int id, int material) {
+    static bool const mirror_started = SketchupManager::Init();
+    EXPECT_TRUE(mirror_started);
+    std::shared_ptr<Definition> definition = SketchupManager::GetRoot();
+    if (id != -2) {
+      definition = std::make_shared<Definition>(id);
+      SketchupManager::SetDefinition(id, definition);
+      SketchupManager::SetEntity(id, definition);
+    }
+    SketchupManager::SetGeometryStream(id, "mesh " + std::to_string(id));
+    StreamBuilder& stream = SketchupManager::Stream();
+    double const corners[3][3] = {{0, 0, 0}, {39.3701, 0, 0}, {0, 39.3701, 0}};
+    for (auto const& c : corners) {
+      stream.AddVertex(Spaces::PointToEngine(c[0], c[1], c[2]));
+      stream.AddNormal(Spaces::NormalToEngine(0, 0, 1), 1);
+      stream.AddUvw(Spaces::UvwToEngine(c[0], c[1], 1));
+    }
+    for (uint32_t k = 1; k <= 3; ++k) {
+      stream.AddVertexIndex(k);
+      stream.AddNormalIndex(k);
+      stream.AddUvwIndex(static_cast<int32_t>(k));
+    }
+    stream.AddFace({1, material, 0, 1});
+    EXPECT_EQ(SketchupManager::EvaluateStreamLocal(""), 1);
+    SketchupManager::ClearGeometryStream();
+    if (id != -2) definition->AddInstance(Float4x4(), -1);
+    MeshMaterialMap* record = definition->material_maps.at(-1).get();
+    EXPECT_NE(record->GetGeometry(), nullptr);
+    return record;
+  }
+  // The material on the record's slot of host material `material`.
+  static ApiNode* SlotNode(MeshMaterialMap* record, int material) {
+    std::shared_ptr<Definition> definition = record->owner.lock();
+    for (auto const& [mirror, slot] : definition->material_slots)
+      if (mirror && mirror->GetSuId() == material) return record->material_map->connectedNodeIx(slot + 1);
+    return nullptr;
   }
 
   // The front end's "update", converted.
@@ -276,10 +320,12 @@ TEST_F(SuMaterialTest, UpdateSwitchesBetweenLinkedAndOwnNodes) {
   EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), kScene);
   EXPECT_EQ(scene->connectedNode(30)->getFloat3(185), (Vec3<float>{0, 1, 0}));
 
-  // Another scene material with the same host colour still takes the colour.
+  // Another scene material with the same host colour keeps its own colour:
+  // the host colour is the one already written.
+  Vec3<float> const other_colour = other->connectedNode(30)->getFloat3(185);
   ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene + 1, 0, 255, 0)));
   EXPECT_EQ(mirror->GetNode(), other);
-  EXPECT_EQ(other->connectedNode(30)->getFloat3(185), (Vec3<float>{0, 1, 0}));
+  EXPECT_EQ(other->connectedNode(30)->getFloat3(185), other_colour);
   EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), kScene + 1);
 
   const Json::Value linked_record = NodeUtils::NodeToStr(other, true);
@@ -298,43 +344,102 @@ TEST_F(SuMaterialTest, UpdateSwitchesBetweenLinkedAndOwnNodes) {
   EXPECT_FALSE(SketchupManager::IsMaterialValid(-1));
 }
 
+// The stored colour starts white and moves with the link: a host colour
+// equal to it leaves a newly linked scene material its own colour, any other
+// host colour is written to it.
+TEST_F(SuMaterialTest, AHostColourEqualToTheStoredOneLeavesTheSceneColour) {
+  Vec3<float> const dark = SuMaterial::ConvertColor(10, 20, 30);
+  ApiNode* first = AddScene(kScene, 17, "first");
+  ApiNode* second = AddScene(kScene + 1, 17, "second");
+  for (int id : {kScene, kScene + 1}) {
+    ApiNode* scene = MaterialManager::GetMaterialNode(id);
+    scene->connectedNode(30)->set(185, dark, true);
+    MaterialManager::SetMaterial(id, NodeUtils::NodeToStr(scene, true));
+  }
+  auto colour = [](ApiNode* scene) { return scene->connectedNode(30)->getFloat3(185); };
+
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "white", kScene)));
+  EXPECT_EQ(colour(first), dark) << "a white host material links without repainting";
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "white", kScene + 1)));
+  EXPECT_EQ(colour(second), dark) << "moved with its colour unchanged";
+  EXPECT_EQ(SketchupManager::GetMaterial(kSu)->GetColor(), (Vec3<float>{1, 1, 1}));
+
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "green", kScene + 1, 0, 255, 0)));
+  EXPECT_EQ(colour(second), (Vec3<float>{0, 1, 0})) << "a changed host colour is written";
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "green", kScene, 0, 255, 0)));
+  EXPECT_EQ(colour(first), dark) << "moved back, still green";
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "red", kScene, 255, 0, 0)));
+  EXPECT_EQ(colour(first), (Vec3<float>{1, 0, 0}));
+  EXPECT_EQ(colour(second), (Vec3<float>{0, 1, 0})) << "the material it left keeps what it was given";
+}
+
 // A face painted before the mirror switched nodes renders with the new node.
 TEST_F(SuMaterialTest, PaintedFacesFollowANewNode) {
   ApiNode* scene = AddScene(kScene);
   ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", -1)));
   ApiNode* own = SketchupManager::GetMaterial(kSu)->GetNode();
-
-  static bool const mirror_started = SketchupManager::Init();
-  ASSERT_TRUE(mirror_started);
-  auto definition = std::make_shared<Definition>(50);
-  SketchupManager::SetDefinition(50, definition);
-  SketchupManager::SetEntity(50, definition);
-  SketchupManager::SetGeometryStream(50, "mesh 50");
-  StreamBuilder& stream = SketchupManager::Stream();
-  double const corners[3][3] = {{0, 0, 0}, {39.3701, 0, 0}, {0, 39.3701, 0}};
-  for (auto const& c : corners) {
-    stream.AddVertex(Spaces::PointToEngine(c[0], c[1], c[2]));
-    stream.AddNormal(Spaces::NormalToEngine(0, 0, 1), 1);
-    stream.AddUvw(Spaces::UvwToEngine(c[0], c[1], 1));
-  }
-  for (uint32_t k = 1; k <= 3; ++k) {
-    stream.AddVertexIndex(k);
-    stream.AddNormalIndex(k);
-    stream.AddUvwIndex(static_cast<int32_t>(k));
-  }
-  stream.AddFace({1, kSu, 0, 1});
-  ASSERT_EQ(SketchupManager::EvaluateStreamLocal(""), 1);
-  SketchupManager::ClearGeometryStream();
-  definition->AddInstance(Float4x4(), -1);
-  ASSERT_NE(definition->material_maps.at(-1)->GetGeometry(), nullptr);
-  ApiNode* map = definition->material_maps.at(-1)->material_map;
-  int const slot = definition->material_slots.at(SketchupManager::GetMaterial(kSu));
-  ASSERT_EQ(map->connectedNodeIx(slot + 1), own);
+  MeshMaterialMap* record = PaintTriangle(50, kSu);
+  ASSERT_EQ(SlotNode(record, kSu), own);
 
   ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene)));
-  EXPECT_EQ(map->connectedNodeIx(slot + 1), scene);
+  EXPECT_EQ(SlotNode(record, kSu), scene);
   ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", -1)));
-  EXPECT_EQ(map->connectedNodeIx(slot + 1), own);
+  EXPECT_EQ(SlotNode(record, kSu), own);
+}
+
+// The editor takes a linked scene material away (the user deleted it): the
+// registry drops the mirror, which the painted faces still hold. When the
+// front end sends the host material again, the material rebuilt from its
+// record paints those faces, of a definition and of the loose geometry, at
+// the host's texture scale.
+TEST_F(SuMaterialTest, FacesOfADroppedMirrorTakeTheMaterialMadeAgain) {
+  ApiNode* scene = AddScene(kScene);
+  AddTexture(scene, 27)->set(139, Vec3<float>{1, 1, 1}, true);
+  MaterialManager::SetMaterial(kScene, NodeUtils::NodeToStr(scene, true));
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene, 255, 255, 255, "", 2, 3)));
+  MeshMaterialMap* placed = PaintTriangle(60, kSu);
+  MeshMaterialMap* loose = PaintTriangle(-2, kSu);
+  ASSERT_EQ(SlotNode(placed, kSu), scene);
+  ASSERT_EQ(SlotNode(loose, kSu), scene);
+  std::shared_ptr<SuMaterial> const held = SketchupManager::GetMaterial(kSu);
+
+  for (auto const& gone : VorluxWindow::GetHooks().material_node_gone) gone(scene);
+  NodeUtils::SafeDestroy(scene);
+  EXPECT_FALSE(SketchupManager::IsMaterialValid(kSu));
+  EXPECT_EQ(SlotNode(placed, kSu), nullptr);
+
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene, 255, 255, 255, "", 2, 3)));
+  ApiNode* rebuilt = MaterialManager::GetMaterialNode(kScene);
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(SketchupManager::GetMaterial(kSu), held) << "the mirror the faces hold";
+  EXPECT_EQ(held->GetNode(), rebuilt);
+  EXPECT_EQ(SlotNode(placed, kSu), rebuilt);
+  EXPECT_EQ(SlotNode(loose, kSu), rebuilt);
+  EXPECT_EQ(TransformOf(rebuilt)->getFloat3(139), (Vec3<float>{2, 3, 1})) << "scaled once, from the record's 1";
+  EXPECT_EQ(MaterialManager::GetSuToVorluxLink(kSu), kScene);
+}
+
+// The user deletes the linked scene material itself: the mirror stays
+// registered without a node, and the host material sent again links the
+// material rebuilt from its record (at scale 1) at the host's scale.
+TEST_F(SuMaterialTest, ALinkedMaterialTheUserDeletedIsRebuiltAtTheHostsScale) {
+  ApiNode* scene = AddScene(kScene);
+  AddTexture(scene, 27)->set(139, Vec3<float>{1, 1, 1}, true);
+  MaterialManager::SetMaterial(kScene, NodeUtils::NodeToStr(scene, true));
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene, 255, 255, 255, "", 2, 3)));
+  ASSERT_EQ(TransformOf(scene)->getFloat3(139), (Vec3<float>{2, 3, 1}));
+  scene->destroy();
+  NodeUtils::ForgetDeletedItem(scene);  // as the deletion listener does
+  ASSERT_TRUE(SketchupManager::IsMaterialValid(kSu));
+  EXPECT_EQ(SketchupManager::GetMaterial(kSu)->GetNode(), nullptr);
+
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene, 255, 255, 255, "", 2, 3)));
+  ApiNode* rebuilt = MaterialManager::GetMaterialNode(kScene);
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(SketchupManager::GetMaterial(kSu)->GetNode(), rebuilt);
+  EXPECT_EQ(TransformOf(rebuilt)->getFloat3(139), (Vec3<float>{2, 3, 1}));
+  ASSERT_TRUE(SuMaterial::Apply(Data(kSu, "host", kScene, 255, 255, 255, "", 2, 3)));
+  EXPECT_EQ(TransformOf(rebuilt)->getFloat3(139), (Vec3<float>{2, 3, 1})) << "once";
 }
 
 TEST_F(SuMaterialTest, EditorSwapsAndDiscardsNodes) {

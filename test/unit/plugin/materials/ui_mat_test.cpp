@@ -1,5 +1,7 @@
 #include "materials/ui_mat.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -171,6 +173,45 @@ TEST_F(PreviewTest, BuildNamesTheFileKeepsAnExistingPreviewAndRebuildsOnDemand) 
     EXPECT_GE(StampOf(ui.GetPreviewPath(), c.file_stem), stamp);
     ExpectPreview(ui.GetPreviewPath(), EnginePreview(node));
   }
+}
+
+// Another SketchUp of the user built a preview of a material of the same
+// name in the same second (or someone planted a link at that name): its
+// file stays as it is, this preview takes the next free name.
+TEST_F(PreviewTest, APreviewNeverTakesAnotherProcesssFile) {
+  MaterialManager::SetMaterial(20001, MakeMaterial("Brick"));
+  const std::string stem = Strings::GetPreviewTexturesPath() + "Theirs_";
+  const std::string victim = Strings::GetUserHome() + "/victim.txt";
+  ASSERT_TRUE(Strings::SaveFileContent(victim, "VICTIM"));
+  long long const now = std::time(nullptr);
+  std::vector<std::string> planted;  // their files; the links in between
+  for (long long t = now - 1; t <= now + 5; ++t) {
+    const std::string name = stem + std::to_string(t) + ".png";
+    if (t % 2 == 0) {
+      ASSERT_EQ(::symlink(victim.c_str(), name.c_str()), 0);
+    } else {
+      std::FILE* file = std::fopen(name.c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::fputs("THEIRS", file);
+      std::fclose(file);
+      planted.push_back(name);
+    }
+  }
+  UiMat ui("Theirs", 20001);
+  ASSERT_TRUE(ui.BuildPreviewTexture(false));
+  const std::string path = ui.GetPreviewPath();
+  EXPECT_EQ(path.substr(path.size() - 6), "_1.png") << path;
+  ExpectPreview(path, EnginePreview(MaterialManager::GetMaterialNode(20001)));
+  // Its own file it overwrites.
+  ASSERT_TRUE(ui.BuildPreviewTexture(true));
+  EXPECT_EQ(ui.GetPreviewPath().substr(ui.GetPreviewPath().size() - 6), "_1.png");
+  std::string content;
+  for (std::string const& name : planted) {
+    ASSERT_TRUE(Strings::LoadFileContent(name, content)) << name;
+    EXPECT_EQ(content, "THEIRS") << name;
+  }
+  ASSERT_TRUE(Strings::LoadFileContent(victim, content));
+  EXPECT_EQ(content, "VICTIM");
 }
 
 TEST_F(PreviewTest, AFailedBuildKeepsThePreviewPath) {

@@ -199,7 +199,9 @@ TEST_F(VorSandboxTest, ATextReadBackWritesTheSameText) {
 TEST_F(VorSandboxTest, TexturesAreRecordedAndPointedAtWorkingCopies) {
   const std::string home = Strings::GetUserHome();
   const std::string file = home + "/sandbox-stone.png";
-  ASSERT_TRUE(Strings::SaveFileContent(file, "stone bytes"));
+  // Only images are tracked: the bytes start as a PNG file does.
+  const std::string stone = std::string("\x89PNG\r\n\x1a\n") + "stone bytes";
+  ASSERT_TRUE(Strings::SaveFileContent(file, stone));
   ApiNode* material = Named(kGlossy, Root(), "stone");
   ApiNode* image = material->createInternal(kDiffusePin, kImage, true, true);
   image->set(34, file, true);
@@ -215,7 +217,7 @@ TEST_F(VorSandboxTest, TexturesAreRecordedAndPointedAtWorkingCopies) {
   EXPECT_EQ(copy.rfind(Strings::GetWorkingTexturesPath(), 0), 0u) << copy;
   std::string bytes;
   ASSERT_TRUE(Strings::LoadFileContent(copy, bytes));
-  EXPECT_EQ(bytes, "stone bytes");
+  EXPECT_EQ(bytes, stone);
   EXPECT_FALSE(image->getBool(124));
   EXPECT_STREQ(untracked->getString(34), "/nowhere/sandbox-unknown.png");
   VorluxWindow::ReplaceTextures(nullptr);
@@ -237,7 +239,7 @@ TEST_F(VorSandboxTest, EveryImageIsFoundOncePerPathAndAllTexturesOfAGraph) {
   EXPECT_EQ(met, std::vector<ApiNode*>{shared});
 
   const std::string file = Strings::GetUserHome() + "/sandbox-graph.png";
-  ASSERT_TRUE(Strings::SaveFileContent(file, "graph bytes"));
+  ASSERT_TRUE(Strings::SaveFileContent(file, std::string("\x89PNG\r\n\x1a\n") + "graph bytes"));
   shared->set(34, file, true);
   TextureTracker::Bookmark();
   VorluxWindow::RecordAllTextures(Root());

@@ -101,6 +101,42 @@ TEST_F(CameraTest, TheRayEpsilonTakesTheAngleOfTheCamerasKind) {
   }
 }
 
+// A vector or view value that is not finite is refused: the camera's pins,
+// the kernel's epsilon and the stored placement (which a new camera node
+// starts from) stay as they were.
+TEST_F(CameraTest, ValuesThatAreNotFiniteLeaveTheCameraAsItWas) {
+  float const nan = std::nanf(""), inf = INFINITY;
+  Vec3<float> const eye{1, 2, -10}, target{0.5f, 0, 0}, up{0, 1, 0};
+  ASSERT_TRUE(CameraSetter::SetPosition(eye, target, up));
+  ASSERT_TRUE(CameraSetter::SetView(50, false));
+  float const fov = Camera()->getPinFloat(53), epsilon = Epsilon();
+  struct Case {
+    Vec3<float> eye, target, up;
+  } const cases[] = {
+      {{nan, 0, 0}, target, up},
+      {{0, -inf, 0}, target, up},
+      {eye, {0, 0, inf}, up},
+      {eye, target, {nan, nan, nan}},
+  };
+  for (Case const& c : cases) {
+    EXPECT_FALSE(CameraSetter::SetPosition(c.eye, c.target, c.up));
+    EXPECT_EQ(Camera()->getPinFloat3(133), eye);
+    EXPECT_EQ(Camera()->getPinFloat3(235), target);
+    EXPECT_EQ(Camera()->getPinFloat3(248), up);
+    EXPECT_EQ(Epsilon(), epsilon);
+  }
+  for (bool orthographic : {false, true})
+    for (float value : {nan, inf, -inf}) {
+      EXPECT_FALSE(CameraSetter::SetView(value, orthographic));
+      EXPECT_EQ(Camera()->getPinFloat(53), fov);
+      EXPECT_FALSE(Camera()->getPinBool(127)) << "still a perspective view";
+    }
+  // A panoramic node made now is placed where the last good placement was.
+  CameraSetter::Set(R"({"type": 1})");
+  EXPECT_EQ(Camera()->getPinFloat3(133), eye);
+  CameraSetter::Set(R"({"type": 0})");
+}
+
 TEST_F(CameraTest, WithoutACameraThereIsNoEpsilonAndTheKernelKeepsItsOwn) {
   target_->inputNode(kKernelPin)->setPinValue(kEpsilonPin, 0.5f, true);
   ASSERT_TRUE(target_->connectTo(kCameraPin, nullptr, true, false));

@@ -253,29 +253,6 @@ TEST_F(FilesTest, CleanUpFolderRemovesFilesAndEmptyFoldersOnly) {
   EXPECT_TRUE(fs::is_directory(dir_));
 }
 
-TEST_F(FilesTest, RegisteredFoldersAreEmptiedAtExit) {
-  fs::create_directory(At("previews"));
-  fs::create_directory(At("textures"));
-  WriteFile(At("previews/p.png"), "p");
-  WriteFile(At("textures/t.png"), "t");
-  fs::create_directory(At("textures/sub"));
-  WriteFile(At("untouched"), "u");
-  // A child process registers and exits; the folders are emptied on its way out.
-  EXPECT_EXIT(
-      {
-        RegisterFolderForCleanup(At("previews"));
-        RegisterFolderForCleanup(At("textures"));
-        RegisterFolderForCleanup(At("textures"));  // twice is harmless
-        RegisterFolderForCleanup(At("missing"));
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
-  EXPECT_TRUE(DirectoryList(At("previews")).empty());
-  EXPECT_TRUE(DirectoryList(At("textures")).empty());
-  EXPECT_TRUE(fs::is_directory(At("previews")));
-  EXPECT_EQ(ReadFile(At("untouched")), "u");
-}
-
 TEST_F(FilesTest, LoadFileContentReadsEveryByte) {
   std::mt19937 random(7);
   for (size_t size : {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537), size_t(3 * 65536 + 5)}) {
@@ -319,22 +296,6 @@ TEST_F(FilesTest, LoadFileContentFailures) {
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(LoadFileContent(At("big"), out, 100));
   EXPECT_EQ(out.size(), 100u);
-}
-
-TEST_F(FilesTest, SaveFileContent) {
-  const std::string content("bin\0ary\xff", 8);
-  EXPECT_TRUE(SaveFileContent(At("f"), content));
-  EXPECT_EQ(ReadFile(At("f")), content);
-  EXPECT_TRUE(SaveFileContent(At("f"), "x"));  // truncates
-  EXPECT_EQ(ReadFile(At("f")), "x");
-  EXPECT_TRUE(SaveFileContent(At("f"), ""));
-  EXPECT_EQ(ReadFile(At("f")), "");
-  EXPECT_FALSE(SaveFileContent(At("no/such/folder/f"), content));
-  EXPECT_FALSE(SaveFileContent(dir_, content));
-  // The file opens but the bytes never reach the disk: not a success.
-  if (fs::exists("/dev/full")) {
-    EXPECT_FALSE(SaveFileContent("/dev/full", content));
-  }
 }
 
 TEST_F(FilesTest, MakeCanonical) {
