@@ -25,8 +25,19 @@ class IncrementalApplyTest < Minitest::Test
   # 131 and 3000 found faults that only later steps reach (a nested change
   # sent before one nested under it; a material mirrored after its record
   # was refilled).
-  SEEDS = [11, 23, 37, 41, 53, 67, 131, 3000].freeze
-  STEPS = 25 # applications per seed, each after one to four edits
+  # VORLUX_APPLY_SEEDS (a comma-separated list, or "first-last") and
+  # VORLUX_APPLY_STEPS run more of them by hand.
+  DEFAULT_SEEDS = [11, 23, 37, 41, 53, 67, 131, 3000].freeze
+  def self.seeds_from(text)
+    return DEFAULT_SEEDS if text.nil? || text.empty?
+    if text =~ /\A(\d+)-(\d+)\z/
+      (Regexp.last_match(1).to_i..Regexp.last_match(2).to_i).to_a
+    else
+      text.split(',').map { |s| Integer(s) }
+    end
+  end
+  SEEDS = seeds_from(ENV['VORLUX_APPLY_SEEDS']).freeze
+  STEPS = Integer(ENV['VORLUX_APPLY_STEPS'] || 25) # applications per seed, each after one to four edits
 
   def fresh(model)
     home = Dir.mktmpdir('vorlux-fresh', VorluxTest.home)

@@ -61,14 +61,15 @@ std::vector<T>&& Exact(std::vector<T>& v) {
 
 Definition::Definition(int id) : Entity(id, kDefinition) {}
 
+// Gone with its registries: nothing is left to walk again.
 Definition::~Definition() {
-  ClearProxy();
-  ClearGeometry();
+  proxy.reset();
+  ReleaseGeometry();
 }
 
 bool Definition::Evaluate() {
   if (type != kDefinition || proxy) return false;
-  if (!mesh) mesh = ApiNode::create(Ids::Node::kMesh, ApiProjectManager::rootNodeGraph(), true);
+  if (!mesh) SetMeshNode(ApiNode::create(Ids::Node::kMesh, ApiProjectManager::rootNodeGraph(), true));
   // An engine that refuses the node leaves nothing to build into.
   return mesh != nullptr;
 }
@@ -241,6 +242,11 @@ bool Definition::SetGeometrySettings(Json::Value const& settings) {
 }
 
 void Definition::ClearGeometry() {
+  if (mesh) MarkDirty(kMesh);
+  ReleaseGeometry();
+}
+
+void Definition::ReleaseGeometry() {
   NodeUtils::SafeDestroy(mesh);
   face_materials.clear();
   std::vector<Face>().swap(faces);
@@ -290,7 +296,7 @@ void Definition::ClearMatrices() {
 }
 
 void Definition::SetProxy(char const* path) {
-  proxy = ProxyManager::CreateProxy(path ? path : "");
+  AttachProxy(ProxyManager::CreateProxy(path ? path : ""));
   if (proxy && proxy->node) ClearGeometry();
 }
 
@@ -303,6 +309,55 @@ void Definition::UpdateProxy() {
   }
 }
 
-void Definition::ClearProxy() { proxy.reset(); }
+void Definition::ClearProxy() { AttachProxy(nullptr); }
+
+void Definition::MarkDirty(uint8_t reasons) {
+  dirty_ |= reasons;
+  SketchupManager::MarkModelChanged();
+}
+
+void Definition::SetChildIds(std::vector<int> ids) {
+  child_ids = std::move(ids);
+  MarkDirty(kChildren);
+}
+
+void Definition::AddChild(int id) {
+  child_ids.push_back(id);
+  MarkDirty(kChildren);
+}
+
+bool Definition::RemoveChild(int id) {
+  auto it = std::find(child_ids.begin(), child_ids.end(), id);
+  if (it == child_ids.end()) return false;
+  child_ids.erase(it);
+  MarkDirty(kChildren);
+  return true;
+}
+
+void Definition::SetMeshNode(ApiNode* node) {
+  if (mesh == node) return;
+  mesh = node;
+  MarkDirty(kMesh);
+}
+
+void Definition::AttachProxy(std::shared_ptr<Proxy> attached) {
+  if (proxy == attached) return;
+  proxy = std::move(attached);
+  MarkDirty(kMesh);
+}
+
+bool Definition::DropGeometryNode(ApiNode const* node) {
+  bool dropped = false;
+  if (node && mesh == node) {
+    mesh = nullptr;
+    dropped = true;
+  }
+  if (node && proxy && proxy->node == node) {
+    proxy->node = nullptr;
+    dropped = true;
+  }
+  if (dropped) MarkDirty(kMesh);
+  return dropped;
+}
 
 }  // namespace Vorlux

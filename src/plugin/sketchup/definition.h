@@ -14,6 +14,7 @@
 #include "sketchup/entity.h"
 #include "sketchup/face_materials.h"
 #include "sketchup/geometry_stream.h"
+#include "sketchup/sync/sync_marks.h"
 #include "utils/matrix.h"
 
 namespace Vorlux {
@@ -102,9 +103,31 @@ class Definition : public Entity {
   static bool ClearProxyOf(int id);
   static bool UpdateProxyOf(int id);
 
-  ApiNode* mesh = nullptr;                    // engine mesh node (type 1), or null
+  // Why the model's placements must be walked again after a change of
+  // this definition; each setter below marks its reason and tells the
+  // geometry sync, which clears the reasons when it walks the model.
+  enum Dirty : uint8_t {
+    kChildren = 1 << 0,  // the instances placed inside
+    kMesh = 1 << 1,      // the mesh node or the proxy
+  };
+  uint8_t DirtyReasons() const { return dirty_; }
+  void ClearDirty() { dirty_ = 0; }
+
+  ApiNode* MeshNode() const { return mesh; }                      // engine mesh node (type 1), or null
+  Proxy* ProxyOf() const { return proxy.get(); }                  // geometry that replaces the mesh, or null
+  std::vector<int> const& ChildIds() const { return child_ids; }  // instances placed directly inside
+  void SetChildIds(std::vector<int> ids);
+  void AddChild(int id);
+  // Takes the first occurrence of `id` off the list; false when absent.
+  bool RemoveChild(int id);
+  // Adopts `node` as the mesh (destroying none), or a proxy object as it is.
+  void SetMeshNode(ApiNode* node);
+  void AttachProxy(std::shared_ptr<Proxy> attached);
+  // Someone else deleted `node`: the definition lets go of it where it is
+  // its mesh or its proxy's node; true when it was one of them.
+  bool DropGeometryNode(ApiNode const* node);
+
   bool edit_mode = false;                     // vertices get the edit transform
-  std::shared_ptr<Proxy> proxy;               // geometry that replaces the mesh
   FaceMaterials face_materials;               // face id -> material (null: none)
   std::map<MaterialPtr, int> material_slots;  // material (null too) -> slot
   // Moves whenever a slot is added or the slots are cleared (code that
@@ -117,14 +140,19 @@ class Definition : public Entity {
   bool materials_dirty = false;  // a face material changed since 114 was written
   // placement material id (-1: none) -> the record of this definition under it
   std::map<int, std::shared_ptr<MeshMaterialMap>> material_maps;
-  std::vector<int> child_ids;  // instances placed directly inside
-  std::vector<int> aux_ids;    // only its length matters (update)
-  // The application's record of this definition (geometry_apply.cpp), valid
-  // while `apply_epoch` is its current structure epoch.
-  uint32_t apply_epoch = 0;
-  void* apply_placed = nullptr;
+  std::vector<int> aux_ids;  // only its length matters (update)
+  // The geometry sync's notes (sketchup/sync/), not model data.
+  DefinitionSyncMark sync;
 
  private:
+  void MarkDirty(uint8_t reasons);
+  // ClearGeometry without marking.
+  void ReleaseGeometry();
+
+  ApiNode* mesh = nullptr;
+  std::shared_ptr<Proxy> proxy;
+  std::vector<int> child_ids;
+  uint8_t dirty_ = 0;
   // The slot of `material`, appending a new slot `next_slot` when missing.
   int SlotOf(MaterialPtr const& material, int& next_slot);
   // Per-triangle slot numbers for the recorded faces (attribute 114).

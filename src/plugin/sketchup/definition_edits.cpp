@@ -18,7 +18,7 @@ namespace {
 // The registered definition without a proxy, or null.
 std::shared_ptr<Definition> EditableDefinition(int id) {
   std::shared_ptr<Definition> definition = SketchupManager::GetDefinition(id);
-  return definition && !definition->proxy ? definition : nullptr;
+  return definition && !definition->ProxyOf() ? definition : nullptr;
 }
 
 int HostIdOf(std::shared_ptr<SuMaterial> const& material) { return material ? material->GetSuId() : -1; }
@@ -29,7 +29,7 @@ bool Definition::Add(int id, std::vector<int> aux_ids, std::vector<int> child_id
   if (SketchupManager::IsEntityValid(id)) return false;
   auto definition = std::make_shared<Definition>(id);
   definition->aux_ids = std::move(aux_ids);
-  definition->child_ids = std::move(child_ids);
+  definition->SetChildIds(std::move(child_ids));
   SketchupManager::SetDefinition(id, definition);
   SketchupManager::SetEntity(id, definition);
   return true;
@@ -39,7 +39,7 @@ bool Definition::Update(int id, std::vector<int> aux_ids, std::vector<int> child
   std::shared_ptr<Definition> definition = SketchupManager::GetDefinition(id);
   if (!definition) return false;
   bool const changed = definition->child_ids.size() != child_ids.size() || definition->aux_ids.size() != aux_ids.size();
-  definition->child_ids = std::move(child_ids);
+  definition->SetChildIds(std::move(child_ids));
   definition->aux_ids = std::move(aux_ids);
   SketchupManager::MarkModelChanged();
   return changed;
@@ -71,7 +71,7 @@ int Definition::MaterialIdOf(int id, int entity_id, bool is_face) {
   if (is_face) return HostIdOf(definition->GetMaterial(entity_id));
   std::shared_ptr<Instance> instance = SketchupManager::GetInstance(entity_id);
   if (!instance) return -1;
-  return HostIdOf(SketchupManager::GetMaterial(instance->material_id));
+  return HostIdOf(SketchupManager::GetMaterial(instance->MaterialId()));
 }
 
 bool Definition::SetFaceMaterial(int id, int face_id, int material_id, bool apply_now) {

@@ -15,11 +15,7 @@ bool Entity::Delete(int id) {
   SketchupManager::DiscardEntity(entity);
   SketchupManager::EraseEntity(id);
   if (id == kRootDefinitionId) return true;
-  if (std::shared_ptr<Definition> root = SketchupManager::GetRoot()) {
-    std::vector<int>& top = root->child_ids;
-    auto it = std::find(top.begin(), top.end(), id);
-    if (it != top.end()) top.erase(it);
-  }
+  if (std::shared_ptr<Definition> root = SketchupManager::GetRoot()) root->RemoveChild(id);
   SketchupManager::MarkModelChanged();
   return true;
 }

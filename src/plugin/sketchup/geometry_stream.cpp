@@ -40,7 +40,7 @@ int SketchupManager::EvaluateStreamLocal(std::string const& settings) {
   // only while the engine runs.
   if (!IsRunning()) return 0;
   std::shared_ptr<Definition> definition = GetDefinition(GetActiveEntityId());
-  if (!definition || definition->proxy) return 0;
+  if (!definition || definition->ProxyOf()) return 0;
   // The previous mesh goes first, also when the new stream is empty.
   definition->ClearGeometry();
   if (geometry.CornerCount() == 0) return 0;

@@ -9,15 +9,64 @@
 
 namespace Vorlux {
 
+void Instance::MarkDirty(uint8_t reasons) {
+  bool const first = dirty_ == 0;
+  dirty_ |= reasons;
+  if (first) SketchupManager::MarkInstanceChanged(*this);
+}
+
+bool Instance::SetTransform(Float4x4 const& transform) {
+  if (transform_ == transform) return false;
+  transform_ = transform;
+  MarkDirty(kTransform);
+  return true;
+}
+
+bool Instance::SetEditMatrix(Float4x4 const& matrix) {
+  if (edit_matrix_ == matrix) return false;
+  edit_matrix_ = matrix;
+  MarkDirty(kTransform);
+  return true;
+}
+
+bool Instance::SetVisible(bool visible) {
+  if (visible_ == visible) return false;
+  visible_ = visible;
+  MarkDirty(kVisibility);
+  return true;
+}
+
+bool Instance::SetMaterialId(int material_id) {
+  if (material_id_ == material_id) return false;
+  material_id_ = material_id;
+  MarkDirty(kMaterial);
+  return true;
+}
+
+bool Instance::SetDefinitionId(int definition_id) {
+  if (definition_id_ == definition_id) return false;
+  definition_id_ = definition_id;
+  MarkDirty(kDefinition);
+  return true;
+}
+
+bool Instance::SetPlacements(std::vector<Float4x4> placements) {
+  if (placements_ == placements) return false;
+  placements_ = std::move(placements);
+  MarkDirty(kTransform);
+  return true;
+}
+
+void Instance::SetEditFlag(bool on) {
+  edit_mode_ = on;
+  MarkDirty(kEditState);
+}
+
 void Instance::Add(InstanceRecord const& record, std::vector<Float4x4> placements, bool edit) {
-  auto instance = std::make_shared<Instance>(record.id);
-  instance->definition_id = record.definition_id;
-  instance->material_id = record.material_id;
-  instance->transform = record.transform;
-  instance->placements = std::move(placements);
+  auto instance = std::make_shared<Instance>(record, std::move(placements));
   if (edit) {
-    instance->edit_matrix = SketchupManager::GetEditTransform();
-    instance->edit_mode = true;
+    instance->edit_matrix_ = SketchupManager::GetEditTransform();
+    instance->edit_mode_ = true;
     SketchupManager::AddEditInstance(instance);
   }
   SketchupManager::SetEntity(record.id, instance);
@@ -34,39 +83,18 @@ bool Instance::Update(InstanceRecord const& record, bool visible,
   if (!entity->IsInstance()) return false;
 
   Instance& instance = static_cast<Instance&>(*entity);
-  bool changed = false;
-  if (instance.material_id != record.material_id) {
-    instance.material_id = record.material_id;
-    changed = true;
-  }
-  if (instance.definition_id != record.definition_id) {
-    instance.definition_id = record.definition_id;
-    changed = true;
-  }
-  if (instance.transform != record.transform) {
-    instance.transform = record.transform;
-    changed = true;
-  }
-  if (instance.edit_mode) {
-    const Float4x4 edit = SketchupManager::GetEditTransform();
-    if (instance.edit_matrix != edit) {
-      instance.edit_matrix = edit;
-      changed = true;
-    }
-  }
-  if (instance.visible != visible) {
-    instance.visible = visible;
-    changed = true;
-  }
-  if (changed) SketchupManager::MarkInstanceChanged(instance);
+  bool changed = instance.SetMaterialId(record.material_id);
+  changed = instance.SetDefinitionId(record.definition_id) || changed;
+  changed = instance.SetTransform(record.transform) || changed;
+  if (instance.edit_mode_) changed = instance.SetEditMatrix(SketchupManager::GetEditTransform()) || changed;
+  changed = instance.SetVisible(visible) || changed;
   return changed;
 }
 
 bool Instance::SetEditMode(int id, bool on) {
   std::shared_ptr<Instance> instance = SketchupManager::GetInstance(id);
   if (!instance) return false;
-  instance->edit_mode = on;
-  SketchupManager::MarkInstanceChanged(*instance);
+  instance->SetEditFlag(on);
   // Listed again on every switch-on; clear_edit_list copes with duplicates.
   if (on) SketchupManager::AddEditInstance(instance);
   return true;
@@ -74,10 +102,7 @@ bool Instance::SetEditMode(int id, bool on) {
 
 bool Instance::SetVisibility(int id, bool on) {
   std::shared_ptr<Instance> instance = SketchupManager::GetInstance(id);
-  if (!instance || instance->visible == on) return false;
-  instance->visible = on;
-  SketchupManager::MarkInstanceChanged(*instance);
-  return true;
+  return instance && instance->SetVisible(on);
 }
 
 }  // namespace Vorlux

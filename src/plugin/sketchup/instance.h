@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "sketchup/entity.h"
+#include "sketchup/sync/sync_marks.h"
 #include "utils/matrix.h"
 
 namespace Vorlux {
@@ -24,26 +26,45 @@ struct InstanceRecord {
   Float4x4 transform;
 };
 
-// The fields are plain data. Code that writes them directly, rather than
-// through the operations below, calls SketchupManager::MarkInstanceChanged
-// afterwards: the application re-walks only what changed instances reach.
+// Every change of an instance's state goes through a setter, which notes
+// why it is dirty (transform, visibility, material, definition, edit state)
+// and, on the first reason since the last application, tells the geometry
+// sync; the sync reads the reasons and clears them (sketchup/sync/).
 class Instance : public Entity {
  public:
-  explicit Instance(int id) : Entity(id, kInstance) {}
+  // Why an instance needs a re-walk of what reaches it.
+  enum Dirty : uint8_t {
+    kTransform = 1 << 0,   // transform or edit matrix
+    kVisibility = 1 << 1,  // shown or hidden
+    kMaterial = 1 << 2,    // its own material
+    kDefinition = 1 << 3,  // the definition it places (and so its children)
+    kEditState = 1 << 4,   // in or out of the edited component
+  };
 
-  // Folds a pending edit transform into `transform` once (edit mode), or
-  // drops it (not in edit mode). Called for every instance the pass reaches,
-  // so the identity is written only when it is not there already (bit for
-  // bit): a store would dirty a line of each.
-  void UpdateTransform() {
+  explicit Instance(int id) : Entity(id, kInstance) {}
+  // A new instance, not yet registered: nothing is marked (registering it
+  // walks the whole model anyway).
+  Instance(InstanceRecord const& record, std::vector<Float4x4> placements)
+      : Entity(record.id, kInstance),
+        transform_(record.transform),
+        placements_(std::move(placements)),
+        definition_id_(record.definition_id),
+        material_id_(record.material_id) {}
+
+  // Folds a pending edit transform into the transform once (edit mode), or
+  // drops it (not in edit mode). Called for every instance the pass
+  // reaches, so the identity is written only when it is not there already
+  // (bit for bit): a store would dirty a line of each. The walk's own
+  // step: nothing is marked.
+  [[gnu::always_inline]] void UpdateTransform() {
     static const Float4x4 identity;
-    if (edit_mode) {
-      if (!edit_matrix.IsIdentity()) {
-        transform = transform * edit_matrix;
-        edit_matrix = identity;
+    if (edit_mode_) {
+      if (!edit_matrix_.IsIdentity()) {
+        transform_ = transform_ * edit_matrix_;
+        edit_matrix_ = identity;
       }
-    } else if (std::memcmp(edit_matrix.Data(), identity.Data(), sizeof(float) * 16) != 0) {
-      edit_matrix = identity;
+    } else if (std::memcmp(edit_matrix_.Data(), identity.Data(), sizeof(float) * 16) != 0) {
+      edit_matrix_ = identity;
     }
   }
 
@@ -55,8 +76,8 @@ class Instance : public Entity {
   static void Add(InstanceRecord const& record, std::vector<Float4x4> placements, bool edit);
   // Updates the instance `record.id`, or creates it (visible, whatever
   // `visible` says, with the placements `new_placements` gives: they are
-  // read only then). True when it was created or anything changed (and then
-  // it is marked changed); false when the id names a definition.
+  // read only then). True when it was created or anything changed; false
+  // when the id names a definition.
   static bool Update(InstanceRecord const& record, bool visible,
                      std::function<std::vector<Float4x4>()> const& new_placements);
   // False when `id` is not a registered instance.
@@ -64,37 +85,44 @@ class Instance : public Entity {
   // True when the visibility changed.
   static bool SetVisibility(int id, bool on);
 
-  bool edit_mode = false;            // inside the host's active edit context
-  bool visible = true;               // hidden ones place only their placements
-  int eval_count = 0;                // times the last pass reached it
-  Float4x4 transform;                // host axes, metres
-  Float4x4 edit_matrix;              // edit transform still to fold in
-  std::vector<Float4x4> placements;  // replaces `transform` when not empty
-  int definition_id = -1;
-  int material_id = -1;  // -1: inherit the parent placement's
+  bool EditMode() const { return edit_mode_; }                             // inside the host's active edit context
+  bool Visible() const { return visible_; }                                // hidden ones place only their placements
+  Float4x4 const& Transform() const { return transform_; }                 // host axes, metres
+  Float4x4 const& EditMatrix() const { return edit_matrix_; }              // edit transform still to fold in
+  std::vector<Float4x4> const& Placements() const { return placements_; }  // replace the transform when not empty
+  int DefinitionId() const { return definition_id_; }
+  int MaterialId() const { return material_id_; }  // -1: inherit the parent placement's
 
-  // Where the application found this instance in the model's structure, so
-  // that a change to it re-walks only the top-level slots that reach it
-  // (geometry_apply.cpp). Every field is stale unless `epoch` is the
-  // application's current structure epoch.
-  struct ApplyState {
-    uint32_t epoch = 0;
-    uint32_t top_slot = UINT32_MAX;      // first top-level slot naming it
-    Definition const* parent = nullptr;  // first placed definition listing it
-    void const* placed = nullptr;        // the application's record of its definition
-    bool resolved = false;               // `placed` looked up (null: no definition)
-    bool reached = false;                // reached by the walk
-  };
-  ApplyState apply;
-  // The entity registry's answer for `definition_id` when its generation was
-  // `generation` (SketchupManager::RegistryGeneration): a full walk of an
-  // unchanged registry finds every definition without a lookup.
-  struct DefinitionLookup {
-    uint64_t generation = 0;  // 0: none yet
-    int id = 0;
-    Entity* found = nullptr;
-  };
-  DefinitionLookup lookup;
+  // Each setter marks its reason when the value changes; true then.
+  bool SetTransform(Float4x4 const& transform);
+  bool SetEditMatrix(Float4x4 const& matrix);
+  bool SetVisible(bool visible);
+  bool SetMaterialId(int material_id);
+  bool SetDefinitionId(int definition_id);
+  bool SetPlacements(std::vector<Float4x4> placements);
+  // The edit flag; marked whether or not it changes (the front end sends
+  // it when the edited component changes, which the flag does not show).
+  void SetEditFlag(bool on);
+
+  // The reasons noted since the sync last cleared them.
+  uint8_t DirtyReasons() const { return dirty_; }
+  void ClearDirty() { dirty_ = 0; }
+
+  int eval_count = 0;  // times the last pass reached it (the sync's count)
+  // The geometry sync's notes (sketchup/sync/), not model data.
+  InstanceSyncMark sync;
+
+ private:
+  void MarkDirty(uint8_t reasons);
+
+  bool edit_mode_ = false;
+  bool visible_ = true;
+  uint8_t dirty_ = 0;
+  Float4x4 transform_;
+  Float4x4 edit_matrix_;
+  std::vector<Float4x4> placements_;
+  int definition_id_ = -1;
+  int material_id_ = -1;
 };
 
 }  // namespace Vorlux

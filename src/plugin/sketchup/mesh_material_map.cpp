@@ -21,7 +21,6 @@ namespace {
 
 uint64_t created_records = 0;    // records made since start-up
 uint64_t destroyed_records = 0;  // records destroyed since start-up
-size_t held_by_engine = 0;       // records whose scatters hold their only copy
 
 // Mixes one word into a digest (the 64-bit finaliser of MurmurHash3 over a
 // running sum: order matters, a collision needs 2^64 luck).
@@ -46,7 +45,6 @@ MeshMaterialMap::MeshMaterialMap(Definition& definition)
 
 MeshMaterialMap::~MeshMaterialMap() {
   ++destroyed_records;
-  SetPlacedInEngine(false);
   NodeUtils::SafeDestroy(scatter);
   NodeUtils::SafeDestroy(material_map);
 }
@@ -54,29 +52,6 @@ MeshMaterialMap::~MeshMaterialMap() {
 uint64_t MeshMaterialMap::CreatedCount() { return created_records; }
 
 uint64_t MeshMaterialMap::DestroyedCount() { return destroyed_records; }
-
-size_t MeshMaterialMap::HeldByEngineCount() { return held_by_engine; }
-
-void MeshMaterialMap::SetPlacedInEngine(bool held) {
-  if (held == placed_in_engine_) return;
-  placed_in_engine_ = held;
-  if (held)
-    ++held_by_engine;
-  else
-    --held_by_engine;
-}
-
-bool MeshMaterialMap::TakeBackPlacements() {
-  if (!placed_in_engine_) return true;
-  SetPlacedInEngine(false);
-  if (scatter) {
-    ApiArray<Matrix<float>> held = scatter->getMatrixArray(Ids::Attr::kTransforms);
-    placed = std::move(held.values());
-  }
-  if (scatter && placed.size() == slots.size()) return true;
-  placed.clear();
-  return false;
-}
 
 void MeshMaterialMap::AddMatrix(Float4x4 const& transform) {
   matrices.push_back(Spaces::PlacementToEngine(transform));
@@ -91,10 +66,7 @@ void MeshMaterialMap::ClearMatrices() {
 }
 
 void MeshMaterialMap::ForgetPlacements() {
-  if (!placed.empty() || placed_in_engine_) matrices_changed = true;
-  // (Room for as many as the engine holds: the walk refills it.)
-  if (placed_in_engine_) placed.reserve(slots.size());
-  SetPlacedInEngine(false);
+  if (!placed.empty()) matrices_changed = true;
   placed.clear();
   slots.clear();
 }
@@ -166,7 +138,7 @@ void MeshMaterialMap::OwnerDigests(Definition const* const* definitions, size_t 
     for (size_t l = 0; l < lanes; ++l) {
       Definition const& definition = *definitions[first + l];
       uint64_t& digest = digests[first + l];
-      digest = Mix(Word(definition.GetMesh()), Word(definition.proxy.get()));
+      digest = Mix(Word(definition.GetMesh()), Word(definition.ProxyOf()));
       digest = Mix(digest, definition.material_slots.size());
       at[l] = definition.material_slots.begin();
       end[l] = definition.material_slots.end();
@@ -188,76 +160,76 @@ void MeshMaterialMap::OwnerDigests(Definition const* const* definitions, size_t 
 
 ApiNode* MeshMaterialMap::GetGeometry() {
   std::shared_ptr<Definition> definition = owner.lock();
-  return GetGeometry(definition.get(), definition ? OwnerDigest(*definition) : 0);
+  return Write(definition.get(), definition ? OwnerDigest(*definition) : 0, matrices);
 }
 
-ApiNode* MeshMaterialMap::GetGeometry(Definition const* definition, uint64_t owner_digest, bool may_hand_over) {
-  Evaluate();
-  if (!scatter) return nullptr;
+ApiNode* MeshMaterialMap::WritePlaced(Definition const* definition, uint64_t owner_digest) {
+  return Write(definition, owner_digest, placed);
+}
 
+ApiNode* MeshMaterialMap::Wire(Definition const* definition, uint64_t owner_digest, bool& rewired) {
   // The geometry: the proxy's node, or the mapped mesh.
   ApiNode* geometry = material_map;
-  bool const proxied = definition && definition->proxy;
-  if (proxied) geometry = definition->proxy->node;
-
-  // The links, unless nothing that they are made from has changed since
-  // they were last made.
+  Proxy const* proxy = definition ? definition->ProxyOf() : nullptr;
+  if (proxy) geometry = proxy->node;
   uint64_t digest = Mix(owner_digest, Word(definition));
   digest = Mix(Mix(digest, Word(scatter)), Word(material_map));
   digest = Mix(Mix(digest, Word(geometry)), Word(material));
   // The id base of a material map is that of the plug-in's own node, which
   // nothing but a user's edit writes; a proxy's comes with its file.
-  if (proxied && geometry) digest = Mix(digest, static_cast<uint32_t>(geometry->getInt(Ids::Attr::kIdBase)));
-  bool const rewire = !ids_written_ || digest != wired_digest_;
-  if (rewire) {
-    wired_digest_ = digest;
-    if (!proxied) MapMaterial();
-    if (scatter->connectedNode(Ids::Pin::kGeometry) != geometry)
-      scatter->connectTo(Ids::Pin::kGeometry, geometry, true, false);
-  }
+  if (proxy && geometry) digest = Mix(digest, static_cast<uint32_t>(geometry->getInt(Ids::Attr::kIdBase)));
+  rewired = !ids_written_ || digest != wired_digest_;
+  if (!rewired) return geometry;
+  wired_digest_ = digest;
+  if (!proxy) MapMaterial();
+  if (scatter->connectedNode(Ids::Pin::kGeometry) != geometry)
+    scatter->connectTo(Ids::Pin::kGeometry, geometry, true, false);
+  return geometry;
+}
 
-  // 3. Placement ids continue the geometry's own numbering (its base is in
-  // the digest). Unsigned arithmetic: a base near the int limit wraps
-  // instead of overflowing. Whether they are due is known first, so that
-  // the node evaluates once for both writes.
+// Placement ids continue the geometry's own numbering, copied from one
+// buffer kept between writes (the engine's array keeps its storage too, so
+// a record rewritten over and over allocates nothing). Most records share
+// a base, so the buffer is refilled only past what it already holds for it.
+void MeshMaterialMap::WriteIds(ApiNode* geometry, uint32_t base, size_t n) {
+  static std::vector<int32_t> ids;  // the plug-in runs on the host's one thread
+  static uint32_t ids_filled_base = 0;
+  static size_t ids_filled = 0;  // leading entries that hold ids_filled_base + 1 ...
+  if (base != ids_filled_base) ids_filled = 0;
+  ids_filled_base = base;
+  if (ids.size() < n) ids.resize(n);
+  for (size_t k = ids_filled; k < n; ++k) ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
+  ids_filled = std::max(ids_filled, n);
+  // A refused write must still commit the matrices written before it.
+  if (!scatter->setArray(Ids::Attr::kInstanceIds, ids.data(), n, true)) scatter->evaluate();
+  ids_written_ = true;
+  ids_base_ = base;
+  ids_count_ = n;
+  ids_geometry_ = geometry;
+}
+
+ApiNode* MeshMaterialMap::Write(Definition const* definition, uint64_t owner_digest,
+                                std::vector<Matrix<float>> const& placements) {
+  Evaluate();
+  if (!scatter) return nullptr;
+  bool rewired = false;
+  ApiNode* geometry = Wire(definition, owner_digest, rewired);
+  // Unsigned arithmetic: a base near the int limit wraps instead of
+  // overflowing. Whether the ids are due is known first, so that the node
+  // evaluates once for both writes.
+  const size_t n = placements.size();
   bool ids_due = false;
   uint32_t base = ids_base_;
-  if (geometry && (rewire || ids_count_ != matrices.size())) {
-    if (rewire) base = static_cast<uint32_t>(geometry->getInt(Ids::Attr::kIdBase));
-    ids_due = !ids_written_ || base != ids_base_ || ids_count_ != matrices.size() || ids_geometry_ != geometry;
+  if (geometry && (rewired || ids_count_ != n)) {
+    if (rewired) base = static_cast<uint32_t>(geometry->getInt(Ids::Attr::kIdBase));
+    ids_due = !ids_written_ || base != ids_base_ || ids_count_ != n || ids_geometry_ != geometry;
   }
-
-  const size_t n = matrices.size();
-  // 4. Every placement in one write, when they changed since the last one.
+  // Every placement in one write, when they changed since the last one.
   if (matrices_changed) {
-    if (may_hand_over && !handed_over_) {
-      handed_over_ = true;
-      SetPlacedInEngine(scatter->setArray(Ids::Attr::kTransforms, std::move(matrices), !ids_due));
-    } else
-      scatter->setArray(Ids::Attr::kTransforms, matrices.data(), n, !ids_due);
+    scatter->setArray(Ids::Attr::kTransforms, placements.data(), n, !ids_due);
     matrices_changed = false;
   }
-  if (ids_due) {
-    // Copied from one buffer kept between writes: the engine's array
-    // keeps its storage too, so a record rewritten over and over
-    // allocates nothing.
-    // Most records share a base, so the buffer is refilled only past what
-    // it already holds for it.
-    static std::vector<int32_t> ids;  // the plug-in runs on the host's one thread
-    static uint32_t ids_filled_base = 0;
-    static size_t ids_filled = 0;  // leading entries that hold ids_filled_base + 1 ...
-    if (base != ids_filled_base) ids_filled = 0;
-    ids_filled_base = base;
-    if (ids.size() < n) ids.resize(n);
-    for (size_t k = ids_filled; k < n; ++k) ids[k] = static_cast<int32_t>(base + static_cast<uint32_t>(k) + 1u);
-    ids_filled = std::max(ids_filled, n);
-    // A refused write must still commit the matrices written before it.
-    if (!scatter->setArray(Ids::Attr::kInstanceIds, ids.data(), n, true)) scatter->evaluate();
-    ids_written_ = true;
-    ids_base_ = base;
-    ids_count_ = n;
-    ids_geometry_ = geometry;
-  }
+  if (ids_due) WriteIds(geometry, base, n);
   return scatter;
 }
 

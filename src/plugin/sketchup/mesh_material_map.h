@@ -9,6 +9,7 @@
 
 #include <vorlux/values.h>
 
+#include "sketchup/sync/sync_marks.h"
 #include "utils/matrix.h"
 
 namespace Vorlux {
@@ -46,11 +47,11 @@ class MeshMaterialMap {
   // The scatter node, connected and loaded with the matrices and ids. As
   // MapMaterial, it writes only what differs from the engine's state.
   ApiNode* GetGeometry();
-  // The same for a pass over all records of a definition: `definition` is
-  // the owner, `owner_digest` its OwnerDigest.
-  // `may_hand_over`: the matrices are `placed` (swapped in by the walk), which
-  // the record's first write may hand over.
-  ApiNode* GetGeometry(Definition const* definition, uint64_t owner_digest, bool may_hand_over = false);
+  // The same for the geometry sync's pass over the records: `definition` is
+  // the owner, `owner_digest` its OwnerDigest, and the matrices written are
+  // `placed` (the record's own placements, which stay with the record: the
+  // engine gets a copy through its typed array setter).
+  ApiNode* WritePlaced(Definition const* definition, uint64_t owner_digest);
   // What the wiring reads from a definition: its geometry, its slots and
   // their materials' engine nodes.
   static uint64_t OwnerDigest(Definition const& definition);
@@ -73,48 +74,23 @@ class MeshMaterialMap {
   ApiNode* material_map = nullptr;           // type 2, created on first use
   ApiNode* material = nullptr;               // material for unpainted faces, or null
 
-  // --- What the application remembers between runs (geometry_apply.cpp):
-  // the placements of the last walk, which it hands to `matrices` for the
-  // write and takes back after it.
+  // --- The placements the geometry sync keeps between applications
+  // (sketchup/sync/): their one home. The engine holds a copy of what was
+  // last written.
   std::vector<Matrix<float>> placed;  // in walk order
-  // A record's first write hands `placed` over to its scatter instead of
-  // copying it (a model just opened makes every record, and most are never
-  // edited). `placed` is then empty until TakeBackPlacements reads it back
-  // for a splice; later writes copy, and the record keeps its own.
-  bool PlacedInEngine() const { return placed_in_engine_; }
-  // False, with `placed` left empty, when the scatter no longer holds one
-  // matrix per entry of `slots` (only a full walk can tell them again).
-  bool TakeBackPlacements();
-  // Records whose placements only their scatters hold.
-  static size_t HeldByEngineCount();
   size_t PlacementCount() const { return slots.size(); }
   std::vector<uint32_t> slots;   // top-level slot of each, never decreasing
   bool matrices_changed = true;  // the scatter's attribute 170 may differ
-  uint64_t walk_mark = 0;        // last walk that listed this record for its slot
-  // A re-application's new runs of `placed`, one per re-walked slot, in
-  // slot order, until they are spliced in: a chain through the
-  // application's list of runs, which holds their matrices as well (so a
-  // re-walk writes into one buffer, not into one per record). Its first
-  // and last entries, valid while `run_walk` is the re-walk's number.
-  struct Run {
-    uint32_t slot;
-    uint32_t begin;  // into the application's run matrices
-    uint32_t count;
-  };
-  uint64_t run_walk = 0;
-  uint32_t first_run = 0, last_run = 0;
-  // Where the last full wiring put it: its key in the owner's
-  // material_maps, the owner's OwnerDigest then, and its group input (0:
-  // none, it made no scatter).
-  int key = 0;
-  uint64_t owner_digest = 0;
-  uint32_t group_pin = 0;
+  // The geometry sync's notes (sketchup/sync/), not model data.
+  RecordSyncMark sync;
 
  private:
-  void SetPlacedInEngine(bool held);
+  ApiNode* Write(Definition const* definition, uint64_t owner_digest, std::vector<Matrix<float>> const& placements);
+  // Links the scatter and its material map unless nothing they are made
+  // from changed; the geometry node.
+  ApiNode* Wire(Definition const* definition, uint64_t owner_digest, bool& rewired);
+  void WriteIds(ApiNode* geometry, uint32_t base, size_t n);
 
-  bool placed_in_engine_ = false;
-  bool handed_over_ = false;  // the first write was made
   uint32_t fixed_pins_ = 0;   // pins of a material map before any slot
   bool ids_written_ = false;  // attribute 279 holds ids_base_ + 1 ... + ids_count_
   uint32_t ids_base_ = 0;

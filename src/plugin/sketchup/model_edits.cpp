@@ -21,12 +21,12 @@ bool SketchupManager::EvaluateAndConsumeStream(std::string const& settings) {
 }
 
 void SketchupManager::AddModelEntity(int id) {
-  if (std::shared_ptr<Definition> root = GetRoot()) root->child_ids.push_back(id);
+  if (std::shared_ptr<Definition> root = GetRoot()) root->AddChild(id);
   MarkModelChanged();
 }
 
 void SketchupManager::FlushModelEntities() {
-  if (std::shared_ptr<Definition> root = GetRoot()) root->child_ids.clear();
+  if (std::shared_ptr<Definition> root = GetRoot()) root->SetChildIds({});
   MarkModelChanged();
 }
 

@@ -258,9 +258,7 @@ void SketchupManager::ForgetNode(ApiNode const* node) {
   std::unordered_set<Definition*> seen;
   auto forget = [&](Definition* definition) {
     if (!definition || !seen.insert(definition).second) return;
-    const bool geometry = definition->mesh == node || (definition->proxy && definition->proxy->node == node);
-    if (definition->mesh == node) definition->mesh = nullptr;
-    if (definition->proxy && definition->proxy->node == node) definition->proxy->node = nullptr;
+    const bool geometry = definition->DropGeometryNode(node);
     // Mirrors the registry dropped may still paint this definition's faces.
     for (auto& slot : definition->material_slots)
       if (slot.first) slot.first->DiscardVorluxNode(gone);
@@ -310,9 +308,8 @@ void SketchupManager::SetEditTransform(Float4x4 const& transform) {
 void SketchupManager::ClearEditList(bool reset_matrices) {
   for (std::shared_ptr<Instance> const& instance : edit_mode_instances) {
     if (!instance) continue;
-    instance->edit_mode = false;
-    if (reset_matrices) instance->edit_matrix = Float4x4();
-    MarkInstanceChanged(*instance);
+    instance->SetEditFlag(false);
+    if (reset_matrices) instance->SetEditMatrix(Float4x4());
   }
   edit_mode_instances.clear();
 }

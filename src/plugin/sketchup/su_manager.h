@@ -4,7 +4,7 @@
 // the host's edit-mode state, and the one geometry stream.
 //
 // All state lives at file scope in su_manager.cpp (registry, edit mode) and
-// geometry_stream.cpp (the stream). The application pass (geometry_apply.cpp)
+// geometry_stream.cpp (the stream). The application pass (sync/)
 // is part of this class because it walks and prunes the registries.
 #include <map>
 #include <memory>
@@ -119,16 +119,17 @@ class SketchupManager {
   // 1 when the active definition's mesh was built from the stream, else 0.
   static int EvaluateStreamLocal(std::string const& settings);
 
-  // --- Change tracking for the application (geometry_apply.cpp). ---
+  // --- Change tracking for the application (sync/geometry_sync.cpp). ---
   // The instance's own state changed (transform, visibility, material,
-  // definition, edit state): the next application re-walks the top-level
-  // slots that reach it.
+  // definition, edit state; its setters call this on the first reason
+  // since the last application): the next application re-walks the
+  // top-level slots that reach it.
   static void MarkInstanceChanged(Instance& instance);
   // Something else that the application reads changed: the next one walks
   // the whole model again. When in doubt, callers use this.
   static void MarkModelChanged();
 
-  // --- Geometry application (geometry_apply.cpp). ---
+  // --- Geometry application (sync/geometry_sync.cpp). ---
   // What the last ApplyGeometryLocal did, for its log line.
   struct ApplicationSummary {
     bool full = false;              // the whole model was walked

@@ -77,9 +77,12 @@ class ModelGenerator
   # The edits that change instances (and materials) only: what the
   # application handles without walking the whole model.
   INSTANCE_EDITS = %i[move move hide rematerial redefine material].freeze
+  # Edits of a definition's child list that neither add nor drop an
+  # instance: the list's own change is all the application can go by.
+  CHILD_LIST_EDITS = %i[reorder_children move rematerial].freeze
 
-  def random_edit(instances_only: false)
-    edits = instances_only ? INSTANCE_EDITS : EDITS
+  def random_edit(instances_only: false, edits: nil)
+    edits ||= instances_only ? INSTANCE_EDITS : EDITS
     edit = edits[rng.rand(edits.size)]
     done = send(edit)
     @log << edit if done
@@ -243,6 +246,17 @@ class ModelGenerator
     parent_id, parent = model['definitions'].select { |_, d| !d['children'].empty? }.to_a.sample(random: rng)
     return false unless parent
     parent['children'].delete_at(rng.rand(parent['children'].size))
+    ExtDefinition.update(parent_id.to_i, [], parent['children'])
+    true
+  end
+
+  # A definition's children in another order, one of them sometimes
+  # listed twice (placed twice under each placement of the definition).
+  def reorder_children
+    parent_id, parent = model['definitions'].select { |_, d| d['children'].size >= 2 }.to_a.sample(random: rng)
+    return false unless parent
+    parent['children'].shuffle!(random: rng)
+    parent['children'] << parent['children'].first if rng.rand(3).zero?
     ExtDefinition.update(parent_id.to_i, [], parent['children'])
     true
   end

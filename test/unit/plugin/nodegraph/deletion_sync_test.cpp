@@ -151,16 +151,16 @@ TEST_F(DeletionSyncTest, EveryHolderLetsGoOfAUserDeletedNode) {
          definition = std::make_shared<Definition>(72);
          SketchupManager::SetDefinition(72, definition);
          SketchupManager::SetEntity(72, definition);
-         definition->mesh = Make(1);
-         return definition->mesh;
+         definition->SetMeshNode(Make(1));
+         return definition->MeshNode();
        },
        [&](ApiNode*) {
-         EXPECT_EQ(definition->mesh, nullptr);
+         EXPECT_EQ(definition->MeshNode(), nullptr);
          EXPECT_TRUE(SketchupManager::IsEntityValid(72));
        }},
       {"placement record's scatter",
        [&] {
-         definition->mesh = Make(1);
+         definition->SetMeshNode(Make(1));
          definition->AddInstance(Float4x4(), -1);
          definition->material_maps[-1]->GetGeometry();
          return definition->material_maps[-1]->scatter;

@@ -16,7 +16,7 @@ using DefinitionTest = MirrorTest;
 TEST_F(DefinitionTest, StreamWritesEveryMeshAttribute) {
   auto d = AddDefinition(10);
   ASSERT_EQ(Stream(10, 2, {{501, 7, 0, 2}}), 1);
-  ApiNode* mesh = d->mesh;
+  ApiNode* mesh = d->MeshNode();
   ASSERT_NE(mesh, nullptr);
   EXPECT_STREQ(mesh->name(), "mesh 10");
   EXPECT_EQ(Ints(mesh, 189), (std::vector<int32_t>{3, 3}));
@@ -43,8 +43,8 @@ TEST_F(DefinitionTest, FacesGetSlotsInOrderOfFirstUse) {
   // Triangle 3 belongs to no face and keeps slot 0; the unregistered 99 is
   // the null material, a third slot.
   ASSERT_EQ(Stream(10, 5, {{1, 3, 0, 1}, {2, 4, 1, 3}, {3, 99, 4, 5}}), 1);
-  EXPECT_EQ(Ints(d->mesh, 114), (std::vector<int32_t>{0, 1, 1, 0, 2}));
-  EXPECT_EQ(Texts(d->mesh, 63), (std::vector<std::string>{"mat_1", "mat_2", "mat_3"}));
+  EXPECT_EQ(Ints(d->MeshNode(), 114), (std::vector<int32_t>{0, 1, 1, 0, 2}));
+  EXPECT_EQ(Texts(d->MeshNode(), 63), (std::vector<std::string>{"mat_1", "mat_2", "mat_3"}));
   EXPECT_EQ(d->material_slots.at(red), 0);
   EXPECT_EQ(d->material_slots.at(blue), 1);
   EXPECT_EQ(d->material_slots.at(nullptr), 2);
@@ -56,7 +56,7 @@ TEST_F(DefinitionTest, FaceRangesOutsideTheMeshAreClipped) {
   auto m = AddMaterial(3, false);
   auto d = AddDefinition(10);
   ASSERT_EQ(Stream(10, 2, {{1, 3, -5, 1}, {2, -1, 1, 1000}, {3, 3, 2, 1}}), 1);
-  EXPECT_EQ(Ints(d->mesh, 114), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(Ints(d->MeshNode(), 114), (std::vector<int32_t>{0, 1}));
 }
 
 TEST_F(DefinitionTest, RebuildAppendsSlotsAndNeverRenumbers) {
@@ -76,19 +76,19 @@ TEST_F(DefinitionTest, RebuildAppendsSlotsAndNeverRenumbers) {
   EXPECT_TRUE(d->materials_dirty);
   d->UpdateMaterials();
   EXPECT_FALSE(d->materials_dirty);
-  EXPECT_EQ(Ints(d->mesh, 114), (std::vector<int32_t>{0, 2, 0}));
-  EXPECT_EQ(Texts(d->mesh, 63), (std::vector<std::string>{"mat_1", "mat_2", "mat_3"}));
+  EXPECT_EQ(Ints(d->MeshNode(), 114), (std::vector<int32_t>{0, 2, 0}));
+  EXPECT_EQ(Texts(d->MeshNode(), 63), (std::vector<std::string>{"mat_1", "mat_2", "mat_3"}));
   EXPECT_EQ(d->material_slots.at(blue), 1);
 
   // Taking the material off a face gives the null material a slot too.
   d->SetMaterial(nullptr, 3);
   EXPECT_TRUE(d->TryToRebuildFaceMaterials());
-  EXPECT_EQ(Ints(d->mesh, 114), (std::vector<int32_t>{0, 2, 3}));
-  EXPECT_EQ(Texts(d->mesh, 63).size(), 4u);
+  EXPECT_EQ(Ints(d->MeshNode(), 114), (std::vector<int32_t>{0, 2, 3}));
+  EXPECT_EQ(Texts(d->MeshNode(), 63).size(), 4u);
 
   // A new stream starts the numbering afresh.
   ASSERT_EQ(Stream(10, 1, {{1, 4, 0, 1}}), 1);
-  EXPECT_EQ(Texts(d->mesh, 63), (std::vector<std::string>{"mat_1"}));
+  EXPECT_EQ(Texts(d->MeshNode(), 63), (std::vector<std::string>{"mat_1"}));
 }
 
 TEST_F(DefinitionTest, GeometrySettingsDefaultsAndMembers) {
@@ -114,7 +114,7 @@ TEST_F(DefinitionTest, GeometrySettingsDefaultsAndMembers) {
   for (Case const& c : cases) {
     auto d = AddDefinition(10);
     ASSERT_EQ(Stream(10, 1, {}, c.settings), 1) << c.settings;
-    ApiNode* mesh = d->mesh;
+    ApiNode* mesh = d->MeshNode();
     EXPECT_EQ(mesh->getBool(40), c.smoothing) << c.settings;
     EXPECT_EQ(mesh->getFloat(41), c.angle) << c.settings;
     EXPECT_EQ(mesh->getInt(161), c.level) << c.settings;
@@ -127,10 +127,10 @@ TEST_F(DefinitionTest, GeometrySettingsDefaultsAndMembers) {
 TEST_F(DefinitionTest, SettingsThatAreNoObjectChangeNothing) {
   auto d = AddDefinition(10);
   ASSERT_EQ(Stream(10, 1), 1);
-  float const engine_angle = d->mesh->getFloat(41);
+  float const engine_angle = d->MeshNode()->getFloat(41);
   for (char const* text : {"[1, 2]", "5", "\"text\"", "{"}) {
     EXPECT_FALSE(d->SetGeometrySettings(Message::StringToJson(text))) << text;
-    EXPECT_EQ(d->mesh->getFloat(41), engine_angle) << text;
+    EXPECT_EQ(d->MeshNode()->getFloat(41), engine_angle) << text;
   }
   // The stream itself still builds with such a document.
   EXPECT_EQ(Stream(10, 1, {}, "[1]"), 1);
@@ -139,9 +139,9 @@ TEST_F(DefinitionTest, SettingsThatAreNoObjectChangeNothing) {
 TEST_F(DefinitionTest, SmoothingOffWritesNoNormals) {
   auto d = AddDefinition(10);
   ASSERT_EQ(Stream(10, 1, {}, R"({"smoothing": false})"), 1);
-  EXPECT_EQ(d->mesh->attrSize(80), 0u);
-  EXPECT_EQ(d->mesh->attrSize(115), 0u);
-  EXPECT_EQ(d->mesh->attrSize(190), 3u);
+  EXPECT_EQ(d->MeshNode()->attrSize(80), 0u);
+  EXPECT_EQ(d->MeshNode()->attrSize(115), 0u);
+  EXPECT_EQ(d->MeshNode()->attrSize(190), 3u);
 }
 
 TEST_F(DefinitionTest, ZeroNormalStaysZero) {
@@ -156,7 +156,7 @@ TEST_F(DefinitionTest, ZeroNormalStaysZero) {
   }
   ASSERT_EQ(SketchupManager::EvaluateStreamLocal(""), 1);
   SketchupManager::ClearGeometryStream();
-  for (Vec3<float> const& n : d->mesh->getFloat3Array(80)) EXPECT_EQ(n, (Vec3<float>{0, 0, 0}));
+  for (Vec3<float> const& n : d->MeshNode()->getFloat3Array(80)) EXPECT_EQ(n, (Vec3<float>{0, 0, 0}));
 }
 
 // Normals of every length and direction reach the mesh as unit vectors in
@@ -188,7 +188,7 @@ TEST_F(DefinitionTest, NormalsOfEveryDirectionAndLengthAreNormalised) {
   }
   ASSERT_EQ(SketchupManager::EvaluateStreamLocal(""), 1);
   SketchupManager::ClearGeometryStream();
-  auto const normals = d->mesh->getFloat3Array(80);
+  auto const normals = d->MeshNode()->getFloat3Array(80);
   ASSERT_EQ(normals.size(), static_cast<size_t>(k));
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
     Case const& c = cases[i];
@@ -206,7 +206,7 @@ TEST_F(DefinitionTest, EditModeMovesVerticesByTheEditTransform) {
   // 1 m along host Z (inches converted), which is engine +Y.
   SketchupManager::SetEditTransform(Translation(0, 0, 1));
   ASSERT_EQ(Stream(10, 1), 1);
-  auto const vertices = d->mesh->getFloat3Array(190);
+  auto const vertices = d->MeshNode()->getFloat3Array(190);
   ASSERT_EQ(vertices.size(), 3u);
   EXPECT_EQ(vertices[0], (Vec3<float>{0, 1, 0}));
   EXPECT_EQ(vertices[1], (Vec3<float>{1, 1, 0}));
@@ -214,7 +214,7 @@ TEST_F(DefinitionTest, EditModeMovesVerticesByTheEditTransform) {
 
   d->edit_mode = false;
   ASSERT_EQ(Stream(10, 1), 1);
-  EXPECT_EQ(d->mesh->getFloat3Array(190)[0], (Vec3<float>{0, 0, 0}));
+  EXPECT_EQ(d->MeshNode()->getFloat3Array(190)[0], (Vec3<float>{0, 0, 0}));
 }
 
 TEST_F(DefinitionTest, ClearGeometryDestroysMeshAndRecordNodes) {
@@ -223,9 +223,9 @@ TEST_F(DefinitionTest, ClearGeometryDestroysMeshAndRecordNodes) {
   d->AddInstance(Float4x4(), -1);
   ApiNode* scatter = d->material_maps.at(-1)->GetGeometry();
   ApiNode* map = d->material_maps.at(-1)->material_map;
-  ApiNode* mesh = d->mesh;
+  ApiNode* mesh = d->MeshNode();
   d->ClearGeometry();
-  EXPECT_EQ(d->mesh, nullptr);
+  EXPECT_EQ(d->MeshNode(), nullptr);
   EXPECT_TRUE(d->material_maps.empty());
   EXPECT_TRUE(d->faces.empty());
   EXPECT_TRUE(testing::isDestroyed(mesh));
@@ -241,7 +241,7 @@ TEST_F(DefinitionTest, RefusedMeshNodeBuildsNothing) {
   testing::failNodeCreation(1);
   EXPECT_FALSE(d->Evaluate());
   EXPECT_EQ(Stream(10, 1), 0);
-  EXPECT_EQ(d->mesh, nullptr);
+  EXPECT_EQ(d->MeshNode(), nullptr);
 }
 
 // The front end cannot make a proxy yet (no loader answers), so the refusal
@@ -250,12 +250,12 @@ TEST_F(DefinitionTest, RefusedMeshNodeBuildsNothing) {
 TEST_F(DefinitionTest, StreamIntoAProxyDefinitionIsRefused) {
   auto d = AddDefinition(10);
   ASSERT_EQ(Stream(10, 2, {{501, -1, 0, 2}}), 1);
-  ApiNode* mesh = d->mesh;
+  ApiNode* mesh = d->MeshNode();
   ApiNode* file_mesh = ApiNode::create(1, ApiProjectManager::rootNodeGraph(), true);
-  d->proxy = std::make_shared<Proxy>(file_mesh, "/models/chair.obj");
+  d->AttachProxy(std::make_shared<Proxy>(file_mesh, "/models/chair.obj"));
 
   EXPECT_EQ(Stream(10, 1, {{502, -1, 0, 1}}, "{}"), 0);
-  EXPECT_EQ(d->mesh, mesh);
+  EXPECT_EQ(d->MeshNode(), mesh);
   EXPECT_FALSE(testing::isDestroyed(mesh));
   EXPECT_EQ(Ints(mesh, 189), (std::vector<int32_t>{3, 3})) << "the old mesh is untouched";
   EXPECT_EQ(d->faces.size(), 1u);
@@ -269,7 +269,7 @@ TEST_F(DefinitionTest, DestroyingADefinitionReleasesItsNodes) {
   {
     auto d = AddDefinition(10);
     ASSERT_EQ(Stream(10, 1), 1);
-    mesh = d->mesh;
+    mesh = d->MeshNode();
     SketchupManager::Definitions().clear();
     SketchupManager::EraseEntity(10);
     EXPECT_FALSE(testing::isDestroyed(mesh)) << "still held here";

@@ -56,7 +56,7 @@ TEST_F(GeometryApplyTest, MaterialMapFollowsSlotsAddedBehindIt) {
   ASSERT_TRUE(d->material_slots.empty()) << "the stream had no faces";
   auto paint = AddMaterial(40, true);
   d->material_slots[paint] = 0;
-  d->mesh->setArray(63, std::vector<std::string>{"mat_1"}, true);
+  d->MeshNode()->setArray(63, std::vector<std::string>{"mat_1"}, true);
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
   EXPECT_EQ(map->pinCount(), pins + 1);
   EXPECT_EQ(map->connectedNodeIx(1), paint->GetNode());
@@ -105,13 +105,56 @@ TEST_F(GeometryApplyTest, FacePaintedBetweenApplicationsGetsItsSlotWired) {
   }
 }
 
+// A definition's own changes mark it, with no word from the caller: the
+// next application places what they changed.
+TEST_F(GeometryApplyTest, DefinitionChangesAreMarkedWhereTheyHappen) {
+  struct Case {
+    char const* what;
+    std::function<void(Definition&, Definition&)> edit;  // the assembly and its part
+    size_t placed;                                       // the part's placements after it
+  };
+  const Case cases[] = {
+      {"a child added", [](Definition& assembly, Definition&) { assembly.AddChild(6); }, 2},
+      {"children replaced",
+       [](Definition& assembly, Definition&) {
+         assembly.SetChildIds({6, 6});
+       },
+       2},
+      {"a child removed", [](Definition& assembly, Definition&) { assembly.RemoveChild(5); }, 0},
+      {"the part's mesh let go of", [](Definition&, Definition& part) { part.DropGeometryNode(part.MeshNode()); }, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    SketchupManager::FlushGeometryLocal();
+    SketchupManager::SetGeometryStream(-2, "");
+    VorluxManager::InitGeometryGroup();
+    auto part = AddDefinition(30);
+    ASSERT_EQ(Stream(30, 1), 1);
+    auto assembly = AddDefinition(20, {5});
+    AddDefinition(40, {6});  // nobody places it: it keeps instance 6 registered
+    AddInstance(5, 30, -1, Translation(0, 0, 1));
+    AddInstance(6, 30, -1, Translation(0, 0, 2));
+    AddInstance(1, 20);
+    TopLevel({1});
+    ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+    ASSERT_EQ(Matrices(part->material_maps.at(-1)->scatter).size(), 1u);
+
+    c.edit(*assembly, *part);
+    ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+    size_t placed = 0;
+    for (uint32_t k = 1; k < Group()->pinCount(); ++k)
+      if (ApiNode* scatter = Group()->connectedNodeIx(k)) placed += Matrices(scatter).size();
+    EXPECT_EQ(placed, c.placed);
+  }
+}
+
 TEST_F(GeometryApplyTest, NestedPlacementsComposeAndInheritTheMaterial) {
   auto leaf = AddDefinition(30);
   ASSERT_EQ(Stream(30, 1), 1);
   AddDefinition(20, {5});                        // no mesh of its own
   AddInstance(5, 30, -1, Translation(0, 0, 2));  // inherits
   auto outer = AddInstance(1, 20, 3, Translation(1, 0, 0));
-  outer->placements = {Translation(1, 0, 0), Translation(0, 1, 0)};
+  outer->SetPlacements({Translation(1, 0, 0), Translation(0, 1, 0)});
   TopLevel({1});
 
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
@@ -159,47 +202,40 @@ TEST_F(GeometryApplyTest, ReapplicationSplicesRunsLikeAFullWalk) {
   auto const three = std::vector<Float4x4>{Translation(0, 5, 0), Translation(0, 6, 0), Translation(0, 7, 0)};
   std::vector<std::function<void()>> edits = {
       [&] {
-        nested->material_id = 3;
-        parts[1]->placements = three;
-        parts[4]->visible = false;
-        assemblies[2]->transform = Translation(0, 0, 9);
+        nested->SetMaterialId(3);
+        parts[1]->SetPlacements(three);
+        parts[4]->SetVisible(false);
+        assemblies[2]->SetTransform(Translation(0, 0, 9));
       },
       // Growing runs with unchanged ones between them, then a shrinking one.
       [&] {
-        parts[0]->placements = three;
-        parts[2]->placements = three;
-        parts[5]->placements = three;
-        parts[7]->visible = false;
+        parts[0]->SetPlacements(three);
+        parts[2]->SetPlacements(three);
+        parts[5]->SetPlacements(three);
+        parts[7]->SetVisible(false);
       },
       // Shrinking runs first, then growing ones.
       [&] {
-        parts[0]->placements.clear();
-        parts[2]->placements.clear();
-        parts[6]->placements = three;
-        nested->material_id = -1;
-        parts[4]->visible = true;
+        parts[0]->SetPlacements({});
+        parts[2]->SetPlacements({});
+        parts[6]->SetPlacements(three);
+        nested->SetMaterialId(-1);
+        parts[4]->SetVisible(true);
       },
       // Growing runs, then shrinking ones that take back more.
       [&] {
-        parts[0]->placements = three;
-        parts[2]->placements = three;
-        parts[5]->placements.clear();
-        parts[6]->placements.clear();
-        parts[6]->visible = false;
+        parts[0]->SetPlacements(three);
+        parts[2]->SetPlacements(three);
+        parts[5]->SetPlacements({});
+        parts[6]->SetPlacements({});
+        parts[6]->SetVisible(false);
       },
-  };
-  std::vector<std::vector<std::shared_ptr<Instance>>> changed = {
-      {nested, parts[1], parts[4], assemblies[2]},
-      {parts[0], parts[2], parts[5], parts[7]},
-      {parts[0], parts[2], parts[6], nested, parts[4]},
-      {parts[0], parts[2], parts[5], parts[6]},
   };
   // The placements of the part's unpainted record after each step.
   std::vector<size_t> unpainted = {8u - 1u + 2u + 4u, 13u + 3u * 2u - 1u, 18u - 2u * 2u + 2u + 4u + 1u,
                                    21u + 2u * 2u - 2u - 3u};
   for (size_t step = 0; step < edits.size(); ++step) {
     edits[step]();
-    for (auto const& instance : changed[step]) SketchupManager::MarkInstanceChanged(*instance);
     ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
     auto const reapplied = scene();
     EXPECT_EQ(parts[3]->eval_count, 1) << "step " << step << ": only the changed slots are walked again";
@@ -211,12 +247,11 @@ TEST_F(GeometryApplyTest, ReapplicationSplicesRunsLikeAFullWalk) {
   }
 }
 
-// A record's first write hands its placements to the scatter instead of
-// copying them. The first re-application that splices the record reads
-// them back; one that finds the scatter holding another number of them
-// walks the whole model instead. Either way the scene is what a full walk
-// writes. The model: six instances of one part, every other one painted.
-class HandOverTest : public MirrorTest {
+// A record keeps its placements: the engine gets a copy of them, and a
+// re-application splices the record's own, whatever its scatter was made
+// to hold meanwhile. Either way the scene is what a full walk writes. The
+// model: six instances of one part, every other one painted.
+class PlacementHomeTest : public MirrorTest {
  protected:
   void SetUp() override {
     MirrorTest::SetUp();
@@ -243,13 +278,11 @@ class HandOverTest : public MirrorTest {
   // checks the scene against a full walk's. An instance no edit reaches
   // starts a new epoch only in a full walk.
   void EditAndCompare(bool walks_everything) {
-    const uint32_t epoch = instances[4]->apply.epoch;
-    instances[2]->transform = Translation(0, 0, 7);
-    instances[1]->material_id = -1;
-    SketchupManager::MarkInstanceChanged(*instances[2]);
-    SketchupManager::MarkInstanceChanged(*instances[1]);
+    const uint32_t epoch = instances[4]->sync.walked.epoch;
+    instances[2]->SetTransform(Translation(0, 0, 7));
+    instances[1]->SetMaterialId(-1);
     ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
-    EXPECT_EQ(instances[4]->apply.epoch != epoch, walks_everything);
+    EXPECT_EQ(instances[4]->sync.walked.epoch != epoch, walks_everything);
     auto const reapplied = Scene();
     EXPECT_EQ(Matrices(part->material_maps.at(-1)->scatter).size(), 4u);
     EXPECT_EQ(Matrices(part->material_maps.at(40)->scatter).size(), 2u);
@@ -262,20 +295,22 @@ class HandOverTest : public MirrorTest {
   std::vector<std::shared_ptr<Instance>> instances;
 };
 
-TEST_F(HandOverTest, FirstWriteLeavesNoSecondCopyAndASpliceReadsItBack) {
+TEST_F(PlacementHomeTest, TheRecordKeepsItsPlacementsAndTheEngineACopy) {
   MeshMaterialMap& plain = *part->material_maps.at(-1);
-  ASSERT_TRUE(plain.PlacedInEngine());
-  EXPECT_TRUE(plain.placed.empty()) << "no second copy after the first write";
-  ASSERT_EQ(Matrices(plain.scatter).size(), 3u);
+  EXPECT_EQ(plain.placed.size(), 3u);
+  EXPECT_EQ(Matrices(plain.scatter), plain.placed);
   EditAndCompare(false);
-  EXPECT_FALSE(plain.PlacedInEngine()) << "read back, and kept from then on";
   EXPECT_EQ(plain.placed.size(), 4u);
+  EXPECT_EQ(Matrices(plain.scatter), plain.placed);
 }
 
-TEST_F(HandOverTest, AScatterHoldingAnotherLengthIsWalkedAgain) {
+// The scatter's array rewritten behind the plug-in's back, to another
+// length: the next write of its record puts the record's placements back,
+// without walking the whole model.
+TEST_F(PlacementHomeTest, AScatterHoldingAnotherLengthIsWrittenAgain) {
   ApiNode* scatter = part->material_maps.at(40)->scatter;
   ASSERT_TRUE(scatter->setArray(170, std::vector<Matrix<float>>(5), true));
-  EditAndCompare(true);
+  EditAndCompare(false);
 }
 
 TEST_F(GeometryApplyTest, HiddenInstanceIsReachedButPlacesNothing) {
@@ -285,7 +320,7 @@ TEST_F(GeometryApplyTest, HiddenInstanceIsReachedButPlacesNothing) {
   ASSERT_EQ(Stream(20, 1), 1);
   AddInstance(5, 30);
   auto hidden = AddInstance(1, 20);
-  hidden->visible = false;
+  hidden->SetVisible(false);
   TopLevel({1});
 
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
@@ -296,8 +331,7 @@ TEST_F(GeometryApplyTest, HiddenInstanceIsReachedButPlacesNothing) {
   EXPECT_TRUE(SketchupManager::IsEntityValid(5)) << "still listed by its definition";
 
   // Hidden with placements of its own: placed after all.
-  hidden->placements = {Translation(1, 0, 0)};
-  SketchupManager::MarkInstanceChanged(*hidden);  // a direct write announces itself
+  hidden->SetPlacements({Translation(1, 0, 0)});
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
   ASSERT_EQ(box->material_maps.count(-1), 1u);
   EXPECT_EQ(Matrices(box->material_maps.at(-1)->scatter).size(), 1u);
@@ -310,10 +344,10 @@ TEST_F(GeometryApplyTest, UnreachedInstancesAreCollected) {
   AddInstance(7, 20);  // listed by a definition nobody places
   std::weak_ptr<Instance> orphan = AddInstance(8, 20);
   auto top = AddInstance(1, 20);
-  top->edit_mode = true;
+  top->SetEditFlag(true);
   SketchupManager::AddEditInstance(top);
   TopLevel({1});
-  orphan.lock()->edit_mode = true;
+  orphan.lock()->SetEditFlag(true);
   SketchupManager::AddEditInstance(orphan.lock());
 
   ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
@@ -350,10 +384,10 @@ TEST_F(GeometryApplyTest, ProxyStandsInForMeshAndChildren) {
   auto d = AddDefinition(20, {5});
   ApiNode* file_mesh = ApiNode::create(1, ApiProjectManager::rootNodeGraph(), true);
   file_mesh->set(280, int32_t{100}, true);
-  d->proxy = std::make_shared<Proxy>(file_mesh, "/models/chair.obj");
+  d->AttachProxy(std::make_shared<Proxy>(file_mesh, "/models/chair.obj"));
   AddInstance(5, 30);
   auto top = AddInstance(1, 20);
-  top->placements = {Translation(1, 0, 0), Translation(2, 0, 0)};
+  top->SetPlacements({Translation(1, 0, 0), Translation(2, 0, 0)});
   TopLevel({1});
 
   EXPECT_EQ(d->GetMesh(), file_mesh);
@@ -421,10 +455,10 @@ TEST_F(GeometryApplyTest, FlushEmptiesTheMirror) {
   ASSERT_EQ(Stream(-2, 1), 1);
   auto d = AddDefinition(20);
   ASSERT_EQ(Stream(20, 1), 1);
-  ApiNode* mesh = d->mesh;
+  ApiNode* mesh = d->MeshNode();
   auto i = AddInstance(1, 20);
-  i->edit_mode = true;
-  i->edit_matrix = Translation(1, 0, 0);
+  i->SetEditFlag(true);
+  i->SetEditMatrix(Translation(1, 0, 0));
   SketchupManager::AddEditInstance(i);
   SketchupManager::SetEditTransform(Translation(0, 1, 0));
   TopLevel({1});
@@ -437,9 +471,9 @@ TEST_F(GeometryApplyTest, FlushEmptiesTheMirror) {
   EXPECT_FALSE(SketchupManager::IsEntityValid(1));
   EXPECT_TRUE(SketchupManager::Definitions().empty());
   EXPECT_TRUE(testing::isDestroyed(mesh));
-  EXPECT_EQ(SketchupManager::GetRoot()->mesh, nullptr);
-  EXPECT_FALSE(i->edit_mode);
-  EXPECT_TRUE(i->edit_matrix.IsIdentity());
+  EXPECT_EQ(SketchupManager::GetRoot()->MeshNode(), nullptr);
+  EXPECT_FALSE(i->EditMode());
+  EXPECT_TRUE(i->EditMatrix().IsIdentity());
   EXPECT_TRUE(SketchupManager::GetEditTransform().IsIdentity());
   EXPECT_EQ(SketchupManager::GetActiveEntityId(), -1);
   EXPECT_EQ(Group(), nullptr);

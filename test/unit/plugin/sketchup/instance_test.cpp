@@ -11,21 +11,21 @@ using InstanceTest = MirrorTest;
 
 TEST_F(InstanceTest, EditTransformIsFoldedInOnce) {
   Instance i(1);
-  i.transform = Translation(0, 2, 0);
-  i.edit_mode = true;
-  i.edit_matrix = Translation(1, 0, 0);  // 1 m along host X
+  i.SetTransform(Translation(0, 2, 0));
+  i.SetEditFlag(true);
+  i.SetEditMatrix(Translation(1, 0, 0));  // 1 m along host X
   i.UpdateTransform();
-  EXPECT_EQ(i.transform, Translation(1, 2, 0)) << "own transform first, then the edit transform";
-  EXPECT_TRUE(i.edit_matrix.IsIdentity());
+  EXPECT_EQ(i.Transform(), Translation(1, 2, 0)) << "own transform first, then the edit transform";
+  EXPECT_TRUE(i.EditMatrix().IsIdentity());
   i.UpdateTransform();
-  EXPECT_EQ(i.transform, Translation(1, 2, 0)) << "folded in once only";
+  EXPECT_EQ(i.Transform(), Translation(1, 2, 0)) << "folded in once only";
 
   // Out of edit mode a pending edit matrix is dropped, not applied.
   Instance j(2);
-  j.edit_matrix = Translation(5, 0, 0);
+  j.SetEditMatrix(Translation(5, 0, 0));
   j.UpdateTransform();
-  EXPECT_TRUE(j.transform.IsIdentity());
-  EXPECT_TRUE(j.edit_matrix.IsIdentity());
+  EXPECT_TRUE(j.Transform().IsIdentity());
+  EXPECT_TRUE(j.EditMatrix().IsIdentity());
 }
 
 TEST_F(InstanceTest, MaterialMapConnectsEverySlot) {
@@ -51,7 +51,7 @@ TEST_F(InstanceTest, MaterialMapConnectsEverySlot) {
     record.GetGeometry();
     ApiNode* map = record.material_map;
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->connectedNode(59), d->mesh) << c.what;
+    EXPECT_EQ(map->connectedNode(59), d->MeshNode()) << c.what;
     EXPECT_EQ(map->connectedNodeIx(1), c.slot_nodes ? a->GetNode() : fallback->GetNode()) << c.what;
     EXPECT_EQ(map->connectedNodeIx(2), c.slot_nodes ? b->GetNode() : fallback->GetNode()) << c.what;
   }
@@ -111,8 +111,8 @@ TEST_F(InstanceTest, UpdateReadsPlacementsOnlyForANewInstance) {
   EXPECT_EQ(reads, 1);
   std::shared_ptr<Instance> instance = SketchupManager::GetInstance(1);
   ASSERT_TRUE(instance);
-  EXPECT_TRUE(instance->visible) << "a new instance is visible whatever the flag says";
-  ASSERT_EQ(instance->placements.size(), 1u);
+  EXPECT_TRUE(instance->Visible()) << "a new instance is visible whatever the flag says";
+  ASSERT_EQ(instance->Placements().size(), 1u);
 
   struct Step {
     char const* what;
@@ -130,8 +130,8 @@ TEST_F(InstanceTest, UpdateReadsPlacementsOnlyForANewInstance) {
     SCOPED_TRACE(step.what);
     record.material_id = step.material_id;
     EXPECT_EQ(Instance::Update(record, step.visible, placements), step.changed);
-    EXPECT_EQ(instance->material_id, step.material_id);
-    EXPECT_EQ(instance->visible, step.visible);
+    EXPECT_EQ(instance->MaterialId(), step.material_id);
+    EXPECT_EQ(instance->Visible(), step.visible);
   }
   EXPECT_EQ(reads, 1) << "an existing instance never reads its placements";
 

@@ -45,7 +45,7 @@ class MirrorTest : public ::testing::Test {
 
   static std::shared_ptr<Definition> AddDefinition(int id, std::vector<int> children = {}) {
     auto d = std::make_shared<Definition>(id);
-    d->child_ids = std::move(children);
+    d->SetChildIds(std::move(children));
     SketchupManager::SetDefinition(id, d);
     SketchupManager::SetEntity(id, d);
     return d;
@@ -78,15 +78,17 @@ class MirrorTest : public ::testing::Test {
 
   static std::shared_ptr<Instance> AddInstance(int id, int definition_id, int material_id = -1,
                                                Float4x4 const& transform = Float4x4()) {
-    auto i = std::make_shared<Instance>(id);
-    i->definition_id = definition_id;
-    i->material_id = material_id;
-    i->transform = transform;
+    InstanceRecord record;
+    record.id = id;
+    record.definition_id = definition_id;
+    record.material_id = material_id;
+    record.transform = transform;
+    auto i = std::make_shared<Instance>(record, std::vector<Float4x4>());
     SketchupManager::SetEntity(id, i);
     return i;
   }
 
-  static void TopLevel(std::vector<int> ids) { SketchupManager::GetRoot()->child_ids = std::move(ids); }
+  static void TopLevel(std::vector<int> ids) { SketchupManager::GetRoot()->SetChildIds(std::move(ids)); }
 
   // A registered host material, optionally with an engine material node.
   static std::shared_ptr<SuMaterial> AddMaterial(int id, bool with_node) {

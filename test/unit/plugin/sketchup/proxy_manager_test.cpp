@@ -240,21 +240,21 @@ TEST_F(ProxyManagerTest, PackageCarriesItsMeshFileButRegistersNoMaterials) {
 TEST_F(ProxyManagerTest, DefinitionKeepsItsMeshWhenTheProxyFails) {
   auto d = AddDefinition(10);
   ASSERT_EQ(Stream(10, 1), 1);
-  ApiNode* mesh = d->mesh;
+  ApiNode* mesh = d->MeshNode();
   d->SetProxy((dir_ + "/missing.obj").c_str());
-  EXPECT_EQ(d->proxy, nullptr);
-  EXPECT_EQ(d->mesh, mesh);
+  EXPECT_EQ(d->ProxyOf(), nullptr);
+  EXPECT_EQ(d->MeshNode(), mesh);
   EXPECT_FALSE(testing::isDestroyed(mesh));
 
   d->SetProxy(kBox.c_str());
-  ASSERT_NE(d->proxy, nullptr);
-  EXPECT_EQ(d->GetMesh(), d->proxy->node);
+  ASSERT_NE(d->ProxyOf(), nullptr);
+  EXPECT_EQ(d->GetMesh(), d->ProxyOf()->node);
   // Forgotten by the registry, renewed from the same path.
-  ApiNode* first = d->proxy->node;
+  ApiNode* first = d->ProxyOf()->node;
   ProxyManager::ClearProxies();
   d->UpdateProxy();
-  ASSERT_NE(d->proxy, nullptr);
-  EXPECT_NE(d->proxy->node, first);
+  ASSERT_NE(d->ProxyOf(), nullptr);
+  EXPECT_NE(d->ProxyOf()->node, first);
   EXPECT_TRUE(testing::isDestroyed(first));
 }
 

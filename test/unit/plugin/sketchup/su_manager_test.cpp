@@ -61,15 +61,15 @@ TEST_F(SuManagerTest, DiscardTakesEveryOccurrenceOffTheEditList) {
   auto kept = AddInstance(1, 10);
   auto dropped = AddInstance(2, 10);
   for (auto const& i : {dropped, kept, dropped}) {
-    i->edit_mode = true;
+    i->SetEditFlag(true);
     SketchupManager::AddEditInstance(i);
   }
   SketchupManager::DiscardEntity(dropped);
   SketchupManager::DiscardEntity(AddDefinition(10));  // definitions: nothing
   SketchupManager::DiscardEntity(nullptr);
   SketchupManager::ClearEditList(false);
-  EXPECT_FALSE(kept->edit_mode);
-  EXPECT_TRUE(dropped->edit_mode) << "no longer listed, so not cleared";
+  EXPECT_FALSE(kept->EditMode());
+  EXPECT_TRUE(dropped->EditMode()) << "no longer listed, so not cleared";
 }
 
 TEST_F(SuManagerTest, DiscardedMaterialNodeTakesItsMaterialsAlong) {

@@ -1,0 +1,99 @@
+#pragma once
+// The wiring of the geometry group: input 0 the root's scatter, inputs
+// 1 ... n the scatters of the definitions' placement records (definitions
+// in id order, records in material id order), each record written to the
+// engine (links, matrices and ids) when what it is made from changed.
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Vorlux {
+
+class ApiNode;
+class Definition;
+class MeshMaterialMap;
+class RunStore;
+class SuMaterial;
+struct Proxy;
+
+// The engine material node of each host material id, looked up once per
+// application (records of one material share its node).
+class MaterialNodes {
+ public:
+  ApiNode* Of(int material_id);
+  std::vector<std::pair<int, ApiNode*>> Known() const { return {nodes_.begin(), nodes_.end()}; }
+
+ private:
+  std::unordered_map<int, ApiNode*> nodes_;
+};
+
+class GroupWiring {
+ public:
+  // Rewrites only the records a re-walk touched, at the inputs they
+  // already have, splicing each just before its write: false, and nothing
+  // done, unless the records, the definitions' geometry and slots and the
+  // materials' engine nodes are all as the last full wiring left them.
+  bool WireTouched(ApiNode* group, std::vector<Definition const*> const& definitions,
+                   std::vector<MeshMaterialMap*> const& touched, bool unwired, RunStore& runs,
+                   MaterialNodes& materials);
+  // Writes and wires every record of the definitions that have geometry.
+  void WireAll(ApiNode* group, MaterialNodes& materials);
+  // Forgets the last wiring (the next application wires everything).
+  void Forget();
+  // The records written since the last call, and the placements they
+  // carry; starts the count again.
+  std::pair<size_t, size_t> TakeWritten();
+
+ private:
+  // What the records' wiring read from a registered definition (each
+  // record keeps its owner's OwnerDigest of then): while every definition
+  // has the same geometry, proxy and slots and every slot material the
+  // same engine node, those digests still hold.
+  struct OwnerPrint {
+    Definition const* definition;
+    ApiNode const* mesh;  // GetMesh()
+    Proxy const* proxy;
+    size_t slot_count;
+    uint64_t slots_version;
+  };
+  // One record of the full wiring, in wiring order, with its material id.
+  struct WiredRecord {
+    MeshMaterialMap* record;
+    int key;
+  };
+
+  bool StillWired(ApiNode* group, std::vector<Definition const*> const& definitions, bool unwired,
+                  MaterialNodes& materials) const;
+  void PrefetchTouched(std::vector<MeshMaterialMap*> const& touched, size_t i, RunStore const& runs) const;
+  unsigned CountRecordsAndClear();
+  void NoteSlotMaterials(Definition const& definition);
+  ApiNode* Write(MeshMaterialMap& record, Definition const* definition, uint64_t owner_digest);
+  uint32_t WireDefinition(ApiNode* group, Definition& definition, size_t owner, uint32_t pin, MaterialNodes& materials);
+
+  // The group wiring as the last full pass over the records left it.
+  bool valid_ = false;
+  ApiNode* group_ = nullptr;
+  unsigned n_ = 0;                                                            // placement inputs
+  uint64_t created_ = 0, destroyed_ = 0;                                      // record counts then
+  std::vector<OwnerPrint> owners_;                                            // the registered definitions, in id order
+  std::vector<std::pair<SuMaterial const*, ApiNode const*>> slot_materials_;  // distinct, with their nodes
+  std::vector<std::pair<int, ApiNode*>> material_nodes_;                      // as looked up
+  std::vector<ApiNode*> inputs_;                                              // input k at k - 1
+  // What the full wiring walks, gathered by CountRecordsAndClear: the
+  // records of the definitions that have geometry in one flat list (no map
+  // node is read twice, records load ahead), those definitions, and where
+  // their records end in it. Kept for their storage.
+  std::vector<WiredRecord> wired_records_;
+  std::vector<Definition const*> wired_definitions_;
+  std::vector<size_t> wired_ends_;
+  std::vector<uint64_t> owner_digests_;
+  std::vector<std::pair<int, ApiNode*>> touched_nodes_;  // WireTouched's short list
+  size_t records_written_ = 0, placements_written_ = 0;
+};
+
+// Connects group input `pin` unless it already is.
+void ConnectInput(ApiNode* group, uint32_t pin, ApiNode* source);
+
+}  // namespace Vorlux
