@@ -75,7 +75,7 @@ class WorkingFilesTest < Minitest::Test
   end
 
   def log_text_of(home)
-    Dir.glob(File.join(logs_of(home), '*')).reject { |f| File.symlink?(f) || !File.file?(f) }
+    Dir.glob(File.join(logs_of(home), '*')).sort.reject { |f| File.symlink?(f) || !File.file?(f) }
        .map { |f| File.read(f, mode: 'rb') }.join
   end
 
