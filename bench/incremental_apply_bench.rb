@@ -197,7 +197,7 @@ group = VorluxProbe.input(VorluxProbe.render_target, 111)
 scatters = lambda do
   (1..VorluxProbe.attribute(group, 113)).map { |k| VorluxProbe.input(group, "input#{k}") }.compact
 end
-snapshot = -> { scatters.call.to_h { |s| [s, VorluxProbe.attribute(s, 170)] } }
+snapshot = -> { scatters.call.map { |s| [s, VorluxProbe.attribute(s, 170)] }.to_h }
 puts 'records whose placements a 1 % edit changes (each written whole):'
 edits.each_key do |name|
   before = snapshot.call
@@ -211,7 +211,7 @@ edits.each_key do |name|
   end
   after = snapshot.call
   rewritten = after.reject { |s, m| before[s] == m }
-  share = rewritten.sum { |_, m| m.size }.to_f / after.sum { |_, m| m.size }
+  share = rewritten.inject(0) { |sum, (_, m)| sum + m.size }.to_f / after.inject(0) { |sum, (_, m)| sum + m.size }
   puts format('  %-16s %4d of %d records, %5.1f %% of the placements', name, rewritten.size, after.size, 100 * share)
   next unless hidden
 

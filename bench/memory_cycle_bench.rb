@@ -19,7 +19,7 @@ require 'rbconfig'
 require 'tmpdir'
 
 CYCLES = ARGV[0] ? Integer(ARGV[0]) : 5000
-WORKLOADS = ARGV.size > 1 ? ARGV[1..] : %w[model pages reset]
+WORKLOADS = ARGV.size > 1 ? ARGV.drop(1) : %w[model pages reset]
 
 if ENV['VORLUX_MEMORY_BENCH_CHILD'].nil?
   puts format('%-8s %8s %10s %10s %12s %12s %12s', 'workload', 'cycles', 'rss@from', 'rss@end',

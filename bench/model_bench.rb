@@ -314,7 +314,7 @@ best[:apply] = clock - t
 tris = model.triangles.to_f
 corners = model.corners
 tri_corners = 3 * model.triangles
-face_count = model.definitions.sum { |d| d.face_sizes.size }
+face_count = model.definitions.inject(0) { |sum, d| sum + d.face_sizes.size }
 rounds_note = ROUNDS == 1 ? 'one pass' : "best of #{ROUNDS} per definition"
 puts "Model: #{model.triangles} triangles, #{corners} corners (#{(corners / tris).round(2)} per triangle), " \
      "#{face_count} faces in #{model.definitions.size} definitions " \

@@ -38,23 +38,36 @@ module VorluxBench
     FIRST_INSTANCE_ID = 10_000_000
     FIRST_FACE_ID = 100_000_000
 
+    # A Struct made from keywords only, each member optional (nil), unknown
+    # ones refused: Struct's own keyword_init is newer than the host's
+    # interpreter.
+    def self.keyword_struct(*members, &body)
+      Struct.new(*members, &body).tap do |klass|
+        klass.send(:define_method, :initialize) do |**values|
+          unknown = values.keys - members
+          raise ArgumentError, "unknown keywords: #{unknown.join(', ')}" unless unknown.empty?
+          super(*members.map { |m| values[m] })
+        end
+      end
+    end
+
     # id, name, corner and triangle counts, faces, role (:part, :assembly,
     # :group), the ids of the child instances placed inside it, and what
     # mesh() needs to regenerate its geometry.
-    Definition = Struct.new(:id, :name, :corners, :triangles, :face_sizes, :first_face_id, :role,
-                            :child_ids, :seed, keyword_init: true)
-    Instance = Struct.new(:id, :definition_id, :material_id, :transform, keyword_init: true)
+    Definition = keyword_struct(:id, :name, :corners, :triangles, :face_sizes, :first_face_id, :role,
+                                :child_ids, :seed)
+    Instance = keyword_struct(:id, :definition_id, :material_id, :transform)
     # The whole model: materials are the arrays ExtMaterial.update takes.
-    Model = Struct.new(:seed, :definitions, :instances, :top_level, :materials, :triangles, :corners,
-                       :placements, keyword_init: true)
+    Model = keyword_struct(:seed, :definitions, :instances, :top_level, :materials, :triangles, :corners,
+                           :placements)
 
     # One definition's stream, as flat Arrays in the front end's order:
     # positions (x, y, z per corner, inches), normals (x, y, z per corner),
     # surfaces (one per corner), uvws (u, v, q per corner), the one-based
     # vertex/normal and uvw numbers of every triangle corner, and faces
     # (face id, material id, first triangle, end triangle per face).
-    Mesh = Struct.new(:positions, :normals, :surfaces, :uvws, :vertex_indices, :normal_indices,
-                      :uvw_indices, :faces, keyword_init: true) do
+    Mesh = keyword_struct(:positions, :normals, :surfaces, :uvws, :vertex_indices, :normal_indices,
+                          :uvw_indices, :faces) do
       def corner_count
         surfaces.size
       end
@@ -76,8 +89,8 @@ module VorluxBench
       instances, top_level = place(rng, definitions, (triangles * placements_per_triangle).round)
       placements = count_placements(definitions, instances, top_level)
       Model.new(seed: seed, definitions: definitions, instances: instances, top_level: top_level,
-                materials: materials, triangles: definitions.sum(&:triangles),
-                corners: definitions.sum(&:corners), placements: placements)
+                materials: materials, triangles: definitions.inject(0) { |sum, d| sum + d.triangles },
+                corners: definitions.inject(0) { |sum, d| sum + d.corners }, placements: placements)
     end
 
     # The ExtMaterial.update arrays of the model's materials.
@@ -109,7 +122,7 @@ module VorluxBench
           sizes << n
           count += n
         end
-        tris = sizes.sum { |s| s - 2 }
+        tris = sizes.inject(0) { |sum, s| sum + s - 2 }
         id = FIRST_DEFINITION_ID + definitions.size
         definitions << Definition.new(id: id, name: "definition #{id}", corners: count, triangles: tris,
                                       face_sizes: sizes, first_face_id: face_id, role: :part,
@@ -196,13 +209,13 @@ module VorluxBench
 
     # Placements (mesh placements in the scene) reached from the top level.
     def count_placements(definitions, instances, top_level)
-      by_id = definitions.to_h { |d| [d.id, d] }
-      instance_by_id = instances.to_h { |i| [i.id, i] }
+      by_id = definitions.map { |d| [d.id, d] }.to_h
+      instance_by_id = instances.map { |i| [i.id, i] }.to_h
       memo = {}
       under = lambda do |definition|
-        memo[definition.id] ||= 1 + definition.child_ids.sum { |c| under.call(by_id[instance_by_id[c].definition_id]) }
+        memo[definition.id] ||= definition.child_ids.inject(1) { |sum, c| sum + under.call(by_id[instance_by_id[c].definition_id]) }
       end
-      top_level.sum { |id| under.call(by_id[instance_by_id[id].definition_id]) }
+      top_level.inject(0) { |sum, id| sum + under.call(by_id[instance_by_id[id].definition_id]) }
     end
 
     # A rotation about Z and a translation (inches), row vectors.

@@ -26,19 +26,19 @@ Definition = Struct.new(:xs, :ys, :zs, :nx, :ny, :nz, :surfaces, :us, :vs, :qs, 
 # triangles (12 corners) and a smoothing surface spans eight faces, so most
 # positions lie on one surface and some on two.
 def make_definition(rng, count)
-  distinct = (count / REUSE).clamp(1, count)
+  distinct = [[count / REUSE, 1].max, count].min
   positions = Array.new(distinct) do
     # Sixteenths of an inch, as modelled geometry usually is.
     [rng.rand(-800..800) / 16.0, rng.rand(-800..800) / 16.0, rng.rand(0..1600) / 16.0]
   end
   surface_normals = Array.new(1 + count / 96) do
     v = [rng.rand - 0.5, rng.rand - 0.5, rng.rand - 0.5]
-    len = Math.sqrt(v.sum { |c| c * c })
+    len = Math.sqrt(v.inject(0.0) { |sum, c| sum + c * c })
     v.map { |c| c / len }
   end
   d = Definition.new(*Array.new(10) { [] }, count)
   count.times do |i|
-    x, y, z = positions[(i / REUSE + rng.rand(-6..6)).clamp(0, distinct - 1)]
+    x, y, z = positions[[[i / REUSE + rng.rand(-6..6), 0].max, distinct - 1].min]
     surface = i / 96
     n = surface_normals[surface]
     d.xs << x; d.ys << y; d.zs << z
@@ -164,7 +164,7 @@ while left > 0
   definitions << make_definition(rng, count)
   left -= count
 end
-total = definitions.sum(&:corners)
+total = definitions.inject(0) { |sum, d| sum + d.corners }
 
 # Definitions to build into; without ExtDefinition (an older bundle) the
 # stream is still measured, evaluation then builds nothing.

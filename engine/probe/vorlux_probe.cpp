@@ -16,6 +16,7 @@
 #include <vorlux/window.h>
 #include "../src/scene_document.h"
 #include "probe_guard.h"
+#include "probe_interpreter.h"
 #include "probe_meter.h"
 #include "probe_picture.h"
 #include "probe_values.h"
@@ -525,4 +526,7 @@ void Init() {
 
 #pragma GCC visibility pop
 
-extern "C" __attribute__((visibility("default"))) void Init_vorlux_probe() { VorluxProbe::Init(); }
+extern "C" __attribute__((visibility("default"))) void Init_vorlux_probe() {
+  VorluxProbe::RequireBuiltForInterpreter();
+  VorluxProbe::Init();
+}

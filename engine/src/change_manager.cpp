@@ -195,7 +195,8 @@ void ApiChangeManager::stopObserving(Observer const& observer) {
 // memory the engine has freed.
 void ApiChangeManager::stopObserving(ApiItem* item, Observer const& observer) {
   if (!item) return;
-  detail::DropObservations([&](detail::Observation const& o) { return o.item->api == item && o.observer == &observer; });
+  detail::DropObservations(
+      [&](detail::Observation const& o) { return o.item->api == item && o.observer == &observer; });
 }
 
 bool ApiChangeManager::isObserving(ApiItem const* item, Observer const& observer) {

@@ -43,7 +43,9 @@ module VorluxExample
         Hash[HOST.keys.map { |id| [id, ExtMaterials.get_material_preview(id, true)] }]
       end
       report(sandbox, serialised, previews)
-      Dir.glob(File.join(PREVIEWS, '*.png')) - before
+      # Sorted: Dir.glob sorts only from Ruby 3.0 on, and the host's 2.2
+      # must print the same.
+      (Dir.glob(File.join(PREVIEWS, '*.png')) - before).sort
     end
 
     # The plug-in writes previews into its temporary folder, which goes

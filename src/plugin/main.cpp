@@ -8,6 +8,7 @@
 
 #include "application/app_manager.h"
 #include "utils/logger.h"
+#include "utils/ruby_interpreter.h"
 #include "utils/ruby_method.h"
 
 namespace Vorlux {
@@ -32,7 +33,17 @@ void InitPlugin() {
 #define VORLUX_ENTRY extern "C" __attribute__((visibility("default")))
 
 // The loader calls the entry outside any registered method: the boundary's
-// guard still applies, so nothing native escapes into the interpreter.
-VORLUX_ENTRY void Init_vorluxsu16() { Vorlux::Ruby::RunEntry<&Vorlux::InitPlugin>(); }
-VORLUX_ENTRY void Init_vorluxsu17() { Vorlux::Ruby::RunEntry<&Vorlux::InitPlugin>(); }
-VORLUX_ENTRY void Init_vorluxsu18() { Vorlux::Ruby::RunEntry<&Vorlux::InitPlugin>(); }
+// guard still applies, so nothing native escapes into the interpreter. An
+// interpreter the bundle was not built for is refused before anything runs.
+VORLUX_ENTRY void Init_vorluxsu16() {
+  Vorlux::Ruby::RequireBuiltForInterpreter("vorluxsu16");
+  Vorlux::Ruby::RunEntry<&Vorlux::InitPlugin>();
+}
+VORLUX_ENTRY void Init_vorluxsu17() {
+  Vorlux::Ruby::RequireBuiltForInterpreter("vorluxsu17");
+  Vorlux::Ruby::RunEntry<&Vorlux::InitPlugin>();
+}
+VORLUX_ENTRY void Init_vorluxsu18() {
+  Vorlux::Ruby::RequireBuiltForInterpreter("vorluxsu18");
+  Vorlux::Ruby::RunEntry<&Vorlux::InitPlugin>();
+}

@@ -23,7 +23,7 @@ class BadInputSweepTest < Minitest::Test
   ].freeze
 
   def sweep_calls(klass, name, arity)
-    count = arity.negative? ? 2 : arity
+    count = arity < 0 ? 2 : arity
     return [[]] if count.zero?
     same = VALUES.map { |v| Array.new(count, v) }
     # Each value in each position, the others a plausible Integer.

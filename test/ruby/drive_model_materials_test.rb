@@ -43,6 +43,10 @@ class DriveModelMaterialsTest < Minitest::Test
     previews = out[/Material previews:.*?(?=Phase timings)/m]
     assert_match(/Red lacquer\s+Red_lacquer_\d+\.png/, previews)
     assert_match(/Walnut\s+Walnut_\d+\.png/, previews)
+    # The copies kept, in name order on every interpreter (Dir.glob sorts
+    # its names only from Ruby 3.0 on).
+    kept = out[/^Material previews \(.*\z/m].to_s.lines.drop(1).map { |l| l.split.first }
+    assert_equal %w[box-preview-Red_lacquer.png box-preview-Walnut.png], kept
     assert_equal [], Dir.glob(File.join(pictures, '*')).reject { |f| File.basename(f).start_with?('box') },
                  'only the pictures of the model, named after it'
     ['show_window (sandbox)', 'ExtMaterials.serialize_material', 'ExtMaterials.get_material_preview'].each do |phase|

@@ -11,7 +11,7 @@ class EditorWindowTest < Minitest::Test
   BUILT_IN_SIZE = 1695
 
   # A two-pane layout whose first pane is a node graph editor.
-  OTHER_LAYOUT = <<~XML.freeze
+  OTHER_LAYOUT = VorluxTest.dedent(<<-XML).freeze
     <?xml version ="1.0" encoding="utf-8"?>
     <workspace>
      <vorluxVersion>3060101</vorluxVersion>

@@ -3,11 +3,12 @@
 # links the engine directly.
 require 'minitest/autorun'
 require 'vorlux_probe_helpers'
+require 'dedent'
 
 class EngineProbeTest < Minitest::Test
   include VorluxProbeHelpers
 
-  SCENE = <<~XML
+  SCENE = VorluxTest.dedent(<<-XML)
     <?xml version="1.0" encoding="utf-8"?>
     <vorluxScene format="1" version="3080100">
      <node id="1" type="17" name="Red" x="1.5" y="-2" flags="4">

@@ -36,8 +36,8 @@ class KernelTest < Minitest::Test
   def camera_epsilon
     eye = pin(camera, 133)
     target = pin(camera, 235)
-    distance = Math.sqrt(eye.zip(target).sum { |a, b| (a - b)**2 })
-    (distance * Math.sqrt(pin(camera, 53) * Math::PI / 180) * 1e-6).clamp(1e-6, 0.1)
+    distance = Math.sqrt(eye.zip(target).inject(0.0) { |sum, (a, b)| sum + (a - b)**2 })
+    [[distance * Math.sqrt(pin(camera, 53) * Math::PI / 180) * 1e-6, 1e-6].max, 0.1].min
   end
 
   def assert_pins(expected, node, what)

@@ -28,7 +28,7 @@ class MaterialGraphRestoreTest < Minitest::Test
   # user's working folder.
   def graph_text(name, files)
     folder = '/Users/someone/Documents/Vorlux/SketchUp/temp/textures/'
-    <<~XML
+    VorluxTest.dedent(<<-XML)
       <?xml version="1.0" encoding="utf-8"?>
       <vorluxScene format="1" version="3080100">
        <node id="1" type="34" name="#{files[1]}" x="0" y="-100" flags="0">

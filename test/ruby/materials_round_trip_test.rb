@@ -26,12 +26,10 @@ class MaterialsRoundTripTest < Minitest::Test
   }.freeze
 
   def image(file, transform: '')
-    <<~XML
-      <node type="34" name="Image #{file}" x="0" y="0" flags="0">
-       <attr id="34" name="filename" type="11">#{@dir}/#{file}</attr>
-       #{transform}
-      </node>
-    XML
+    [%(<node type="34" name="Image #{file}" x="0" y="0" flags="0">),
+     %( <attr id="34" name="filename" type="11">#{@dir}/#{file}</attr>),
+     " #{transform}",
+     '</node>', ''].join("\n")
   end
 
   def layer(texture)
@@ -100,14 +98,14 @@ class MaterialsRoundTripTest < Minitest::Test
     skip "#{MODELS} not installed (assimp-testmodels)" unless SOURCES.values.all? { |f| File.file?(File.join(MODELS, f)) }
     @dir = Dir.mktmpdir('first-machine')
     SOURCES.each { |file, source| FileUtils.cp(File.join(MODELS, source), File.join(@dir, file)) }
-    bytes = SOURCES.keys.to_h { |file| [file, File.binread(File.join(@dir, file))] }
+    bytes = SOURCES.keys.map { |file| [file, File.binread(File.join(@dir, file))] }.to_h
 
     # This machine: each graph stored with its host material, then serialised.
     table = cases
     table.each do |su, (what, text)|
       assert ExtMaterial.update([su, what, [255, 255, 255], '', 1, 1, 1.0, 0, -1, text, [], []]), what
     end
-    first = table.keys.to_h { |su| [su, ExtMaterials.serialize_material(su)] }
+    first = table.keys.map { |su| [su, ExtMaterials.serialize_material(su)] }.to_h
     first.each do |su, array|
       what = table[su][0]
       refute_nil array, what
@@ -162,7 +160,7 @@ class MaterialsRoundTripTest < Minitest::Test
   def restore_elsewhere(home, serialised)
     input = File.join(home, 'serialised.json')
     File.write(input, JSON.generate(serialised))
-    script = <<~'RUBY'
+    script = VorluxTest.dedent(<<-'RUBY')
       require 'json'
       require 'base64'
       require 'vorluxsu16'

@@ -35,7 +35,7 @@ class MaterialsStartupTest < Minitest::Test
     assert status.success?, "exit status #{status.inspect}, stderr: #{err}"
     assert_equal "done\n", out
     refute_includes err, 'Destroyed'
-    log = Dir.glob(File.join(env['HOME'], 'Documents/Vorlux/SketchUp/logs/VorluxSketchup*'))
+    log = Dir.glob(File.join(env['HOME'], 'Documents/Vorlux/SketchUp/logs/VorluxSketchup*')).sort
              .reject { |f| File.symlink?(f) }.map { |f| File.read(f) }.join
     assert_includes log, 'MaterialManager Destroyed'
   end

@@ -63,7 +63,7 @@ class MethodLayoutTest < Minitest::Test
       name = File.basename(file)
       name.start_with?('ext_', 'vorlux_ext_') || file.include?('/utils/ruby_') || name == 'main.cpp'
     end.select do |file|
-      File.read(file).match?(%r{#include\s+[<"](ruby\.h|ruby/|utils/ruby_)})
+      File.read(file) =~ %r{#include\s+[<"](ruby\.h|ruby/|utils/ruby_)}
     end
     assert_empty offenders.map { |f| f.sub("#{PLUGIN}/", '') }
   end

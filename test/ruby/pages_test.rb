@@ -45,6 +45,11 @@ class PagesTest < Minitest::Test
   end
 
   # The top-level elements of an exported text.
+  # The node type on each setter's pin of `target`, by setter name.
+  def pin_types(target)
+    SETTER_PINS.map { |name, id| [name, P.describe(input(id, target))['type']] }.to_h
+  end
+
   def top_level_elements(xml)
     REXML::Document.new(xml).root.elements.to_a
   end
@@ -79,7 +84,7 @@ class PagesTest < Minitest::Test
                                         'environment' => { 'type' => 0, 'sundir' => {}, 'latitude' => 12.5 }))
     VorluxExt.set_camera_view(42, false)
     first = target
-    before = SETTER_PINS.transform_values { |id| P.describe(input(id, first))['type'] }
+    before = pin_types(first)
     xml = VorluxExt.get_render_target_xml('Default View')
     P.clear_render_calls
     assert_equal true, VorluxExt.set_render_target_xml('Page built', xml)
@@ -89,7 +94,7 @@ class PagesTest < Minitest::Test
     assert_equal first, target, 'the engine gets the new target with the next update'
     assert_equal [], P.render_calls
     assert_equal 4, P.describe(page)['flags']
-    assert_equal before, SETTER_PINS.transform_values { |id| P.describe(input(id, page))['type'] }
+    assert_equal before, pin_types(page)
     SETTER_PINS.each_value do |id|
       refute_equal input(id, first), input(id, page), "pin #{id}: a copy of its own"
       assert P.describe(input(id, page))['pin_owned'], "pin #{id}: internal"

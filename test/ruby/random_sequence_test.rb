@@ -115,9 +115,9 @@ class RandomSequenceTest < Minitest::Test
 
   def arguments_for(klass, name)
     arity = klass.method(name).arity
-    count = arity.negative? ? -arity - 1 + @rng.rand(3) : arity
+    count = arity < 0 ? -arity - 1 + @rng.rand(3) : arity
     # Now and then the wrong count: the interpreter's ArgumentError.
-    count += pick([-1, 1]) if chance(0.03) && count.positive?
+    count += pick([-1, 1]) if chance(0.03) && count > 0
     Array.new(count) { argument }
   end
 

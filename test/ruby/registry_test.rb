@@ -91,7 +91,7 @@ class RegistryTest < Minitest::Test
     assert VorluxExt.flush_model_entities
     2.times { assert VorluxExt.define_model_entity(402) }
     assert VorluxExt.apply_geometry
-    matrices = VorluxProbe.nodes(5).sum { |h| Array(VorluxProbe.attribute(h, 170)).size }
+    matrices = VorluxProbe.nodes(5).inject(0) { |sum, h| sum + Array(VorluxProbe.attribute(h, 170)).size }
     assert_equal 2, matrices, 'listed twice, placed twice'
     assert ExtEntity.present?(402)
 

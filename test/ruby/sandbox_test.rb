@@ -25,7 +25,7 @@ class SandboxTest < Minitest::Test
   # A stored graph: the layered material `name` over a diffuse `inner` (a
   # material only another material uses), with a free image.
   def graph_text(name, inner: "#{name} base")
-    <<~XML
+    VorluxTest.dedent(<<-XML)
       <?xml version="1.0" encoding="utf-8"?>
       <vorluxScene format="1" version="3080100">
        <node id="1" type="34" name="#{name} image" x="0" y="0" flags="0"/>
@@ -70,7 +70,8 @@ class SandboxTest < Minitest::Test
   end
 
   def link_named(name)
-    links.find { |_, m| P.describe(m)['name'] == name }&.first
+    found = links.find { |_, m| P.describe(m)['name'] == name }
+    found && found.first
   end
 
   # The free nodes of the sandbox that a link node reaches, the link included.

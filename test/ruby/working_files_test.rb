@@ -75,7 +75,7 @@ class WorkingFilesTest < Minitest::Test
   end
 
   def log_text_of(home)
-    Dir.glob(File.join(logs_of(home), '*')).reject { |f| File.symlink?(f) || !File.file?(f) }
+    Dir.glob(File.join(logs_of(home), '*')).sort.reject { |f| File.symlink?(f) || !File.file?(f) }
        .map { |f| File.read(f, mode: 'rb') }.join
   end
 
@@ -100,6 +100,56 @@ class WorkingFilesTest < Minitest::Test
     assert_equal mine['612'], ExtMaterials.get_material_preview(612, false)
     # What the second one wrote for itself went with it.
     (theirs.values_at('603', '613') - mine.values).each { |path| refute File.exist?(path), "#{path} went" }
+  end
+
+  # Two SketchUps over one HOME, both open at once with the same texture
+  # bytes under the same names and previews of the same names: whichever
+  # exits first, the other's materials and previews still name files that
+  # are there and hold what they held.
+  def test_the_first_to_exit_takes_none_of_the_others_files
+    { 'the first exits first' => [0, 1], 'the second exits first' => [1, 0] }.each do |what, order|
+      home = fresh('pair-home')
+      # A stored material may name a working copy itself, without content:
+      # the first one's copy of shared.png.
+      plan = { 'textures' => [[651, 'shared.png', 'SHARED BYTES'], [652, 'shared two.png', 'ALSO SHARED']],
+               'textures_at' => [[654, File.join(WorkingFiles.working_folder(home), 'textures', 'shared.png')]],
+               'previews' => [[653, 'Shared Brick', [200, 30, 30]]], 'shutdown' => true }
+      dir = fresh('pair')
+      hosts = %w[first second].map do |name|
+        host = { 'report' => File.join(dir, "#{name}.json"), 'after' => File.join(dir, "#{name}-after.json"),
+                 'go' => File.join(dir, "#{name}.go"), 'log' => File.join(dir, "#{name}.log") }
+        File.write(File.join(dir, "#{name}-plan.json"), JSON.generate(plan.merge('hold' => host['go'], 'after' => host['after'])))
+        host['pid'] = Process.spawn({ 'HOME' => home }, RbConfig.ruby, '-I', ENV.fetch('VORLUX_BUNDLE_DIR'),
+                                    '-I', File.join(__dir__, 'support'), HOST, File.join(dir, "#{name}-plan.json"),
+                                    host['report'], [:out, :err] => host['log'])
+        deadline = Time.now + 120
+        sleep 0.05 until File.exist?(host['report']) || Time.now > deadline
+        assert File.exist?(host['report']), "#{what}: #{name} SketchUp made its materials\n#{File.read(host['log'])}"
+        host
+      end
+      made = hosts.map { |host| JSON.parse(File.read(host['report'])) }
+      made.each { |files| files.each { |id, path| assert path && File.file?(path), "#{what}: #{id} #{path.inspect}" } }
+      before = Hash[made.map(&:values).flatten.map { |path| [path, Digest::SHA256.file(path).hexdigest] }]
+
+      gone, staying = order.map { |i| hosts[i] }
+      FileUtils.touch(gone['go'])
+      Process.wait(gone['pid'])
+      assert $?.success?, "#{what}: #{File.read(gone['log'])}"
+      FileUtils.touch(staying['go'])
+      Process.wait(staying['pid'])
+      assert $?.success?, "#{what}: #{File.read(staying['log'])}"
+      expected = plan['textures'].map { |id, _, bytes| [id.to_s, Digest::SHA256.hexdigest(bytes)] }
+      expected << ['654', expected[0][1]]
+      after = JSON.parse(File.read(staying['after']))
+      made_by_staying = made[order[1]]
+      made_by_staying.each do |id, path|
+        assert_equal path, after[id][0], "#{what}: #{id} names the file it named"
+        assert_equal before[path], after[id][1], "#{what}: #{id}'s file #{path} stays as it was"
+      end
+      expected.each { |id, bytes| assert_equal bytes, after[id][1], "#{what}: #{id}" }
+      # Each took its own files with it.
+      made.each { |files| files.each_value { |path| refute File.exist?(path), "#{what}: #{path} went" } }
+    end
   end
 
   # Links at the names the plug-in writes (a preview name is the material's

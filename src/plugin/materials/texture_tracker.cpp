@@ -82,6 +82,9 @@ void DoInsert(std::string const& key, Content const& content) {
   if (!file.empty() && file != key) InsertOne(file, content);
 }
 
+// Names tried for one source's copy beside the plain one.
+constexpr int kTaggedNames = 8;
+
 // The name of a source's copy of `file` when the plain name is taken: the
 // stem, a digest of the source, the extension ("wood-0123456789abcdef.png").
 std::string TaggedName(std::string const& file, std::string const& source, int attempt) {
@@ -92,22 +95,38 @@ std::string TaggedName(std::string const& file, std::string const& source, int a
   return file.substr(0, dot) + tag + file.substr(dot);
 }
 
-// Whether a new source's copy of `content` may take the name `file` in
-// `folder`: no copy of this process has it, and on disk there is nothing
-// there yet or a plain file of the same bytes (another SketchUp of the
-// user's may have written it). A different file, or a link, belongs to
-// someone else. Behind a folder that is itself a link nothing is looked at
-// (nothing will be written there either).
-bool FreeFor(std::string const& folder, std::string const& file, Content const& content) {
-  const std::string path = folder + file;
-  if (copy_of_path.count(path)) return false;
+// Whether `folder` is a folder itself, not a link to one.
+bool IsRealFolder(std::string const& folder) {
   struct stat info;
   const std::string bare_folder = folder.substr(0, folder.find_last_not_of('/') + 1);
-  if (lstat(bare_folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return true;
-  if (lstat(path.c_str(), &info) != 0) return true;
-  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) != content->bytes.size()) return false;
-  std::string bytes;
-  return Strings::LoadFileContent(path, bytes) && bytes == content->bytes;
+  return lstat(bare_folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Whether a new source's copy may take the name `file` in `folder`: no copy
+// of this process has it, and on disk there is nothing there yet (or only a
+// file this process wrote). Another SketchUp's file, even of the same bytes,
+// stays its own: it goes when that SketchUp exits, and a material here that
+// named it would then name a missing file. Behind a folder that is itself
+// a link nothing is looked at (nothing will be written there either).
+bool FreeFor(std::string const& folder, std::string const& file) {
+  const std::string path = folder + file;
+  if (copy_of_path.count(path)) return false;
+  return !IsRealFolder(folder) || Strings::IsFreeOrOwnFile(path);
+}
+
+// Under the lock: a name of its own in the working folder for a new source
+// of the bare name `file`, the plain name when it is free. "" when none is.
+std::string FreeCopyPath(std::string const& file, std::string const& source) {
+  const std::string folder = Strings::GetWorkingTexturesPath();
+  std::string name = file;
+  for (int attempt = 0; !FreeFor(folder, name); ++attempt) {
+    if (attempt == kTaggedNames) {
+      LOG(WARNING) << "No free name for a working copy of the texture " << source << " in " << folder;
+      return std::string();
+    }
+    name = TaggedName(file, source, attempt);
+  }
+  return folder + name;
 }
 
 // Under the lock: the working copy of `content`, found under the bare name
@@ -118,10 +137,9 @@ std::string WorkingCopy(std::string const& file, Content const& content) {
   auto known = copies.find(source);
   if (known != copies.end() && known->second.written && !SameBytes(known->second.written, content) &&
       !Strings::IsFreeOrOwnFile(known->second.path)) {
-    // New bytes for a copy that is not ours to change (a file of the same
-    // bytes another SketchUp of the user's had written, or one that took
-    // the name since): they get a name of their own. The old name stays
-    // taken, for the materials that show it.
+    // New bytes for a copy that is no longer ours to change (another
+    // SketchUp of the user's took the name since): they get a name of their
+    // own. The old name stays taken, for the materials that show it.
     copies.erase(known);
     known = copies.end();
   }
@@ -135,18 +153,21 @@ std::string WorkingCopy(std::string const& file, Content const& content) {
         return source;
     }
 
-    const std::string folder = Strings::GetWorkingTexturesPath();
-    std::string name = file;
-    for (int attempt = 0; !FreeFor(folder, name, content); ++attempt) {
-      if (attempt == 8) {
-        LOG(WARNING) << "No free name for a working copy of the texture " << source << " in " << folder;
-        return std::string();
+    // Another SketchUp may take a free name between the look and the
+    // write (the write then leaves its file alone): the next name is tried.
+    for (int tries = 0;; ++tries) {
+      const std::string path = FreeCopyPath(file, source);
+      if (path.empty()) return std::string();
+      copy_of_path[path] = source;
+      if (Strings::SaveFileContent(path, content->bytes)) {
+        copies[source] = Copy{path, content};
+        return path;
       }
-      name = TaggedName(file, source, attempt);
+      if (tries < kTaggedNames && IsRealFolder(Strings::GetWorkingTexturesPath()) && !Strings::IsFreeOrOwnFile(path))
+        continue;
+      copies[source] = Copy{path, nullptr};
+      return path;
     }
-    const std::string path = folder + name;
-    known = copies.emplace(source, Copy{path, nullptr}).first;
-    copy_of_path[path] = source;
   }
 
   // The copy goes when the process exits (the working folder is registered
@@ -157,6 +178,22 @@ std::string WorkingCopy(std::string const& file, Content const& content) {
     if (Strings::SaveFileContent(copy.path, content->bytes)) copy.written = content;
   }
   return copy.path;
+}
+
+// The bytes of `path` when it is a file in the working folder that another
+// SketchUp of the user's wrote (a stored material names working copies):
+// that file goes when its writer exits, so this process needs a copy of
+// its own. Null for any other path.
+Content AnotherProcesssCopy(std::string const& path) {
+  const std::string folder = Strings::GetWorkingTexturesPath();
+  if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0 ||
+      path.find('/', folder.size()) != std::string::npos)
+    return nullptr;
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || Strings::IsFreeOrOwnFile(path)) return nullptr;
+  std::string bytes;
+  if (!Strings::LoadFileContent(path, bytes) || bytes.empty()) return nullptr;
+  return std::make_shared<const Texture>(Texture{std::move(bytes), path});
 }
 
 // Under the lock: the content `text` names in `files`, by the whole text
@@ -267,7 +304,13 @@ std::string TextureTracker::UpdateFile(std::string const& path, std::string cons
     if (Content content = Find(shipped, candidate)) return CopyOr(path, candidate, content);
   }
   struct stat info;
-  if (!path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return path;
+  if (!path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (Content theirs = AnotherProcesssCopy(path)) {
+      const std::string copy = WorkingCopy(BareName(path), theirs);
+      if (!copy.empty()) return copy;
+    }
+    return path;
+  }
   for (std::string const& candidate : candidates) {
     if (Content content = Find(texfile_map, candidate)) return CopyOr(path, candidate, content);
   }

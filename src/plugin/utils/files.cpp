@@ -312,8 +312,10 @@ std::string TryToFindResource(std::string const& path) {
   if (!name.empty()) {
     std::string candidate = last_successful + "/" + name;
     if (IsReadableFile(candidate)) return candidate;
+    // Only a preview this process wrote: another SketchUp's goes when that
+    // one exits, and the setting would then name a missing file.
     candidate = GetPreviewTexturesPath() + name;
-    if (IsReadableFile(candidate)) return candidate;
+    if (IsReadableFile(candidate) && IsFreeOrOwnFile(candidate)) return candidate;
   }
   std::string chosen = OpenFileBrowser("Please select missing file: " + UnqualifyName(name), "", true);
   if (chosen.empty()) return path;

@@ -1,6 +1,7 @@
 #include "utils/own_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -200,6 +201,31 @@ bool Holds(int dir, std::string const& name, std::string const& content) {
   return same;
 }
 
+// Renames `temp` to `name` in `dir` unless something is at `name` by then:
+// a name found free may have been taken by another process since, and its
+// file must stay its own. A system or file system that cannot refuse to
+// replace falls back to a plain rename once the name is seen free.
+bool RenameWithoutReplacing(int dir, std::string const& temp, std::string const& name) {
+#if defined(__APPLE__)
+  if (::renameatx_np(dir, temp.c_str(), dir, name.c_str(), RENAME_EXCL) == 0) return true;
+#elif defined(__linux__)
+  if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+#else
+  if (::linkat(dir, temp.c_str(), dir, name.c_str(), 0) == 0) {
+    ::unlinkat(dir, temp.c_str(), 0);
+    return true;
+  }
+#endif
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EPERM) return false;
+  struct stat info;
+  if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0;
+}
+
 bool Refused(std::string const& path, char const* what, int error) {
   LOG(ERROR) << "Cannot write the file " << path.c_str() << ": " << what << " (" << std::strerror(error) << ")";
   return false;
@@ -247,16 +273,21 @@ bool SaveFileContent(std::string const& path, std::string const& content) {
   if (!UsableName(place.second)) return Refused(path, "the path names no file", EISDIR);
   int dir = OpenFolderNoFollow(place.first);
   if (dir < 0) return Refused(path, "its folder cannot be opened without following a link", errno);
-  if (Holds(dir, place.second, content)) {
+  // Only this process's own file is replaced: another process's file
+  // (even with these very bytes) is that process's to use and to remove at
+  // its exit, so sharing or replacing it would leave one of the two naming
+  // a missing file. A link at the name goes; a folder, a device or a pipe
+  // stays where it is.
+  struct stat existing;
+  bool const taken = ::fstatat(dir, place.second.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  bool const own = taken && Registry().Owns(place.first, dir, place.second);
+  if (own && Holds(dir, place.second, content)) {
     ::close(dir);
     return true;
   }
-  // What sits at the name goes, unless it is no file at all: a folder, a
-  // device or a pipe stays where it is.
-  struct stat existing;
-  if (::fstatat(dir, place.second.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode) &&
-      !S_ISLNK(existing.st_mode)) {
+  if (taken && !own && !S_ISLNK(existing.st_mode)) {
     ::close(dir);
+    if (S_ISREG(existing.st_mode)) return Refused(path, "another process's file is at its name", EEXIST);
     return Refused(path, "something other than a file is at its name", S_ISDIR(existing.st_mode) ? EISDIR : EEXIST);
   }
 
@@ -284,8 +315,11 @@ bool SaveFileContent(std::string const& path, std::string const& content) {
     error = errno;
   }
 
-  // 3. The rename, which replaces a link at the target rather than following it.
-  if (ok && ::renameat(dir, temp.c_str(), dir, place.second.c_str()) != 0) {
+  // 3. The rename, which replaces a link or this process's file at the
+  //    target rather than following it, and takes a free name only while
+  //    it is still free.
+  if (ok && !(taken ? ::renameat(dir, temp.c_str(), dir, place.second.c_str()) == 0
+                    : RenameWithoutReplacing(dir, temp, place.second))) {
     ok = false;
     error = errno;
   }

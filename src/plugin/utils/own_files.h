@@ -24,12 +24,15 @@ namespace Strings {
 // why: ELOOP or ENOTDIR for a link).
 int OpenFolderNoFollow(std::string const& folder);
 
-// Writes `content` as the whole file `path`, as the header says. A regular
-// file at `path` that already holds exactly `content` is left as it is:
-// another process may be using it. False when anything fails (the folder
-// is a link or missing, `path` names a folder, the disk is full), with an
-// ERROR naming the path and the reason; the file at `path` is then as it was
-// and no temporary file is left behind.
+// Writes `content` as the whole file `path`, as the header says, where
+// nothing is yet, or a link, or a file this process wrote and still that
+// file (left as it is when it already holds `content`). A file someone
+// else wrote is never taken over, even with the same bytes: another
+// process uses it and removes it when it exits, so each process names
+// only its own copies. False when anything fails (the folder is a link or
+// missing, `path` names a folder or another process's file, the disk is
+// full), with an ERROR naming the path and the reason; the file at `path`
+// is then as it was and no temporary file is left behind.
 bool SaveFileContent(std::string const& path, std::string const& content);
 
 // Files this process writes from now on directly into `folder` are removed

@@ -16,7 +16,8 @@ class BlockingFiles
     @pipe = File.join(folder, "pipe#{ext}")
     @zero = File.join(folder, "zero#{ext}")
     @marker = File.join(folder, "released#{ext}")
-    File.mkfifo(@pipe)
+    # coreutils' mkfifo: File.mkfifo is newer than the host's interpreter.
+    system('mkfifo', '--', @pipe) || raise("mkfifo #{@pipe} failed")
     File.symlink('/dev/zero', @zero)
     script = 'sleep 30; begin; File.open(ARGV[0], File::WRONLY | File::NONBLOCK).close; ' \
              'File.write(ARGV[1], "x"); rescue SystemCallError; end'

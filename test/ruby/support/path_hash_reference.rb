@@ -12,12 +12,29 @@ module PathHashReference
 
   module_function
 
-  def load64(s, i) = s.byteslice(i, 8).unpack1('Q<')
-  def load32(s, i) = s.byteslice(i, 4).unpack1('L<')
-  def rotr(v, s) = s.zero? ? v : ((v >> s) | (v << (64 - s))) & M
-  def shiftmix(v) = v ^ (v >> 47)
-  def mul(a, b) = (a * b) & M
-  def add(*v) = v.sum & M
+  def load64(s, i)
+    s.byteslice(i, 8).unpack('Q<')[0]
+  end
+
+  def load32(s, i)
+    s.byteslice(i, 4).unpack('L<')[0]
+  end
+
+  def rotr(v, s)
+    s.zero? ? v : ((v >> s) | (v << (64 - s))) & M
+  end
+
+  def shiftmix(v)
+    v ^ (v >> 47)
+  end
+
+  def mul(a, b)
+    (a * b) & M
+  end
+
+  def add(*v)
+    v.inject(0, :+) & M
+  end
 
   def hash16(u, v)
     a = mul(u ^ v, KMUL)
@@ -36,7 +53,9 @@ module PathHashReference
     [add(a, z), add(b, c)]
   end
 
-  def weak_at(s, p, a, b) = weak(load64(s, p), load64(s, p + 8), load64(s, p + 16), load64(s, p + 24), a, b)
+  def weak_at(s, p, a, b)
+    weak(load64(s, p), load64(s, p + 8), load64(s, p + 16), load64(s, p + 24), a, b)
+  end
 
   def hash(text)
     s = text.b

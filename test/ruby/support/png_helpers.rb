@@ -21,7 +21,7 @@ module PngHelpers
     while at < data.size
       length, type = data[at, 8].unpack('Na4')
       body = data[at + 8, length]
-      crc = data[at + 8 + length, 4].unpack1('N')
+      crc = data[at + 8 + length, 4].unpack('N')[0]
       raise "#{path}: bad CRC in #{type}" unless Zlib.crc32(type + body) == crc
       chunks << type
       header = body.unpack('NNCCCCC') if type == 'IHDR'

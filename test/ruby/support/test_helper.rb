@@ -57,3 +57,4 @@ module VorluxTest
 end
 
 require_relative 'fake_front_end'
+require_relative 'dedent'

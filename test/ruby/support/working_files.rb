@@ -34,6 +34,15 @@ module WorkingFiles
     node && VorluxProbe.attribute(VorluxProbe.input(node, 30), 34)
   end
 
+  # Host material `id` whose texture is the file at `path` with no content
+  # carried (a stored material names a working copy): the path of the
+  # working copy its image node names.
+  def textured_at(id, path)
+    ExtMaterial.update([id, "textured #{id}", [255, 255, 255], path, 1, 1, 1.0, 0, -1, '', [], []])
+    node = material_node("textured #{id}")
+    node && VorluxProbe.attribute(VorluxProbe.input(node, 30), 34)
+  end
+
   # A scene material named `name`, linked to host material `id`: the path of
   # the preview the link built.
   def previewed(id, name, rgb)
@@ -43,10 +52,12 @@ module WorkingFiles
   end
 
   # Carries out a plan: {"textures" => [[id, name, content], ...],
-  # "previews" => [[id, name, rgb], ...]}; answers the files by host id.
+  # "textures_at" => [[id, path], ...], "previews" => [[id, name, rgb], ...]};
+  # answers the files by host id.
   def make(plan)
     out = {}
     (plan['textures'] || []).each { |id, name, content| out[id.to_s] = textured(id, name, content) }
+    (plan['textures_at'] || []).each { |id, path| out[id.to_s] = textured_at(id, path) }
     (plan['previews'] || []).each { |id, name, rgb| out[id.to_s] = previewed(id, name, rgb) }
     out
   end

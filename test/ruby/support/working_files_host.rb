@@ -8,6 +8,8 @@
 # tmpfs (the caller runs this under `unshare -m`): the textures are written,
 # the disk is filled, the textures change, then the disk is freed and other
 # materials name them; each step's copies and contents are reported.
+#
+# With "hold", it waits before it exits; see below.
 require 'digest'
 require 'json'
 require 'fileutils'
@@ -45,4 +47,20 @@ else
 end
 VorluxExt.set_view_extents(*plan['view_extents']) if plan['view_extents']
 File.write(ARGV[1], JSON.generate(report))
+# With "hold" in the plan, this SketchUp stays open until the file it names
+# exists (another SketchUp may exit meanwhile), then writes to "after", per
+# host id, the path its material names now and the SHA-256 of what is
+# there (nil when missing).
+if plan['hold']
+  deadline = Time.now + 120
+  sleep 0.05 until File.exist?(plan['hold']) || Time.now > deadline
+  after = {}
+  ((plan['textures_at'] || []) + (plan['textures'] || [])).each do |id, _|
+    node = WorkingFiles.material_node("textured #{id}")
+    after[id.to_s] = node && VorluxProbe.attribute(VorluxProbe.input(node, 30), 34)
+  end
+  (plan['previews'] || []).each { |id, _, _| after[id.to_s] = ExtMaterials.get_material_preview(id, false) }
+  after.each { |id, path| after[id] = [path, path && File.file?(path) ? Digest::SHA256.file(path).hexdigest : nil] }
+  File.write(plan['after'], JSON.generate(after))
+end
 VorluxExt.shutdown if plan['shutdown']

@@ -26,6 +26,8 @@ class PngImageTest : public ::testing::Test {
     Strings::MakeFolder(folder_, true);  // ctest names a HOME that may not exist yet
     folder_ += "/png";
     Strings::MakeFolder(folder_, false);
+    // An earlier run's files are not this process's to write over.
+    Strings::CleanUpFolder(folder_);
   }
   std::string Path(std::string const& name) const { return folder_ + "/" + name; }
   std::string folder_;

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,6 +50,15 @@ std::vector<std::string> NewNames() {
 // file does.
 std::string Png(std::string const& body) { return std::string("\x89PNG\r\n\x1a\n", 8) + body; }
 
+// A file written as another process (or the user) would: not this
+// process's own.
+bool WriteElsewhere(std::string const& path, std::string const& content) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  return std::fclose(file) == 0 && ok;
+}
+
 std::string Read(std::string const& path) {
   std::string out;
   LoadFileContent(path, out);
@@ -80,7 +90,7 @@ class TextureTrackerTest : public ::testing::Test {
   std::string Source(std::string const& folder, std::string const& name, std::string const& content) {
     Strings::MakeFolder(sources_ + "/" + folder, false);
     const std::string path = sources_ + "/" + folder + "/" + name;
-    EXPECT_TRUE(Strings::SaveFileContent(path, content));
+    EXPECT_TRUE(WriteElsewhere(path, content));
     return path;
   }
   std::string sources_;
@@ -248,15 +258,15 @@ TEST_F(TextureTrackerTest, TheFileThePathNamesWinsOverTheName) {
 }
 
 TEST_F(TextureTrackerTest, ACopyNamesNoOtherFile) {
-  // A file already at the plain name that is not a copy of the same bytes
-  // (another SketchUp's copy, or a link someone put there) stays as it is;
-  // the texture gets a name of its own.
+  // A file already at the plain name (another SketchUp's copy, even of the
+  // same bytes, or a link someone put there) stays as it is; the texture
+  // gets a name of its own.
   const std::string folder = GetWorkingTexturesPath();
   const std::string victim = Source("v", "notes.txt", "the user's notes");
   for (char const* left : {"linked11.png", "foreign11.png", "same11.png"}) unlink((folder + left).c_str());
   ASSERT_EQ(symlink(victim.c_str(), (folder + "linked11.png").c_str()), 0);
-  ASSERT_TRUE(Strings::SaveFileContent(folder + "foreign11.png", Png("ANOTHER PROCESS")));
-  ASSERT_TRUE(Strings::SaveFileContent(folder + "same11.png", Png("SAME")));
+  ASSERT_TRUE(WriteElsewhere(folder + "foreign11.png", Png("ANOTHER PROCESS")));
+  ASSERT_TRUE(WriteElsewhere(folder + "same11.png", Png("SAME")));
   TextureTracker::AddTexture("/s/linked11.png", Png("LINKED"));
   TextureTracker::AddTexture("/s/foreign11.png", Png("FOREIGN"));
   TextureTracker::AddTexture("/s/same11.png", Png("SAME"));
@@ -269,32 +279,43 @@ TEST_F(TextureTrackerTest, ACopyNamesNoOtherFile) {
   EXPECT_EQ(Read(foreign), Png("FOREIGN"));
   EXPECT_EQ(Read(victim), "the user's notes");
   EXPECT_EQ(Read(folder + "foreign11.png"), Png("ANOTHER PROCESS"));
-  // The same bytes already there serve under the plain name.
-  EXPECT_EQ(TextureTracker::UpdateFile("/s/same11.png", ""), folder + "same11.png");
+  // The same bytes already there are still the other process's file: it
+  // goes when that process exits, so this one has a copy of its own.
+  const std::string same = TextureTracker::UpdateFile("/s/same11.png", "");
+  EXPECT_NE(same, folder + "same11.png");
+  EXPECT_EQ(Read(same), Png("SAME"));
+  EXPECT_TRUE(Strings::IsFreeOrOwnFile(same));
 }
 
 TEST_F(TextureTrackerTest, ACopyAnotherProcessHoldsIsNotChanged) {
   // Another SketchUp of the user's wrote this name with the same bytes: the
-  // copy is that file, as it is.
+  // copy is a file of this process's own beside it, and that file stays as
+  // it is (the same file, never rewritten).
   const std::string theirs = GetWorkingTexturesPath() + "adopt14.png";
-  std::FILE* file = std::fopen(theirs.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
   const std::string shared = Png("SHARED");
-  std::fwrite(shared.data(), 1, shared.size(), file);
-  std::fclose(file);
+  ASSERT_TRUE(WriteElsewhere(theirs, shared));
+  struct stat before;
+  ASSERT_EQ(::lstat(theirs.c_str(), &before), 0);
   TextureTracker::AddTexture("/o/adopt14.png", shared);
-  EXPECT_EQ(TextureTracker::UpdateFile("/o/adopt14.png", ""), theirs);
-  // New bytes of that texture take a name of their own; the other process's
-  // file stays as it is.
-  TextureTracker::AddTexture("/o/adopt14.png", Png("CHANGED"));
   const std::string mine = TextureTracker::UpdateFile("/o/adopt14.png", "");
   EXPECT_NE(mine, theirs);
+  EXPECT_EQ(Read(mine), shared);
+  EXPECT_TRUE(Strings::IsFreeOrOwnFile(mine));
+  // New bytes of that texture go to this process's copy; the other
+  // process's file stays as it is.
+  TextureTracker::AddTexture("/o/adopt14.png", Png("CHANGED"));
+  EXPECT_EQ(TextureTracker::UpdateFile("/o/adopt14.png", ""), mine);
   EXPECT_EQ(Read(mine), Png("CHANGED"));
   EXPECT_EQ(Read(theirs), shared);
-  // That copy is this process's own: new bytes are written to it again.
-  TextureTracker::AddTexture("/o/adopt14.png", Png("AGAIN"));
-  EXPECT_EQ(TextureTracker::UpdateFile("/o/adopt14.png", ""), mine);
-  EXPECT_EQ(Read(mine), Png("AGAIN"));
+  struct stat after;
+  ASSERT_EQ(::lstat(theirs.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  // A stored material that names the other process's file itself gets a
+  // copy of its own too.
+  const std::string named = TextureTracker::UpdateFile(theirs, "");
+  EXPECT_NE(named, theirs);
+  EXPECT_EQ(Read(named), shared);
+  EXPECT_TRUE(Strings::IsFreeOrOwnFile(named));
 }
 
 TEST_F(TextureTrackerTest, ACopySerialisedAgainKeepsItsName) {

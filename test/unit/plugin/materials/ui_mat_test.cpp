@@ -182,6 +182,7 @@ TEST_F(PreviewTest, APreviewNeverTakesAnotherProcesssFile) {
   MaterialManager::SetMaterial(20001, MakeMaterial("Brick"));
   const std::string stem = Strings::GetPreviewTexturesPath() + "Theirs_";
   const std::string victim = Strings::GetUserHome() + "/victim.txt";
+  std::remove(victim.c_str());  // an earlier run's file is not this process's to replace
   ASSERT_TRUE(Strings::SaveFileContent(victim, "VICTIM"));
   long long const now = std::time(nullptr);
   std::vector<std::string> planted;  // their files; the links in between

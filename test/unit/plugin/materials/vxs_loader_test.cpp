@@ -20,12 +20,12 @@ class VxsLoaderTest : public MaterialsTest {
   static VxsMaterialLoader& Loader() { return *MaterialManager::GetVxsLoader(); }
 
   // `names.size()` material records, in order.
-  static Json::Value Records(std::vector<const char*> const& names) {
+  static Json::Value Records(std::vector<char const*> const& names) {
     Json::Value list(Json::arrayValue);
     for (char const* name : names) list.append(RecordOf(name));
     return list;
   }
-  static std::shared_ptr<VxsMaterialSet> Import(std::string const& path, std::vector<const char*> const& names) {
+  static std::shared_ptr<VxsMaterialSet> Import(std::string const& path, std::vector<char const*> const& names) {
     Json::Value records = Records(names);
     Loader().AddExisting(path, records);
     return Loader().FindSet(path);

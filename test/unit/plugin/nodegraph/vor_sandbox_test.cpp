@@ -201,6 +201,7 @@ TEST_F(VorSandboxTest, TexturesAreRecordedAndPointedAtWorkingCopies) {
   const std::string file = home + "/sandbox-stone.png";
   // Only images are tracked: the bytes start as a PNG file does.
   const std::string stone = std::string("\x89PNG\r\n\x1a\n") + "stone bytes";
+  std::filesystem::remove(file);  // an earlier run's file is not this process's to replace
   ASSERT_TRUE(Strings::SaveFileContent(file, stone));
   ApiNode* material = Named(kGlossy, Root(), "stone");
   ApiNode* image = material->createInternal(kDiffusePin, kImage, true, true);
@@ -239,6 +240,7 @@ TEST_F(VorSandboxTest, EveryImageIsFoundOncePerPathAndAllTexturesOfAGraph) {
   EXPECT_EQ(met, std::vector<ApiNode*>{shared});
 
   const std::string file = Strings::GetUserHome() + "/sandbox-graph.png";
+  std::filesystem::remove(file);  // an earlier run's file is not this process's to replace
   ASSERT_TRUE(Strings::SaveFileContent(file, std::string("\x89PNG\r\n\x1a\n") + "graph bytes"));
   shared->set(34, file, true);
   TextureTracker::Bookmark();

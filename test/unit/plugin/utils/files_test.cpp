@@ -364,9 +364,18 @@ TEST_F(FindResourceTest, PickedFileBecomesTheFirstPlaceToLook) {
 }
 
 TEST_F(FindResourceTest, LooksInPreviewsBeforeAsking) {
-  WriteFile(GetPreviewTexturesPath() + "p.png", "p");
+  ASSERT_TRUE(SaveFileContent(GetPreviewTexturesPath() + "p.png", "p"));
   EXPECT_EQ(TryToFindResource("/old/p.png"), GetPreviewTexturesPath() + "p.png");
   EXPECT_TRUE(HeadlessOpenPanel::Requests().empty());
+}
+
+// Another SketchUp's preview goes when that one exits: it is not taken,
+// the user is asked.
+TEST_F(FindResourceTest, AnotherProcesssPreviewIsNotTaken) {
+  WriteFile(GetPreviewTexturesPath() + "theirs.png", "p");
+  HeadlessOpenPanel::ScriptCancel();
+  EXPECT_EQ(TryToFindResource("/old/theirs.png"), "/old/theirs.png");
+  EXPECT_EQ(HeadlessOpenPanel::Requests().size(), 1u);
 }
 
 TEST_F(FindResourceTest, FoldersAndEmptyNamesAreNotFound) {

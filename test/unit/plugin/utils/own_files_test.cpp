@@ -117,16 +117,28 @@ TEST_F(OwnFilesTest, WritesWholeFilesAndReplacesThem) {
   EXPECT_EQ(Names(Textures()), (std::vector<std::string>{"f"}));
 }
 
-// A file that already holds the bytes is another process's working copy
-// just as well: it stays the same file.
-TEST_F(OwnFilesTest, AFileHoldingTheBytesIsLeftAsItIs) {
+// Another process's file at the name, of the same bytes or not, is that
+// process's to use and to remove when it exits: it is never taken over.
+// This process's own file that already holds the bytes stays the same file.
+TEST_F(OwnFilesTest, AnotherProcesssFileIsNeverTakenOver) {
   WriteFile(Textures("same.png"), "SAME");
   const ino_t before = Inode(Textures("same.png"));
-  EXPECT_TRUE(SaveFileContent(Textures("same.png"), "SAME"));
-  EXPECT_EQ(Inode(Textures("same.png")), before);
-  EXPECT_TRUE(SaveFileContent(Textures("same.png"), "SAMF"));
-  EXPECT_NE(Inode(Textures("same.png")), before);
-  EXPECT_EQ(ReadFile(Textures("same.png")), "SAMF");
+  ErrorLogCapture capture;
+  for (char const* content : {"SAME", "SAMF"}) {
+    capture.Clear();
+    EXPECT_FALSE(SaveFileContent(Textures("same.png"), content)) << content;
+    EXPECT_TRUE(Logged(capture, Textures("same.png"))) << content;
+    EXPECT_EQ(Inode(Textures("same.png")), before) << content;
+    EXPECT_EQ(ReadFile(Textures("same.png")), "SAME") << content;
+  }
+
+  ASSERT_TRUE(SaveFileContent(Textures("own.png"), "OWN"));
+  const ino_t own = Inode(Textures("own.png"));
+  EXPECT_TRUE(SaveFileContent(Textures("own.png"), "OWN"));
+  EXPECT_EQ(Inode(Textures("own.png")), own);
+  EXPECT_TRUE(SaveFileContent(Textures("own.png"), "OWN AGAIN"));
+  EXPECT_NE(Inode(Textures("own.png")), own);
+  EXPECT_EQ(ReadFile(Textures("own.png")), "OWN AGAIN");
 }
 
 TEST_F(OwnFilesTest, FailuresLeaveWhatWasThereAndAreLogged) {
@@ -143,6 +155,7 @@ TEST_F(OwnFilesTest, FailuresLeaveWhatWasThereAndAreLogged) {
       {"a pipe at the name", Textures("pipe.png")},
       {"no file name", Textures()},
       {"NUL in the path", Textures("kept.png") + std::string("\0x", 2)},
+      {"another process's file at the name", Textures("kept.png")},
   };
   ErrorLogCapture capture;
   for (Case const& c : cases) {
@@ -162,9 +175,9 @@ TEST_F(OwnFilesTest, FailuresLeaveWhatWasThereAndAreLogged) {
 TEST_F(OwnFilesTest, AWriteThatCannotFinishKeepsThePreviousFile) {
   const std::string good(600000, 'G');
   const std::string copy = Textures("wood.png");
-  WriteFile(copy, good);
   EXPECT_EXIT(
       {
+        if (!SaveFileContent(copy, good)) std::exit(3);
         ::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit;
         limit.rlim_cur = limit.rlim_max = 200000;
@@ -228,7 +241,7 @@ TEST_F(OwnFilesTest, AtExitOnlyThisProcesssFilesGo) {
         for (int i = 0; i < 50; ++i) ok = SaveFileContent(Textures("mine.png"), "MINE " + std::to_string(i)) && ok;
         ok = SaveFileContent(Textures("replaced.png"), "OLD") && ok;
         ok = SaveFileContent(Textures("rewritten.png"), "OLD") && ok;
-        ok = SaveFileContent(Textures("shared.png"), "SHARED") && ok;  // already there: not ours
+        ok = !SaveFileContent(Textures("shared.png"), "SHARED") && ok;  // already there: not ours
         ok = SaveFileContent(outside, "OUT") && ok;
         // Another process: a new file renamed over one, another rewritten in place.
         WriteFile(Textures("new.tmp"), "NEW");

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -240,6 +241,40 @@ TEST_F(RubyMethodTest, FloatsNarrowLikeTheirDoubles) {
       {flonum, flonum, Qfalse, false},
   };
   for (auto const& c : cases) EXPECT_EQ(Vorlux::Ruby::Arg::AllFlonum(c.a, c.b, c.c), c.all);
+}
+
+// The hand decoding of immediate Floats against the interpreter's own
+// (RFLOAT_VALUE) of the interpreter the suite is built for, 2.2 or newer:
+// random words that carry the immediate Float tag, the ones rb_float_new
+// makes at the edges of the range it makes them for, and 0.0.
+TEST_F(RubyMethodTest, ImmediateFloatsDecodeAsTheInterpreterDecodesThem) {
+#if USE_FLONUM
+  std::mt19937_64 random(2202);
+  std::vector<VALUE> words = {rb_float_new(0.0)};
+  for (int i = 0; i < 100000; ++i) words.push_back(static_cast<VALUE>((random() & ~uint64_t{3}) | 2));
+  for (int exponent : {-256, -255, -254, -253, 0, 253, 254, 255, 256}) {
+    for (double mantissa : {1.0, 1.25, 1.9999999999999998, -1.0, -1.9999999999999998}) {
+      VALUE const boxed = rb_float_new(std::ldexp(mantissa, exponent));
+      if (RB_FLONUM_P(boxed)) words.push_back(boxed);
+    }
+  }
+  ASSERT_GT(words.size(), 100030u);
+  for (VALUE v : words) {
+    ASSERT_TRUE(RB_FLONUM_P(v));
+    double const want = RFLOAT_VALUE(v);
+    double const value = Vorlux::Ruby::Arg::FlonumValue(v);
+    double const via_double = Vorlux::Ruby::Arg::Double(v);
+    ASSERT_EQ(std::memcmp(&value, &want, sizeof(want)), 0) << std::hex << v;
+    ASSERT_EQ(std::memcmp(&via_double, &want, sizeof(want)), 0) << std::hex << v;
+    float const narrow = static_cast<float>(want);
+    float const direct = Vorlux::Ruby::Arg::FlonumFloat(v);
+    float const via_float = Vorlux::Ruby::Arg::Float(v);
+    ASSERT_EQ(std::memcmp(&direct, &narrow, sizeof(narrow)), 0) << std::hex << v;
+    ASSERT_EQ(std::memcmp(&via_float, &narrow, sizeof(narrow)), 0) << std::hex << v;
+  }
+#else
+  GTEST_SKIP() << "this interpreter has no immediate Floats";
+#endif
 }
 
 TEST_F(RubyMethodTest, FlagsAreTrueOnlyForTrue) {
