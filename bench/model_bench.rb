@@ -8,7 +8,7 @@
 #
 # Usage (see bench/README.md):
 #   ruby -I BUILD/bundle bench/model_bench.rb [triangles ...] [--corners N] [--seed S] [--rounds R]
-#                                              [--timing-only]
+#                                              [--timing-only] [--placements-per-triangle P]
 # Each size runs in its own process (peak memory is per process); without
 # sizes it runs 100k, 1M and 4M triangles.
 require 'rbconfig'
@@ -26,6 +26,7 @@ until args.empty?
   when '--rounds' then options[:rounds] = Integer(args.shift)
   when '--memory' then options[:memory] = args.shift
   when '--timing-only' then options[:timing_only] = true
+  when '--placements-per-triangle' then options[:placements_per_triangle] = Float(args.shift)
   else sizes << Integer(a.delete('_'))
   end
 end
@@ -39,6 +40,7 @@ def child_command(size, options, memory = nil)
   cmd += ['--rounds', options[:rounds].to_s] if options[:rounds]
   cmd += ['--memory', memory] if memory
   cmd << '--timing-only' if options[:timing_only] && !memory
+  cmd += ['--placements-per-triangle', options[:placements_per_triangle].to_s] if options[:placements_per_triangle]
   cmd
 end
 
@@ -201,7 +203,9 @@ def stream_bulk(d, m, t)
 end
 
 t0 = clock
-model = Model.build(SIZE, options[:seed], **(options[:corners] ? { corners: options[:corners]..options[:corners] } : {}))
+shape = options[:corners] ? { corners: options[:corners]..options[:corners] } : {}
+shape[:placements_per_triangle] = options[:placements_per_triangle] if options[:placements_per_triangle]
+model = Model.build(SIZE, options[:seed], **shape)
 plan_ms = (clock - t0) / 1e6
 model.materials.each { |m| ExtMaterial.update(m) }
 model.definitions.each { |d| ExtDefinition.add(d.id, [], d.child_ids) }
@@ -257,6 +261,11 @@ if options[:memory]
   printf("Peak RSS, %s streaming (less the interpreter's %.1f): %.1f bytes per triangle after streaming, " \
          "%.1f after the application; raw stream data %.1f: %.2fx, %.2fx\n", kind == 'bulk' ? 'bulk' : 'per-call',
          control_kb * 1024.0 / tris, streamed / tris, applied / tris, raw / tris, streamed / raw, applied / raw)
+  # The bound of a model whose placements weigh: the stream data and one
+  # 48-byte matrix per placement.
+  with_placements = raw + 48.0 * model.placements
+  printf("  %d placements: applied against raw stream data + 48 bytes per placement: %.2fx\n", model.placements,
+         applied / with_placements)
   VorluxExt.shutdown if VorluxExt.respond_to?(:shutdown)
   exit
 end
