@@ -89,5 +89,23 @@ bool ReadRegular(std::string const& path, uint64_t maxBytes, std::string& out, s
   return ok;
 }
 
+int CreateBeside(std::string const& path, std::string& temp) {
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
+}
+
+bool ReplaceWith(std::string const& temp, std::string const& path) {
+  if (::rename(temp.c_str(), path.c_str()) == 0) return true;
+  int const code = errno;
+  ::unlink(temp.c_str());
+  errno = code;
+  return false;
+}
+
 }  // namespace SafeFile
 }  // namespace Vorlux

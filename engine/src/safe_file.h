@@ -29,5 +29,14 @@ int OpenRegular(std::string const& path, uint64_t maxBytes, std::string& error, 
 // is read).
 bool ReadRegular(std::string const& path, uint64_t maxBytes, std::string& out, std::string& error);
 
+// Writing: a file is made under a fresh name beside its target, exclusively
+// and never through a link, and renamed over the target only once it is
+// whole, so a failed write leaves any older file as it was.
+// The descriptor of that fresh file (its name in `temp`), or -1 with errno
+// set.
+int CreateBeside(std::string const& path, std::string& temp);
+// Renames `temp` over `path`; on failure removes `temp` and keeps errno.
+bool ReplaceWith(std::string const& temp, std::string const& path);
+
 }  // namespace SafeFile
 }  // namespace Vorlux

@@ -95,12 +95,7 @@ bool FailErrno(std::string what, int code) {
 // place and never writes through a name someone else put there.
 bool WriteWholeFile(std::string const& path, std::string const& data) {
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  int const fd = SafeFile::CreateBeside(path, temp);
   if (fd < 0) return FailErrno("cannot create " + temp, errno);
   size_t done = 0;
   while (done < data.size()) {
@@ -119,11 +114,7 @@ bool WriteWholeFile(std::string const& path, std::string const& data) {
     ::unlink(temp.c_str());
     return FailErrno("cannot write " + temp, code);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int code = errno;
-    ::unlink(temp.c_str());
-    return FailErrno("cannot rename to " + path, code);
-  }
+  if (!SafeFile::ReplaceWith(temp, path)) return FailErrno("cannot rename to " + path, errno);
   return true;
 }
 

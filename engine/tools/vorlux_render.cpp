@@ -116,23 +116,14 @@ std::string Fingerprint(std::string const& path, uint32_t width, uint32_t height
 // The picture goes to a fresh name beside the target, renamed when whole.
 void WritePicture(ApiPicture const& picture, std::string const& path, std::string const& note) {
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  int const fd = SafeFile::CreateBeside(path, temp);
   if (fd < 0) throw Failure{"cannot write " + path + ": " + std::strerror(errno)};
   std::string error;
   if (!Render::WritePng(picture, temp.c_str(), error, note.empty() ? nullptr : kNoteKey, note, fd)) {
     ::unlink(temp.c_str());
     throw Failure{"cannot write " + path + ": " + error};
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int code = errno;
-    ::unlink(temp.c_str());
-    throw Failure{"cannot write " + path + ": " + std::strerror(code)};
-  }
+  if (!SafeFile::ReplaceWith(temp, path)) throw Failure{"cannot write " + path + ": " + std::strerror(errno)};
 }
 
 void RenderScene(Options const& options) {

@@ -15,7 +15,6 @@ class DegenerateCameraTest < Minitest::Test
 
   WIDTH = 160
   HEIGHT = 100
-  GREY = (0.5**(1 / 2.2) * 255).round
   CUBE = 451
   INSTANCE = 452
   NAN = Float::NAN
@@ -74,19 +73,6 @@ class DegenerateCameraTest < Minitest::Test
 
   def render
     VorluxProbe.render(1)
-  end
-
-  # [x0, y0, x1, y1) of the pixels that are not the grey background, or nil.
-  def covered(pic)
-    w = pic['width']
-    xs = []
-    ys = []
-    pic['rgba'].unpack('C*').each_slice(4).each_with_index do |(r, g, b, _), i|
-      next if [r, g, b] == [GREY, GREY, GREY]
-      xs << i % w
-      ys << i / w
-    end
-    xs.empty? ? nil : [xs.min, ys.min, xs.max + 1, ys.max + 1]
   end
 
   # The picture of the good camera and placement: the cube's front face in

@@ -11,7 +11,6 @@ class ScenePictureTest < Minitest::Test
 
   WIDTH = 160
   HEIGHT = 100
-  GREY = (0.5**(1 / 2.2) * 255).round
   CUBE = 401
   INSTANCE = 402
 
@@ -50,19 +49,6 @@ class ScenePictureTest < Minitest::Test
     pic = VorluxProbe.render(1)
     refute_nil pic, VorluxProbe.picture_error
     pic
-  end
-
-  # [x0, y0, x1, y1) of the pixels that are not the grey background, or nil.
-  def covered(pic)
-    w = pic['width']
-    xs = []
-    ys = []
-    pic['rgba'].unpack('C*').each_slice(4).each_with_index do |(r, g, b, _), i|
-      next if [r, g, b] == [GREY, GREY, GREY]
-      xs << i % w
-      ys << i / w
-    end
-    xs.empty? ? nil : [xs.min, ys.min, xs.max + 1, ys.max + 1]
   end
 
   def assert_box(expected, actual, what)

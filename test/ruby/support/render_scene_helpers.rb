@@ -6,6 +6,23 @@ VorluxTest.load_plugin('vorluxsu16')
 VorluxTest.load_probe
 
 module RenderScene
+  # The renderer's grey background (0.5, gamma-encoded) in an 8-bit picture.
+  GREY = (0.5**(1 / 2.2) * 255).round
+
+  # [x0, y0, x1, y1) of the pixels of a probe picture that are not the grey
+  # background, or nil.
+  def covered(pic)
+    w = pic['width']
+    xs = []
+    ys = []
+    pic['rgba'].unpack('C*').each_slice(4).each_with_index do |(r, g, b, _), i|
+      next if [r, g, b] == [GREY, GREY, GREY]
+      xs << i % w
+      ys << i / w
+    end
+    xs.empty? ? nil : [xs.min, ys.min, xs.max + 1, ys.max + 1]
+  end
+
   P = VorluxProbe
 
   # Render-target pins of the setters' inputs.
