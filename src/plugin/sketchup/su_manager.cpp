@@ -49,10 +49,6 @@ class EntityIndex {
     }
   }
 
-  void Prefetch(int id) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(id)]);
-  }
-
   void Set(int id, Entity* entity) {
     if ((size_ + 1) * 2 > slots_.size()) Grow();
     size_t i = Home(id);
@@ -209,8 +205,6 @@ void SketchupManager::EraseEntity(int id) {
 }
 
 Entity* SketchupManager::FindEntity(int id) { return entity_index.Find(id); }
-
-void SketchupManager::PrefetchEntity(int id) { entity_index.Prefetch(id); }
 
 uint64_t SketchupManager::RegistryGeneration() { return registry_generation; }
 

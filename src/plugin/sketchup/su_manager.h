@@ -59,9 +59,6 @@ class SketchupManager {
   // kept beside the ordered registry (the application looks up every
   // top-level id; a tree search per id was a third of its time).
   static Entity* FindEntity(int id);
-  // Starts loading the index entry FindEntity(id) will read (a hint only):
-  // a pass over thousands of ids overlaps their cache misses.
-  static void PrefetchEntity(int id);
   // Moves with every change of the entity or definition registry (an entry
   // set, replaced or erased, a flush, the root replaced).
   static uint64_t RegistryGeneration();

@@ -110,18 +110,6 @@ struct Structure {
   }
   // The placed definition the instance named at the last walk, if any.
   PlacedDefinition* PlacedBefore(Instance const& instance) const;
-  // Without side effects: the instance's placed definition when this epoch
-  // has already resolved it (for loading ahead).
-  PlacedDefinition const* PlacedHint(Entity const* entity) const {
-    if (!entity || !entity->IsInstance()) return nullptr;
-    Instance const& instance = static_cast<Instance const&>(*entity);
-    InstanceSyncMark::Lookup const& lookup = instance.sync.lookup;
-    if (!lookup.found || lookup.id != instance.DefinitionId() || lookup.generation != registry_generation ||
-        !lookup.found->IsDefinition())
-      return nullptr;
-    Definition const* definition = static_cast<Definition const*>(lookup.found);
-    return definition->sync.epoch == epoch ? definition->sync.placed : nullptr;
-  }
   // Re-walked slots whose lists grew leave their old lists behind; past a
   // point the lists are copied together again.
   void CompactLists();

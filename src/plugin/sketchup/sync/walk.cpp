@@ -365,47 +365,6 @@ size_t ForgetDefinitionsPlacements(size_t& with_geometry) {
   return unrecorded;
 }
 
-// Top-level lookups and instances are scattered in memory; loading a few
-// ahead overlaps their cache misses.
-constexpr size_t kAhead = 16;
-
-void PrefetchInstance(Entity const* entity) {
-  if (!entity) return;
-  char const* bytes = reinterpret_cast<char const*>(entity);
-  for (size_t line = 0; line < sizeof(Instance); line += 64) __builtin_prefetch(bytes + line);
-  __builtin_prefetch(bytes + sizeof(Instance) - 1);
-}
-
-// Loads the records a top-level entity's walk will fill (its own and its
-// direct children's), or with `arrays` their arrays' ends.
-void PrefetchRecords(Structure const& structure, Entity const* entity, bool arrays) {
-  PlacedDefinition const* placed = structure.PlacedHint(entity);
-  if (!placed) return;
-  auto record_of = [](PlacedDefinition const* of, int material_id) -> MeshMaterialMap const* {
-    if (of)
-      for (PlacedDefinition::Record const& entry : of->records)
-        if (entry.material_id == material_id) return entry.record;
-    return nullptr;
-  };
-  auto load = [arrays](MeshMaterialMap const* record) {
-    if (!record) return;
-    if (arrays) {
-      __builtin_prefetch(record->placed.data() + record->placed.size());
-      __builtin_prefetch(record->slots.data() + record->slots.size());
-    } else {
-      __builtin_prefetch(&record->placed);
-      __builtin_prefetch(&record->sync.walk_mark);
-    }
-  };
-  int const material_id = static_cast<Instance const*>(entity)->MaterialId();
-  load(record_of(placed, material_id));
-  if (placed->definition->ProxyOf()) return;
-  for (Entity const* child : placed->children) {
-    int const own = child->IsInstance() ? static_cast<Instance const*>(child)->MaterialId() : -1;
-    load(record_of(structure.PlacedHint(child), own != -1 ? own : material_id));
-  }
-}
-
 void ReadTopLevel(Structure& structure, std::shared_ptr<Definition> const& root) {
   structure.root = root.get();
   if (root) structure.top_ids = root->ChildIds();
@@ -416,7 +375,6 @@ void ReadTopLevel(Structure& structure, std::shared_ptr<Definition> const& root)
   const size_t n = structure.top_ids.size();
   structure.slots.assign(n, Slot());
   for (size_t k = 0; k < n; ++k) {
-    if (k + kAhead < n) SketchupManager::PrefetchEntity(structure.top_ids[k + kAhead]);
     structure.slots[k].entity = SketchupManager::FindEntity(structure.top_ids[k]);
   }
 }
@@ -425,7 +383,6 @@ void SizeModel(Structure& structure) {
   SizingPass sizing{&structure};
   const size_t n = structure.slots.size();
   for (size_t k = 0; k < n; ++k) {
-    if (k + kAhead < n) PrefetchInstance(structure.slots[k + kAhead].entity);
     Entity* entity = structure.slots[k].entity;
     sizing.slot = static_cast<uint32_t>(k);
     if (entity && entity->IsInstance())
@@ -449,16 +406,12 @@ void WalkModel(Structure& structure, WalkCounters& counters, std::shared_ptr<Def
   bool const sizing_pass = 2 * ForgetDefinitionsPlacements(with_geometry) > with_geometry;
   ReadTopLevel(structure, root);
   if (sizing_pass) SizeModel(structure);
-  // Each slot's walk, in order. The instance is loaded kAhead slots before
-  // its walk; then, once it is in, the record it will most likely fill;
-  // then, once that is in, the ends of the record's arrays.
-  constexpr size_t kRecordAhead = 6, kArraysAhead = 2;
+  // Each slot's walk, in order. (Loading the next slots' instances,
+  // records and arrays' ends ahead bought nothing beyond the runs' spread,
+  // at 30k, 120k and 1M placements: bench/README.md, the sync sweep.)
   Walk walk(structure);
   const size_t n = structure.slots.size();
   for (size_t k = 0; k < n; ++k) {
-    if (k + kAhead < n) PrefetchInstance(structure.slots[k + kAhead].entity);
-    if (k + kRecordAhead < n) PrefetchRecords(structure, structure.slots[k + kRecordAhead].entity, false);
-    if (k + kArraysAhead < n) PrefetchRecords(structure, structure.slots[k + kArraysAhead].entity, true);
     Entity* entity = structure.slots[k].entity;
     if (!entity) continue;
     if (!entity->IsInstance()) {
