@@ -180,7 +180,7 @@ void Unindex(int id, std::shared_ptr<Entity> const& entity) {
 void SketchupManager::SetEntity(int id, std::shared_ptr<Entity> entity) {
   // A hash map, and no index erase for an id not held yet: ExtInstance.add
   // of 1M instances in shuffled id order took 1,702 ns each with a tree map
-  // and the erase, 749 ns without (30k: 547 and 344 ns; bench/README.md).
+  // and the erase, 749 ns without (30k: 547 and 344 ns; bench/HISTORY.md, the sync sweep).
   std::shared_ptr<Entity>& slot = entities[id];
   if (slot) Unindex(id, slot);
   if (entity) {

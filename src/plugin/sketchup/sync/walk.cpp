@@ -408,7 +408,7 @@ void WalkModel(Structure& structure, WalkCounters& counters, std::shared_ptr<Def
   if (sizing_pass) SizeModel(structure);
   // Each slot's walk, in order. (Loading the next slots' instances,
   // records and arrays' ends ahead bought nothing beyond the runs' spread,
-  // at 30k, 120k and 1M placements: bench/README.md, the sync sweep.)
+  // at 30k, 120k and 1M placements: bench/HISTORY.md, the sync sweep.)
   Walk walk(structure);
   const size_t n = structure.slots.size();
   for (size_t k = 0; k < n; ++k) {
