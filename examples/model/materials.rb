@@ -10,7 +10,6 @@ require_relative 'words'
 module VorluxExample
   class Materials
     TEXTURE = '/usr/share/assimp/models/OBJ/drkwood2.jpg'.freeze
-    PREVIEWS = File.join(Dir.home, 'Documents/Vorlux/SketchUp/temp/previews').freeze
     MATERIAL_TYPES = [16, 17, 18, 19, 20, 120, 121].freeze
     LINK_NODE = 30_007
 
@@ -30,7 +29,6 @@ module VorluxExample
     end
 
     def run
-      before = Dir.glob(File.join(PREVIEWS, '*.png'))
       @phase.call('ExtMaterial.update (host materials)') { mirror_host_materials }
       @phase.call('paint the parts') { paint_parts }
       @phase.call('apply_geometry with materials') { VorluxExt.apply_geometry }
@@ -43,9 +41,10 @@ module VorluxExample
         Hash[HOST.keys.map { |id| [id, ExtMaterials.get_material_preview(id, true)] }]
       end
       report(sandbox, serialised, previews)
-      # Sorted: Dir.glob sorts only from Ruby 3.0 on, and the host's 2.2
-      # must print the same.
-      (Dir.glob(File.join(PREVIEWS, '*.png')) - before).sort
+      # The files the previews answered with: a preview built again in a
+      # later second has a new name, and an older file may still be in the
+      # folder. Sorted, so that every interpreter prints the same.
+      previews.values.reject(&:empty?).select { |path| File.file?(path) }.uniq.sort
     end
 
     # The plug-in writes previews into its temporary folder, which goes
