@@ -18,7 +18,8 @@ class ExportSceneTest < Minitest::Test
 
   def setup
     @dir = Dir.mktmpdir('export')
-    @texture = File.join(@dir, 'wood.png')
+    # An image named as what it is: a package carries only such files.
+    @texture = File.join(@dir, File.file?(TEXTURE) ? 'wood.jpg' : 'wood.png')
     File.binwrite(@texture, File.file?(TEXTURE) ? File.binread(TEXTURE) : "\x89PNG\r\n\x1a\n" + 'x' * 64)
     ExtMaterial.update([WOOD, 'Wood', [255, 255, 255], @texture, 1, 1, 1.0, 1, -1, '', [], []])
     ExtDefinition.add(CUBE, [], [])
@@ -64,7 +65,7 @@ class ExportSceneTest < Minitest::Test
       File.write(path, OLD)
       errors = errors_during { assert_equal true, VorluxExt.export_scene(path, '{}'), name }
       assert_equal [], errors
-      assert_equal [name, 'wood.png'].sort, entries(@dir).sort, "#{name}: no file but the target"
+      assert_equal [name, File.basename(@texture)].sort, entries(@dir).sort, "#{name}: no file but the target"
       head = File.binread(path, 4)
       assert_equal(name.end_with?('vxs') ? '<?xm' : "PK\x03\x04".b, head, name)
       File.delete(path)
@@ -80,7 +81,7 @@ class ExportSceneTest < Minitest::Test
     path = File.join(@dir, 'scene.obj')
     errors = errors_during { assert_equal true, VorluxExt.export_scene(path, nil) }
     assert errors.any? { |e| e.include?(path) && e.include?('.vxs') }, errors.inspect
-    assert_equal ['wood.png'], entries(@dir)
+    assert_equal [File.basename(@texture)], entries(@dir)
   end
 
   def test_a_folder_that_does_not_take_the_file

@@ -16,6 +16,8 @@
 #include <vorlux/graph.h>
 #include <vorlux/item.h>
 
+#include "utils/image_files.h"
+
 namespace Vorlux {
 namespace {
 
@@ -55,15 +57,29 @@ void CollectFiles(ApiItem const* item, std::vector<std::string>& out) {
   }
 }
 
-// Why a file the package must carry cannot be carried; empty when it can.
-std::string Unreadable(std::string const& path) {
+// The files a scene may name besides images: proxies and the material
+// libraries of OBJ proxies, which the engine loaded as such.
+bool IsSceneFile(std::string const& ext) { return ext == "obj" || ext == "mtl" || ext == "vxs" || ext == "vxpk"; }
+
+// Why a file the package must carry cannot be carried ("which ..."); empty
+// when it can.
+// The names come from the model, which may come from a stranger: a name
+// that claims an image must be one, so that a package sent on to other
+// machines never carries off some other file of the user's.
+std::string NotCarried(std::string const& path) {
   // Non-blocking, so that a named pipe fails at once instead of hanging.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return std::string("which cannot be read (") + std::strerror(errno) + ")";
   struct stat st;
-  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool const regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char head[64];
+  ssize_t const got = regular ? ::read(fd, head, sizeof head) : -1;
   ::close(fd);
-  return regular ? std::string() : "not a regular file";
+  if (!regular) return "which cannot be read (not a regular file)";
+  if (IsSceneFile(LowerExtension(path))) return std::string();
+  if (got < 0 || !ImageFiles::IsImage(path, std::string(head, static_cast<size_t>(got))))
+    return "which is not an image file, though the scene uses it as one";
+  return std::string();
 }
 
 std::string FolderOf(std::string const& path) {
@@ -146,8 +162,8 @@ bool SceneExport::Export(std::string const& path) {
     std::vector<std::string> files;
     CollectFiles(root, files);
     for (std::string const& file : files) {
-      std::string why = Unreadable(file);
-      if (!why.empty()) return Refuse(path, "the scene names " + file + ", which cannot be read (" + why + ")");
+      std::string why = NotCarried(file);
+      if (!why.empty()) return Refuse(path, "the scene names " + file + ", " + why);
     }
   }
 
