@@ -12,27 +12,16 @@ require 'tmpdir'
 require 'test_helper'
 require 'model_generator'
 require 'scene_canon'
+require 'fresh_application'
 
 VorluxTest.load_plugin
 VorluxTest.load_probe
 
 class ChildListApplyTest < Minitest::Test
+  include FreshApplication
+
   SEEDS = [5, 17, 29].freeze
   STEPS = 12
-
-  def fresh(model)
-    home = Dir.mktmpdir('vorlux-fresh', VorluxTest.home)
-    support = File.join(__dir__, 'support')
-    out, err, status = Open3.capture3({ 'HOME' => home }, RbConfig.ruby, '-I', ENV.fetch('VORLUX_BUNDLE_DIR'),
-                                      '-I', support, File.join(support, 'fresh_apply.rb'),
-                                      stdin_data: JSON.generate(model))
-    assert status.success?, "fresh process failed: #{err}"
-    JSON.parse(out)
-  end
-
-  def json(value)
-    JSON.parse(JSON.generate(value))
-  end
 
   def test_child_lists_rewritten_in_place_equal_a_fresh_application
     SEEDS.each do |seed|

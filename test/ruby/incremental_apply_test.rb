@@ -17,37 +17,22 @@ require 'tmpdir'
 require 'test_helper'
 require 'model_generator'
 require 'scene_canon'
+require 'fresh_application'
 
 VorluxTest.load_plugin
 VorluxTest.load_probe
 
 class IncrementalApplyTest < Minitest::Test
+  include FreshApplication
+
   # 131 and 3000 found faults that only later steps reach (a nested change
   # sent before one nested under it; a material mirrored after its record
   # was refilled).
   # VORLUX_APPLY_SEEDS (a comma-separated list, or "first-last") and
   # VORLUX_APPLY_STEPS run more of them by hand.
   DEFAULT_SEEDS = [11, 23, 37, 41, 53, 67, 131, 3000].freeze
-  def self.seeds_from(text)
-    return DEFAULT_SEEDS if text.nil? || text.empty?
-    if text =~ /\A(\d+)-(\d+)\z/
-      (Regexp.last_match(1).to_i..Regexp.last_match(2).to_i).to_a
-    else
-      text.split(',').map { |s| Integer(s) }
-    end
-  end
-  SEEDS = seeds_from(ENV['VORLUX_APPLY_SEEDS']).freeze
+  SEEDS = FreshApplication.seeds(ENV['VORLUX_APPLY_SEEDS'], DEFAULT_SEEDS).freeze
   STEPS = Integer(ENV['VORLUX_APPLY_STEPS'] || 25) # applications per seed, each after one to four edits
-
-  def fresh(model)
-    home = Dir.mktmpdir('vorlux-fresh', VorluxTest.home)
-    support = File.join(__dir__, 'support')
-    out, err, status = Open3.capture3({ 'HOME' => home }, RbConfig.ruby, '-I', ENV.fetch('VORLUX_BUNDLE_DIR'),
-                                      '-I', support, File.join(support, 'fresh_apply.rb'),
-                                      stdin_data: JSON.generate(model))
-    assert status.success?, "fresh process failed: #{err}"
-    JSON.parse(out)
-  end
 
   def apply
     VorluxProbe.clear_render_calls
@@ -60,10 +45,6 @@ class IncrementalApplyTest < Minitest::Test
     VorluxExt.flush_model_entities
     model['top'].each { |id| VorluxExt.define_model_entity(id) }
     apply
-  end
-
-  def json(value)
-    JSON.parse(JSON.generate(value))
   end
 
   def test_incremental_application_equals_a_fresh_one

@@ -18,38 +18,22 @@ require 'tmpdir'
 require 'test_helper'
 require 'model_generator'
 require 'scene_canon'
+require 'fresh_application'
 
 VorluxTest.load_plugin
 VorluxTest.load_probe
 
 class ShapedModelApplyTest < Minitest::Test
+  include FreshApplication
+
   SHAPES = [
     { 'levels' => [3, 1, 1, 1, 1, 1, 1, 2], 'painted' => 0.15 },
     { 'levels' => [3, 2], 'rack' => true, 'painted' => 0.0 },
     { 'levels' => [2, 1, 1, 1, 1, 1, 1, 1], 'rack' => true, 'painted' => 1.0 }
   ].freeze
 
-  def self.seeds_from(text)
-    return [7, 19] if text.nil? || text.empty?
-    return (Regexp.last_match(1).to_i..Regexp.last_match(2).to_i).to_a if text =~ /\A(\d+)-(\d+)\z/
-    text.split(',').map { |s| Integer(s) }
-  end
-  SEEDS = seeds_from(ENV['VORLUX_SHAPED_SEEDS']).freeze
+  SEEDS = FreshApplication.seeds(ENV['VORLUX_SHAPED_SEEDS'], [7, 19]).freeze
   STEPS = Integer(ENV['VORLUX_SHAPED_STEPS'] || 10)
-
-  def fresh(model)
-    home = Dir.mktmpdir('vorlux-fresh', VorluxTest.home)
-    support = File.join(__dir__, 'support')
-    out, err, status = Open3.capture3({ 'HOME' => home }, RbConfig.ruby, '-I', ENV.fetch('VORLUX_BUNDLE_DIR'),
-                                      '-I', support, File.join(support, 'fresh_apply.rb'),
-                                      stdin_data: JSON.generate(model))
-    assert status.success?, "fresh process failed: #{err}"
-    JSON.parse(out)
-  end
-
-  def json(value)
-    JSON.parse(JSON.generate(value))
-  end
 
   def test_shaped_models_applied_incrementally_equal_a_fresh_application
     SHAPES.each do |shape|
