@@ -30,11 +30,7 @@ def measure(name, dir)
   require 'model/picture'
   if name == 'spider'
     scene = VorluxExample::Scene.new('/usr/share/assimp/models/OBJ/spider.obj')
-    scene.definitions.each { |d| ExtDefinition.add(d.id, [], d.child_ids) }
-    scene.parts.each do |d|
-      VorluxExample::FrontEnd.stream_definition(d.id, d.name, d.mesh, '{"smoothing": true}')
-    end
-    VorluxExample::FrontEnd.stream_definition(-2, 'ground', scene.ground)
+    VorluxExample::FrontEnd.stream_scene(scene)
     VorluxExample::Picture.paint(scene)
     scene.instances.each { |i| ExtInstance.add(i.id, i.definition_id, i.material_id, i.transform, nil, false) }
     VorluxExt.flush_model_entities

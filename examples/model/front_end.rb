@@ -100,6 +100,15 @@ module VorluxExample
       progress.wait('evaluating the mesh') { ExtStream.evaluate_stream(settings) }
     end
 
+    # The main job's scene without its phases: every definition, each part's
+    # mesh streamed once (smoothed, as the driver sends them) and the ground
+    # plate as the loose geometry.
+    def stream_scene(scene)
+      scene.definitions.each { |d| ExtDefinition.add(d.id, [], d.child_ids) }
+      scene.parts.each { |d| stream_definition(d.id, d.name, d.mesh, '{"smoothing": true}') }
+      stream_definition(-2, 'ground', scene.ground)
+    end
+
     # The same stream through ExtStream's bulk methods: one flat Array per
     # kind, in the order stream_definition sends the single calls, so the
     # mesh is the same to the bit. Returns [what evaluate_stream answered,

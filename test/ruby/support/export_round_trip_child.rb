@@ -66,11 +66,7 @@ module ExportRoundTrip
 
     # The main job's model, its parts painted with host materials.
     scene = VorluxExample::Scene.new(BOX)
-    scene.definitions.each { |d| ExtDefinition.add(d.id, [], d.child_ids) }
-    scene.parts.each do |d|
-      VorluxExample::FrontEnd.stream_definition(d.id, d.name, d.mesh, '{"smoothing": true}')
-    end
-    VorluxExample::FrontEnd.stream_definition(-2, 'ground', scene.ground)
+    VorluxExample::FrontEnd.stream_scene(scene)
     VorluxExample::Picture.paint(scene)
     # A host material with a texture file, on the ground plate and the first
     # ring.
