@@ -5,28 +5,16 @@
 #include <chrono>
 #include <iomanip>
 
-#include "sketchup/definition.h"
 #include "sketchup/su_manager.h"
 
 namespace Vorlux {
-namespace {
-
-// The definitions that hold a mesh or a proxy.
-size_t MeshCount() {
-  size_t meshes = 0;
-  for (auto const& entry : SketchupManager::Definitions())
-    if (entry.second && entry.second->HasGeometry()) ++meshes;
-  return meshes;
-}
-
-}  // namespace
 
 bool SketchupManager::ApplyGeometry() {
   auto const start = std::chrono::steady_clock::now();
   bool const applied = ApplyGeometryLocal();
   auto const ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   ApplicationSummary const& summary = LastApplication();
-  LOG(INFO) << "Geometry applied (" << (summary.full ? "full" : "incremental") << "): " << MeshCount() << " meshes; "
+  LOG(INFO) << "Geometry applied (" << (summary.full ? "full" : "incremental") << "): " << summary.meshes << " meshes; "
             << summary.records_written << " placement records written with " << summary.placements_written
             << " placements; " << std::fixed << std::setprecision(1) << ms << " ms";
   return applied;

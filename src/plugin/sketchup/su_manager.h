@@ -131,6 +131,7 @@ class SketchupManager {
   // What the last ApplyGeometryLocal did, for its log line.
   struct ApplicationSummary {
     bool full = false;              // the whole model was walked
+    size_t meshes = 0;              // definitions with geometry (the loose geometry aside)
     size_t records_written = 0;     // scatters whose placements were written
     size_t placements_written = 0;  // the placements those records carry
   };

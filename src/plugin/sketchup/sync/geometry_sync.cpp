@@ -86,6 +86,7 @@ bool GeometrySync::Apply() {
   summary_ = SketchupManager::ApplicationSummary();
   summary_.full = full;
   std::tie(summary_.records_written, summary_.placements_written) = wiring_.TakeWritten();
+  summary_.meshes = wiring_.WiredDefinitionCount();
   VorluxManager::UpdateAndRestart();
   if (full) CollectUnreached(structure_);
   return true;

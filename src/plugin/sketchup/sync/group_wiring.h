@@ -45,6 +45,9 @@ class GroupWiring {
   // The records written since the last call, and the placements they
   // carry; starts the count again.
   std::pair<size_t, size_t> TakeWritten();
+  // The definitions with geometry the last full wiring found; an
+  // incremental application runs only while they are unchanged.
+  size_t WiredDefinitionCount() const { return wired_definitions_.size(); }
 
  private:
   // What the records' wiring read from a registered definition (each
