@@ -23,10 +23,28 @@ bool Instance::SetTransform(Float4x4 const& transform) {
 }
 
 bool Instance::SetEditMatrix(Float4x4 const& matrix) {
-  if (edit_matrix_ == matrix) return false;
-  edit_matrix_ = matrix;
+  if (EditMatrix() == matrix) return false;
+  StoreEditMatrix(matrix);
   MarkDirty(kTransform);
   return true;
+}
+
+void Instance::StoreEditMatrix(Float4x4 const& matrix) {
+  if (IsExactIdentity(matrix) && Placements().empty()) {
+    rare_.reset();
+    return;
+  }
+  Rare().edit_matrix = matrix;
+}
+
+Float4x4 const& Instance::Identity() {
+  static Float4x4 const identity;
+  return identity;
+}
+
+std::vector<Float4x4> const& Instance::NoPlacements() {
+  static std::vector<Float4x4> const none;
+  return none;
 }
 
 bool Instance::SetVisible(bool visible) {
@@ -51,8 +69,12 @@ bool Instance::SetDefinitionId(int definition_id) {
 }
 
 bool Instance::SetPlacements(std::vector<Float4x4> placements) {
-  if (placements_ == placements) return false;
-  placements_ = std::move(placements);
+  if (Placements() == placements) return false;
+  if (placements.empty() && IsExactIdentity(EditMatrix())) {
+    rare_.reset();
+  } else {
+    Rare().placements = std::move(placements);
+  }
   MarkDirty(kTransform);
   return true;
 }
@@ -65,7 +87,7 @@ void Instance::SetEditFlag(bool on) {
 void Instance::Add(InstanceRecord const& record, std::vector<Float4x4> placements, bool edit) {
   auto instance = std::make_shared<Instance>(record, std::move(placements));
   if (edit) {
-    instance->edit_matrix_ = SketchupManager::GetEditTransform();
+    instance->StoreEditMatrix(SketchupManager::GetEditTransform());
     instance->edit_mode_ = true;
     SketchupManager::AddEditInstance(instance);
   }

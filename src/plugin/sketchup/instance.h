@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -46,10 +47,11 @@ class Instance : public Entity {
   // walks the whole model anyway).
   Instance(InstanceRecord const& record, std::vector<Float4x4> placements)
       : Entity(record.id, kInstance),
-        transform_(record.transform),
-        placements_(std::move(placements)),
         definition_id_(record.definition_id),
-        material_id_(record.material_id) {}
+        material_id_(record.material_id),
+        transform_(record.transform) {
+    if (!placements.empty()) Rare().placements = std::move(placements);
+  }
 
   // Folds a pending edit transform into the transform once (edit mode), or
   // drops it (not in edit mode). Called for every instance the pass
@@ -57,14 +59,14 @@ class Instance : public Entity {
   // (bit for bit): a store would dirty a line of each. The walk's own
   // step: nothing is marked.
   [[gnu::always_inline]] void UpdateTransform() {
-    static const Float4x4 identity;
+    if (!rare_) return;  // no edit matrix: the identity
     if (edit_mode_) {
-      if (!edit_matrix_.IsIdentity()) {
-        transform_ = transform_ * edit_matrix_;
-        edit_matrix_ = identity;
+      if (!rare_->edit_matrix.IsIdentity()) {
+        transform_ = transform_ * rare_->edit_matrix;
+        StoreEditMatrix(Float4x4());
       }
-    } else if (std::memcmp(edit_matrix_.Data(), identity.Data(), sizeof(float) * 16) != 0) {
-      edit_matrix_ = identity;
+    } else if (!IsExactIdentity(rare_->edit_matrix)) {
+      StoreEditMatrix(Float4x4());
     }
   }
 
@@ -85,11 +87,13 @@ class Instance : public Entity {
   // True when the visibility changed.
   static bool SetVisibility(int id, bool on);
 
-  bool EditMode() const { return edit_mode_; }                             // inside the host's active edit context
-  bool Visible() const { return visible_; }                                // hidden ones place only their placements
-  Float4x4 const& Transform() const { return transform_; }                 // host axes, metres
-  Float4x4 const& EditMatrix() const { return edit_matrix_; }              // edit transform still to fold in
-  std::vector<Float4x4> const& Placements() const { return placements_; }  // replace the transform when not empty
+  bool EditMode() const { return edit_mode_; }              // inside the host's active edit context
+  bool Visible() const { return visible_; }                 // hidden ones place only their placements
+  Float4x4 const& Transform() const { return transform_; }  // host axes, metres
+  Float4x4 const& EditMatrix() const { return rare_ ? rare_->edit_matrix : Identity(); }  // still to fold in
+  std::vector<Float4x4> const& Placements() const {  // replace the transform when not empty
+    return rare_ ? rare_->placements : NoPlacements();
+  }
   int DefinitionId() const { return definition_id_; }
   int MaterialId() const { return material_id_; }  // -1: inherit the parent placement's
 
@@ -108,21 +112,47 @@ class Instance : public Entity {
   uint8_t DirtyReasons() const { return dirty_; }
   void ClearDirty() { dirty_ = 0; }
 
-  int eval_count = 0;  // times the last pass reached it (the sync's count)
-  // The geometry sync's notes (sketchup/sync/), not model data.
-  InstanceSyncMark sync;
-
+  // The fields below are laid out to leave no padding: a model has
+  // millions of instances (176 bytes each, 264 with the edit matrix and
+  // the placements in line; bench/HISTORY.md, the entity registry).
  private:
-  void MarkDirty(uint8_t reasons);
-
   bool edit_mode_ = false;
   bool visible_ = true;
   uint8_t dirty_ = 0;
-  Float4x4 transform_;
-  Float4x4 edit_matrix_;
-  std::vector<Float4x4> placements_;
   int definition_id_ = -1;
   int material_id_ = -1;
+
+ public:
+  int eval_count = 0;  // times the last pass reached it (the sync's count)
+
+ private:
+  // What few instances have: an edit matrix other than the identity (bit
+  // for bit), or placements. Out of line, null when neither.
+  struct RareState {
+    Float4x4 edit_matrix;
+    std::vector<Float4x4> placements;
+  };
+
+  void MarkDirty(uint8_t reasons);
+  RareState& Rare() {
+    if (!rare_) rare_.reset(new RareState());
+    return *rare_;
+  }
+  // Stores the edit matrix, and lets the rare state go when it holds
+  // nothing but the defaults.
+  void StoreEditMatrix(Float4x4 const& matrix);
+  static bool IsExactIdentity(Float4x4 const& matrix) {
+    return std::memcmp(matrix.Data(), Identity().Data(), sizeof(float) * 16) == 0;
+  }
+  static Float4x4 const& Identity();
+  static std::vector<Float4x4> const& NoPlacements();
+
+  Float4x4 transform_;
+  std::unique_ptr<RareState> rare_;
+
+ public:
+  // The geometry sync's notes (sketchup/sync/), not model data.
+  InstanceSyncMark sync;
 };
 
 }  // namespace Vorlux

@@ -27,100 +27,14 @@ namespace {
   return true;
 }();
 
-SketchupManager::EntityMap entities;                         // definitions and instances by host id
+EntityRegistry entities;                                     // definitions and instances by host id
 SketchupManager::DefinitionMap definitions;                  // the definitions of ExtDefinition.add
 std::shared_ptr<Definition> root_def;                        // the loose geometry, id -2
 std::vector<std::shared_ptr<Instance>> edit_mode_instances;  // to take out of edit mode
 Float4x4 edit_transform;                                     // host axes, metres
 int active_entity_id = -2;                                   // target of the geometry stream
 bool running = false;                                        // between Init and Cleanup
-// Entities by id, for lookups only: open addressing with linear probing in
-// one flat array, so a lookup is one cache miss (the registry's hash map takes two:
-// bucket, then node). Deletion shifts the following run back, so
-// there are no tombstones.
-class EntityIndex {
- public:
-  Entity* Find(int id) const {
-    if (slots_.empty()) return nullptr;
-    for (size_t i = Home(id);; i = (i + 1) & mask_) {
-      Slot const& s = slots_[i];
-      if (!s.entity) return nullptr;
-      if (s.id == id) return s.entity;
-    }
-  }
-
-  void Set(int id, Entity* entity) {
-    if ((size_ + 1) * 2 > slots_.size()) Grow();
-    size_t i = Home(id);
-    for (; slots_[i].entity; i = (i + 1) & mask_) {
-      if (slots_[i].id == id) {
-        slots_[i].entity = entity;
-        return;
-      }
-    }
-    slots_[i] = {id, entity};
-    ++size_;
-  }
-
-  void Erase(int id) {
-    if (slots_.empty()) return;
-    size_t i = Home(id);
-    for (; slots_[i].entity; i = (i + 1) & mask_)
-      if (slots_[i].id == id) break;
-    if (!slots_[i].entity) return;
-    // Backward shift: move every later entry of the run that may sit at i.
-    for (size_t j = (i + 1) & mask_; slots_[j].entity; j = (j + 1) & mask_) {
-      const size_t home = Home(slots_[j].id);
-      if (((j - home) & mask_) >= ((j - i) & mask_)) {
-        slots_[i] = slots_[j];
-        i = j;
-      }
-    }
-    slots_[i] = Slot();
-    --size_;
-  }
-
-  void Clear() {
-    slots_.clear();
-    size_ = 0;
-    mask_ = 0;
-  }
-
- private:
-  struct Slot {
-    int id = 0;
-    Entity* entity = nullptr;  // null: empty
-  };
-
-  size_t Home(int id) const {
-    return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(id)) * 0x9e3779b97f4a7c15ull) >> 32) &
-           mask_;
-  }
-
-  void Grow() {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot());
-    mask_ = slots_.size() - 1;
-    size_ = 0;
-    for (Slot const& s : old)
-      if (s.entity) Set(s.id, s.entity);
-  }
-
-  std::vector<Slot> slots_;
-  size_t size_ = 0;
-  size_t mask_ = 0;
-};
-
-EntityIndex entity_index;
-uint64_t registry_generation = 1;  // moves with every registry change
-size_t instance_count = 0;         // non-null instance entries of `entities`
-
-template <typename Map>
-typename Map::mapped_type Lookup(Map const& map, int id) {
-  auto it = map.find(id);
-  return it == map.end() ? nullptr : it->second;
-}
+uint64_t registry_generation = 1;                            // moves with every registry change
 
 }  // namespace
 
@@ -150,44 +64,26 @@ void SketchupManager::Cleanup() {
 
 bool SketchupManager::IsRunning() { return running; }
 
-bool SketchupManager::IsEntityValid(int id) { return Lookup(entities, id) != nullptr; }
+bool SketchupManager::IsEntityValid(int id) { return entities.Find(id) != nullptr; }
 
-std::shared_ptr<Entity> SketchupManager::GetEntity(int id) { return Lookup(entities, id); }
+std::shared_ptr<Entity> SketchupManager::GetEntity(int id) { return entities.Get(id); }
 
 std::shared_ptr<Definition> SketchupManager::GetDefinition(int id) {
-  std::shared_ptr<Entity> entity = Lookup(entities, id);
+  std::shared_ptr<Entity> entity = entities.Get(id);
   if (!entity || !entity->IsDefinition()) return nullptr;
   return std::static_pointer_cast<Definition>(entity);
 }
 
 std::shared_ptr<Instance> SketchupManager::GetInstance(int id) {
-  std::shared_ptr<Entity> entity = Lookup(entities, id);
+  std::shared_ptr<Entity> entity = entities.Get(id);
   if (!entity || !entity->IsInstance()) return nullptr;
   return std::static_pointer_cast<Instance>(entity);
 }
 
 std::shared_ptr<Definition> SketchupManager::GetRoot() { return root_def; }
 
-namespace {
-
-void Unindex(int id, std::shared_ptr<Entity> const& entity) {
-  if (entity && entity->IsInstance()) --instance_count;
-  entity_index.Erase(id);
-}
-
-}  // namespace
-
 void SketchupManager::SetEntity(int id, std::shared_ptr<Entity> entity) {
-  // A hash map, and no index erase for an id not held yet: ExtInstance.add
-  // of 1M instances in shuffled id order took 1,702 ns each with a tree map
-  // and the erase, 749 ns without (30k: 547 and 344 ns; bench/HISTORY.md, the sync sweep).
-  std::shared_ptr<Entity>& slot = entities[id];
-  if (slot) Unindex(id, slot);
-  if (entity) {
-    entity_index.Set(id, entity.get());
-    if (entity->IsInstance()) ++instance_count;
-  }
-  slot = std::move(entity);
+  entities.Set(id, std::move(entity));
   ++registry_generation;
 }
 
@@ -197,18 +93,14 @@ void SketchupManager::SetDefinition(int id, std::shared_ptr<Definition> definiti
 }
 
 void SketchupManager::EraseEntity(int id) {
-  auto it = entities.find(id);
-  if (it == entities.end()) return;
-  Unindex(id, it->second);
-  entities.erase(it);
-  ++registry_generation;
+  if (entities.Erase(id)) ++registry_generation;
 }
 
-Entity* SketchupManager::FindEntity(int id) { return entity_index.Find(id); }
+Entity* SketchupManager::FindEntity(int id) { return entities.Find(id); }
 
 uint64_t SketchupManager::RegistryGeneration() { return registry_generation; }
 
-size_t SketchupManager::InstanceCount() { return instance_count; }
+size_t SketchupManager::InstanceCount() { return entities.InstanceCount(); }
 
 void SketchupManager::DiscardEntity(std::shared_ptr<Entity> const& entity) {
   if (!entity || !entity->IsInstance()) return;
@@ -218,13 +110,11 @@ void SketchupManager::DiscardEntity(std::shared_ptr<Entity> const& entity) {
 }
 
 void SketchupManager::FlushEntities() {
-  entities.clear();
-  entity_index.Clear();
-  instance_count = 0;
+  entities.Clear();
   ++registry_generation;
 }
 
-SketchupManager::EntityMap& SketchupManager::Entities() { return entities; }
+EntityRegistry& SketchupManager::Entities() { return entities; }
 
 SketchupManager::DefinitionMap& SketchupManager::Definitions() { return definitions; }
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "sketchup/entity_registry.h"
 #include "utils/matrix.h"
 
 namespace Vorlux {
@@ -29,7 +29,6 @@ constexpr int kRootDefinitionId = -2;
 
 class SketchupManager {
  public:
-  using EntityMap = std::unordered_map<int, std::shared_ptr<Entity>>;
   using DefinitionMap = std::map<int, std::shared_ptr<Definition>>;
   using GeometryStream = Vorlux::GeometryStream;
 
@@ -55,9 +54,8 @@ class SketchupManager {
   // Takes an instance out of the edit list (every occurrence).
   static void DiscardEntity(std::shared_ptr<Entity> const& entity);
   static void FlushEntities();
-  // The registered entity under `id`, or null, found through a hash index
-  // kept beside the ordered registry (the application looks up every
-  // top-level id; a tree search per id was a third of its time).
+  // The registered entity under `id`, or null, without a reference count
+  // (the application looks up every top-level id).
   static Entity* FindEntity(int id);
   // Moves with every change of the entity or definition registry (an entry
   // set, replaced or erased, a flush, the root replaced).
@@ -65,10 +63,11 @@ class SketchupManager {
   // Registered instances (non-null instance entries).
   static size_t InstanceCount();
 
-  // The registries themselves, in id order, for the passes that walk them
-  // (application, garbage collection, flush). Entries are changed only
-  // through the operations above, which keep the index and the generation.
-  static EntityMap& Entities();
+  // The registries themselves, for the passes that walk them (application,
+  // garbage collection, flush): the entities in no particular order, the
+  // definitions in id order. Entries are changed only through the
+  // operations above, which keep the generation.
+  static EntityRegistry& Entities();
   static DefinitionMap& Definitions();
 
   // --- Mirrored host materials (held by MaterialMirrors, materials/). ---
