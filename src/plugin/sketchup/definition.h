@@ -30,7 +30,7 @@ class Definition : public Entity {
 
   explicit Definition(int id);
   // Clears the proxy, destroys the mesh and the placement records' nodes.
-  ~Definition() override;
+  ~Definition();
 
   Definition(Definition const&) = delete;
   Definition& operator=(Definition const&) = delete;

@@ -11,7 +11,6 @@ class Entity : public std::enable_shared_from_this<Entity> {
   enum Type : int { kDefinition = 1, kInstance = 2 };
 
   Entity(int id, int type) : id(id), type(type) {}
-  virtual ~Entity() = default;
 
   bool IsDefinition() const { return type == kDefinition; }
   bool IsInstance() const { return type == kInstance; }
@@ -23,6 +22,13 @@ class Entity : public std::enable_shared_from_this<Entity> {
 
   int id;    // host entity id; -2 for the root definition
   int type;  // 1 definition, 2 instance
+
+ protected:
+  // Not virtual: an entity is destroyed only by the shared pointer that
+  // made it (make_shared, allocate_shared), which knows its type, and a
+  // table pointer in each of a model's millions of instances is 8 bytes
+  // each for nothing. Protected, so that nothing deletes one as an Entity.
+  ~Entity() = default;
 };
 
 }  // namespace Vorlux

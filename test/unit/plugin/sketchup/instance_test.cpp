@@ -2,6 +2,9 @@
 // map wiring per slot, scatter matrices and placement ids.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "mirror_fixture.h"
 
 namespace Vorlux {
@@ -26,6 +29,50 @@ TEST_F(InstanceTest, EditTransformIsFoldedInOnce) {
   j.UpdateTransform();
   EXPECT_TRUE(j.Transform().IsIdentity());
   EXPECT_TRUE(j.EditMatrix().IsIdentity());
+}
+
+// The edit matrix and the placements share storage that an instance has
+// only while one of them differs from its default: dropping one keeps the
+// other.
+TEST_F(InstanceTest, EditMatrixAndPlacementsKeepEachOther) {
+  std::vector<Float4x4> const two = {Translation(1, 0, 0), Translation(2, 0, 0)};
+
+  Instance folded(1);  // placements, then an edit matrix folded in
+  folded.SetPlacements(two);
+  folded.SetEditFlag(true);
+  folded.SetEditMatrix(Translation(0, 3, 0));
+  folded.UpdateTransform();
+  EXPECT_EQ(folded.Transform(), Translation(0, 3, 0));
+  EXPECT_TRUE(folded.EditMatrix().IsIdentity());
+  EXPECT_EQ(folded.Placements(), two) << "folding the edit matrix keeps the placements";
+
+  Instance emptied(2);  // an edit matrix, then the placements emptied
+  emptied.SetEditMatrix(Translation(0, 0, 4));
+  emptied.SetPlacements(two);
+  EXPECT_TRUE(emptied.SetPlacements({}));
+  EXPECT_TRUE(emptied.Placements().empty());
+  EXPECT_EQ(emptied.EditMatrix(), Translation(0, 0, 4)) << "emptying the placements keeps the edit matrix";
+  EXPECT_FALSE(emptied.SetPlacements({}));
+  EXPECT_TRUE(emptied.SetEditMatrix(Float4x4()));
+  EXPECT_TRUE(emptied.EditMatrix().IsIdentity());
+  EXPECT_TRUE(emptied.Placements().empty());
+
+  // An identity with negative zeros equals the identity but is not its
+  // bits: in edit mode there is nothing to fold, out of it the pass writes
+  // the exact identity.
+  Float4x4 negative_zeros;
+  for (int k : {1, 4, 12}) negative_zeros[k] = -0.0f;
+  Float4x4 const identity;
+  for (bool edit : {true, false}) {
+    Instance signed_zeros(3);
+    signed_zeros.SetEditFlag(edit);
+    signed_zeros.SetEditMatrix(Translation(1, 1, 1));
+    signed_zeros.SetEditMatrix(negative_zeros);
+    signed_zeros.UpdateTransform();
+    EXPECT_TRUE(signed_zeros.Transform().IsIdentity()) << edit;
+    bool const exact = std::memcmp(signed_zeros.EditMatrix().Data(), identity.Data(), sizeof(float) * 16) == 0;
+    EXPECT_EQ(exact, !edit) << edit;
+  }
 }
 
 TEST_F(InstanceTest, MaterialMapConnectsEverySlot) {
