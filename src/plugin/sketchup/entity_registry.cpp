@@ -10,7 +10,10 @@ namespace {
 // Waiting entries go in once they are this many, or an eighth of the
 // table's slots if that is more: a batch that large lands on every third
 // cache line of the table or closer, so its sorted inserts read the table
-// about as a sweep does, and the sort stays linear.
+// about as a sweep does, and the sort stays linear. ExtInstance.add, 30k
+// against 1M instances (bench/instance_add_bench.rb, alternated): 241-258
+// -> 263-275 ns in batches, 242-262 -> 317-392 ns inserting each at once
+// (growth 1.03-1.12x against 1.21-1.56x).
 constexpr size_t kMinBatch = 4096;
 // At most this share of the slots is taken (four fifths): linear probing
 // stays short, and a table costs 1.25 to 1.9 slots per entity.

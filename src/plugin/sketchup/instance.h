@@ -113,8 +113,9 @@ class Instance : public Entity {
   void ClearDirty() { dirty_ = 0; }
 
   // The fields below are laid out to leave no padding: a model has
-  // millions of instances (176 bytes each, 264 with the edit matrix and
-  // the placements in line; bench/HISTORY.md, the entity registry).
+  // millions of instances (168 bytes each; 264 with the edit matrix and
+  // the placements in line and a virtual Entity; bench/HISTORY.md, the
+  // entity registry).
  private:
   bool edit_mode_ = false;
   bool visible_ = true;
