@@ -23,11 +23,11 @@ if ENV['VORLUX_ADD_BENCH_CHILD']
   ENV['HOME'] = Dir.mktmpdir('vorlux-bench')
   require 'vorluxsu16'
   require 'vorlux_bench_floor'
-  count = Integer(ARGV[0])
-  order = ARGV[1]
+  adds = Integer(ARGV[0])
+  ids_order = ARGV[1]
   ExtDefinition.add(1, [], [])
-  ids = (1..count).map { |k| 100_000 + k }
-  ids = ids.shuffle(random: Random.new(7)) if order == 'shuffled'
+  ids = (1..adds).map { |k| 100_000 + k }
+  ids = ids.shuffle(random: Random.new(7)) if ids_order == 'shuffled'
   transforms = ids.map { |id| [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, (id % 1000) * 10.0, (id / 1000) * 10.0, 0, 1] }
   GC.start
   GC.disable
@@ -42,7 +42,7 @@ if ENV['VORLUX_ADD_BENCH_CHILD']
   control && control.syswrite("disable\n")
   t2 = Process.clock_gettime(Process::CLOCK_MONOTONIC, :nanosecond)
   after = resident_kb
-  puts [(t2 - t1).fdiv(count), (t1 - t0).fdiv(count), (after - before) * 1024.0 / count].join(' ')
+  puts [(t2 - t1).fdiv(adds), (t1 - t0).fdiv(adds), (after - before) * 1024.0 / adds].join(' ')
   exit
 end
 

@@ -24,9 +24,10 @@ TEST_F(SuManagerTest, LookupsAnswerOnlyForTheirKind) {
   EXPECT_EQ(SketchupManager::GetEntity(12), nullptr);
 }
 
-// The hash index beside the ordered registry answers as the registry does
-// through any mix of insertions, replacements, erasures and flushes (ids
-// clustered so that probe runs are long and erasures shift them).
+// The lookup without a reference count answers as the registry's other
+// accessors do through any mix of insertions, replacements, erasures and
+// flushes (ids clustered so that probe runs are long and erasures shift
+// them).
 TEST_F(SuManagerTest, FindEntityAgreesWithTheRegistry) {
   std::mt19937 rng(5);
   std::vector<std::shared_ptr<Instance>> kept;
