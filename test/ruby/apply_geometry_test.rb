@@ -270,6 +270,35 @@ class ApplyGeometryTest < Minitest::Test
     top_level
   end
 
+  # A model's worth of instances added in one go, as a front end sends
+  # them, then some of them added again under another definition (the
+  # later add wins) and some deleted: every lookup and the application see
+  # each id as its last call left it. Instance 500_000 + k sits at host
+  # (k % 100, k / 100, 0) metres, or one metre up once added again.
+  def test_many_adds_replacements_and_deletes
+    define(395)
+    define(396)
+    ks = (1..10_000).to_a
+    ks.each { |k| ExtInstance.add(500_000 + k, 395, -1, translation(k % 100, k / 100, 0), nil, false) }
+    again = ks.select { |k| k % 5 == 0 }
+    again.each { |k| ExtInstance.add(500_000 + k, 396, -1, translation(k % 100, k / 100, 1), nil, false) }
+    gone = ks.select { |k| k % 7 == 0 }
+    gone.each { |k| assert_equal true, ExtEntity.delete(500_000 + k) }
+    top_level(*ks.map { |k| 500_000 + k })
+    VorluxExt.apply_geometry
+
+    assert_equal(ks.map { |k| k % 7 != 0 }, ks.map { |k| ExtEntity.present?(500_000 + k) })
+    placed = lambda do |definition, up|
+      scatters_of(definition).flat_map { |s| translations(s) }.map do |x, y, z|
+        assert_equal up, y
+        (x + 100 * -z).round
+      end.sort
+    end
+    kept = ks - gone
+    assert_equal kept - again, placed.call(395, 0.0)
+    assert_equal kept & again, placed.call(396, 1.0)
+  end
+
   def test_flush_geometry_keeps_the_mirror
     define(361)
     assert_equal true, VorluxExt.flush_geometry
