@@ -16,7 +16,8 @@
 #
 # Each definition's mesh is made once, streamed through the bulk methods,
 # and dropped: the plug-in holds the only copy, as after the front end's
-# stream.
+# stream. (bench/stream_sweep_bench.rb streams the same meshes call by
+# call.)
 #
 #   model = VorluxBench::ShapedModel.new(triangles: 1_000_000, definitions: :many, depth: 8,
 #                                        instancing: :heavy, painted: 0.15, seed: 1)
@@ -103,8 +104,9 @@ module VorluxBench
       top.each { |id| VorluxExt.define_model_entity(id) }
     end
 
-    # One definition's stream as flat Arrays in the front end's order (the
-    # members model_bench.rb's Mesh has; the three index Arrays are one).
+    # One definition's stream as flat Arrays in the front end's order, with
+    # the members of RealisticModel::Mesh that the timed loops of
+    # bench/stream_calls.rb read (the three index Arrays are one).
     Mesh = Struct.new(:positions, :normals, :surfaces, :uvws, :vertex_indices, :faces) do
       def normal_indices
         vertex_indices
