@@ -82,11 +82,11 @@ bool Definition::EvaluateFromStream(GeometryStream& stream) {
 // The stream's arrays go to the engine through the copying setters, exactly
 // as long as they are, and the stream keeps its storage, already touched,
 // for the next definition. Moved in, they took their storage with them, and
-// every definition's calls faulted in fresh pages: on 16 definitions of
-// 187,500 corners streamed once, the per-corner calls were 1.27-1.31x their
+// every definition's calls faulted in fresh pages: streamed once, 16
+// definitions of 187,500 corners gave the per-corner calls 1.25-1.32x their
 // empty twins (1.47x where the interpreter had no freed memory to hand
-// back), 1.23x now; end to end, faults now in the copy included, 588-592 ->
-// 572-582 ns per triangle.
+// back), 1.20-1.26x now, 2,000 of 1,500 corners 1.20-1.29x -> 1.17-1.20x.
+// The faults are now the copies', in the evaluation: end to end the same.
 
 void Definition::SetMeshName(GeometryStream& stream) { mesh->setName(stream.name.c_str()); }
 
