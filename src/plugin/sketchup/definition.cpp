@@ -83,9 +83,9 @@ bool Definition::EvaluateFromStream(GeometryStream& stream) {
 // as long as they are, and the stream keeps its storage, already touched,
 // for the next definition. Moved in, they took their storage with them, and
 // every definition's calls faulted in fresh pages: streamed once, 16
-// definitions of 187,500 corners gave the per-corner calls 1.25-1.32x their
+// definitions of 187,500 corners gave the per-corner calls 1.24-1.32x their
 // empty twins (1.47x where the interpreter had no freed memory to hand
-// back), 1.20-1.26x now, 2,000 of 1,500 corners 1.20-1.29x -> 1.17-1.20x.
+// back), 1.20-1.28x now, 2,000 of 1,500 corners 1.18-1.29x -> 1.17-1.20x.
 // The faults are now the copies', in the evaluation: end to end the same.
 
 void Definition::SetMeshName(GeometryStream& stream) { mesh->setName(stream.name.c_str()); }
