@@ -14,6 +14,7 @@
 require 'rbconfig'
 require 'tmpdir'
 require_relative 'realistic_model'
+require_relative 'stream_calls'
 
 args = ARGV.dup
 options = { corners: nil, seed: VorluxBench::RealisticModel::DEFAULT_SEED, rounds: nil, memory: nil }
@@ -69,107 +70,7 @@ def status_kb(field)
 end
 
 # The timed loops, each with its empty twin over the same arrays.
-module Loops
-  module_function
-
-  # Per corner, as the front end sends it: add_vertex, add_normal, add_uvw.
-  def corners(m)
-    p, n, s, w = m.positions, m.normals, m.surfaces, m.uvws
-    i = 0; j = 0; count = s.size
-    t = clock
-    while i < count
-      ExtStream.add_vertex(p[j], p[j + 1], p[j + 2])
-      ExtStream.add_normal(n[j], n[j + 1], n[j + 2], s[i])
-      ExtStream.add_uvw(w[j], w[j + 1], w[j + 2])
-      i += 1; j += 3
-    end
-    clock - t
-  end
-
-  def corners_floor(m)
-    p, n, s, w = m.positions, m.normals, m.surfaces, m.uvws
-    i = 0; j = 0; count = s.size
-    t = clock
-    while i < count
-      BenchFloor.empty3(p[j], p[j + 1], p[j + 2])
-      BenchFloor.empty4(n[j], n[j + 1], n[j + 2], s[i])
-      BenchFloor.empty3(w[j], w[j + 1], w[j + 2])
-      i += 1; j += 3
-    end
-    clock - t
-  end
-
-  def vertices(m)
-    p = m.positions
-    j = 0; count = p.size
-    t = clock
-    while j < count
-      ExtStream.add_vertex(p[j], p[j + 1], p[j + 2])
-      j += 3
-    end
-    clock - t
-  end
-
-  def vertices_floor(m)
-    p = m.positions
-    j = 0; count = p.size
-    t = clock
-    while j < count
-      BenchFloor.empty3(p[j], p[j + 1], p[j + 2])
-      j += 3
-    end
-    clock - t
-  end
-
-  # Per triangle corner: the three index calls.
-  def indices(m)
-    v, n, u = m.vertex_indices, m.normal_indices, m.uvw_indices
-    i = 0; count = v.size
-    t = clock
-    while i < count
-      ExtStream.add_vertex_index(v[i])
-      ExtStream.add_normal_index(n[i])
-      ExtStream.add_uvw_index(u[i])
-      i += 1
-    end
-    clock - t
-  end
-
-  def indices_floor(m)
-    v, n, u = m.vertex_indices, m.normal_indices, m.uvw_indices
-    i = 0; count = v.size
-    t = clock
-    while i < count
-      BenchFloor.empty1(v[i])
-      BenchFloor.empty1(n[i])
-      BenchFloor.empty1(u[i])
-      i += 1
-    end
-    clock - t
-  end
-
-  def faces(m)
-    f = m.faces
-    j = 0; count = f.size
-    t = clock
-    while j < count
-      ExtStream.add_face(f[j], f[j + 1], f[j + 2], f[j + 3])
-      j += 4
-    end
-    clock - t
-  end
-
-  def faces_floor(m)
-    f = m.faces
-    j = 0; count = f.size
-    t = clock
-    while j < count
-      BenchFloor.empty4(f[j], f[j + 1], f[j + 2], f[j + 3])
-      j += 4
-    end
-    clock - t
-  end
-end
+Loops = VorluxBench::StreamCalls
 
 def stream_per_call(d, m, t)
   s = clock

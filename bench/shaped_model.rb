@@ -16,7 +16,8 @@
 #
 # Each definition's mesh is made once, streamed through the bulk methods,
 # and dropped: the plug-in holds the only copy, as after the front end's
-# stream.
+# stream. (bench/stream_sweep_bench.rb streams the same meshes call by
+# call.)
 #
 #   model = VorluxBench::ShapedModel.new(triangles: 1_000_000, definitions: :many, depth: 8,
 #                                        instancing: :heavy, painted: 0.15, seed: 1)
@@ -103,6 +104,50 @@ module VorluxBench
       top.each { |id| VorluxExt.define_model_entity(id) }
     end
 
+    # One definition's stream as flat Arrays in the front end's order, with
+    # the members of RealisticModel::Mesh that the timed loops of
+    # bench/stream_calls.rb read (the three index Arrays are one).
+    Mesh = Struct.new(:positions, :normals, :surfaces, :uvws, :vertex_indices, :faces) do
+      def normal_indices
+        vertex_indices
+      end
+
+      def uvw_indices
+        vertex_indices
+      end
+
+      def corner_count
+        surfaces.size
+      end
+    end
+
+    # A strip of `count` triangles, each corner its own (as SketchUp's
+    # per-face meshes send them), in faces of 50; a face is painted with
+    # the model's share.
+    def mesh(count)
+      corners = 3 * count
+      positions = Array.new(3 * corners)
+      corners.times do |c|
+        t = c / 3
+        x = (t / 2) * 10.0
+        k = c % 3
+        odd = t.odd?
+        positions[3 * c] = (k.zero? ? !odd : k == 2) ? x : x + 10.0
+        positions[3 * c + 1] = (k.zero? || (k == 1 && !odd)) ? 0.0 : 10.0
+        positions[3 * c + 2] = 0.0
+      end
+      normals = [0.0, 0.0, 1.0] * corners
+      surfaces = [1] * corners
+      uvws = Array.new(3 * corners) { |k| k % 3 == 2 ? 1.0 : positions[k] }
+      numbers = (1..corners).to_a
+      faces = []
+      (0...count).step(FACE_TRIANGLES).each_with_index do |first, f|
+        material = rng.rand < painted ? MATERIAL_IDS[rng.rand(MATERIAL_IDS.size)] : -1
+        faces.push(f + 1, material, first, [first + FACE_TRIANGLES, count].min)
+      end
+      Mesh.new(positions, normals, surfaces, uvws, numbers, faces)
+    end
+
     private
 
     # Definitions 1000 ... in levels: level 0 first, each later one's
@@ -158,38 +203,16 @@ module VorluxBench
       RACK_PLACEMENTS.times { top << new_instance(rack) }
     end
 
-    # A strip of `count` triangles, each corner its own (as SketchUp's
-    # per-face meshes send them), in faces of 50; a face is painted with
-    # the model's share.
     def stream(id, count)
-      corners = 3 * count
-      positions = Array.new(3 * corners)
-      corners.times do |c|
-        t = c / 3
-        x = (t / 2) * 10.0
-        k = c % 3
-        odd = t.odd?
-        positions[3 * c] = (k.zero? ? !odd : k == 2) ? x : x + 10.0
-        positions[3 * c + 1] = (k.zero? || (k == 1 && !odd)) ? 0.0 : 10.0
-        positions[3 * c + 2] = 0.0
-      end
-      normals = [0.0, 0.0, 1.0] * corners
-      surfaces = [1] * corners
-      uvws = Array.new(3 * corners) { |k| k % 3 == 2 ? 1.0 : positions[k] }
-      numbers = (1..corners).to_a
-      faces = []
-      (0...count).step(FACE_TRIANGLES).each_with_index do |first, f|
-        material = rng.rand < painted ? MATERIAL_IDS[rng.rand(MATERIAL_IDS.size)] : -1
-        faces.push(f + 1, material, first, [first + FACE_TRIANGLES, count].min)
-      end
+      m = mesh(count)
       ExtStream.set_geometry_stream(id, "mesh #{id}")
-      ExtStream.warmup_stream(corners, corners)
-      ExtStream.add_vertices(positions, normals, surfaces)
-      ExtStream.add_uvws(uvws)
-      ExtStream.add_vertex_indices(numbers)
-      ExtStream.add_normal_indices(numbers)
-      ExtStream.add_uvw_indices(numbers)
-      ExtStream.add_faces(faces)
+      ExtStream.warmup_stream(m.corner_count, m.corner_count)
+      ExtStream.add_vertices(m.positions, m.normals, m.surfaces)
+      ExtStream.add_uvws(m.uvws)
+      ExtStream.add_vertex_indices(m.vertex_indices)
+      ExtStream.add_normal_indices(m.normal_indices)
+      ExtStream.add_uvw_indices(m.uvw_indices)
+      ExtStream.add_faces(m.faces)
       ExtStream.evaluate_stream('')
     end
   end

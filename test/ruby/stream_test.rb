@@ -275,4 +275,54 @@ class StreamTest < Minitest::Test
     assert ExtStream.evaluate_stream('')
     assert_equal [0, 1, 2], attr(120)
   end
+
+  # The stream keeps its storage from one definition to the next (and gives
+  # it back after one far larger than the next): every mesh holds exactly
+  # its own stream's arrays, unchanged by the streams after it.
+  def test_each_mesh_keeps_its_own_arrays_when_the_next_stream_reuses_the_storage
+    arrays = [190, 120, 80, 115, 184, 119]
+    read = lambda do |name|
+      handle = VorluxProbe.nodes(1).find { |h| VorluxProbe.describe(h)['name'] == name }
+      arrays.map { |id| VorluxProbe.attribute(handle, id) }
+    end
+    # A large definition: distinct positions along x, one texture
+    # coordinate per corner, triangles of consecutive corners.
+    n = 69_999
+    ExtStream.warmup_stream(n, n)
+    ExtStream.add_vertices(Array.new(n) { |i| [i * 0.5, 1.0, 2.0] }.flatten, [0.0, 0.0, 1.0] * n, [1] * n)
+    ExtStream.add_uvws(Array.new(n) { |i| [i.to_f, 0.0, 1.0] }.flatten)
+    numbers = (1..n).to_a
+    ExtStream.add_vertex_indices(numbers)
+    ExtStream.add_normal_indices(numbers)
+    ExtStream.add_uvw_indices(numbers)
+    assert ExtStream.evaluate_stream('')
+    large = read.call(@name)
+    assert_equal [n, n, n, n, n, n], large.map(&:size)
+    assert_equal [0, 1, 2], large[1].first(3)
+
+    small = lambda do |name, offset|
+      definition = (@@next_id += 1)
+      assert ExtDefinition.add(definition, [], [])
+      ExtStream.set_geometry_stream(definition, name)
+      corner(offset, 0, 0, [1, 0, 0], 3)
+      corner(offset, 1, 0, [1, 0, 0], 3)
+      corner(offset, 0, 1, [0, 1, 0], 4)
+      ExtStream.add_uvw(offset, 2, 2)
+      triangles(3, 2, 1)
+      3.times { ExtStream.add_uvw_index(1) }
+      assert ExtStream.evaluate_stream('')
+      read.call(name)
+    end
+    expected = lambda do |offset|
+      [[[offset, 0, 0], [offset, 0, -1], [offset, 1, 0]], [2, 1, 0], [[1, 0, 0], [1, 0, 0], [0, 0, -1]], [2, 1, 0],
+       [[offset / 2.0, 1, 1]], [0, 0, 0]]
+    end
+    rounded = ->(data) { data.map { |a| a.map { |v| v.is_a?(Array) ? v.map { |c| c.round(5) } : v } } }
+    first = small.call("#{@name} after", 4)
+    assert_equal rounded.call(expected.call(4)), rounded.call(first)
+    second = small.call("#{@name} after that", 6)
+    assert_equal rounded.call(expected.call(6)), rounded.call(second)
+    assert_equal large, read.call(@name), 'the large mesh kept its arrays'
+    assert_equal first, read.call("#{@name} after"), 'so did the first small one'
+  end
 end

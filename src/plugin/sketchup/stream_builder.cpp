@@ -19,6 +19,16 @@ void Grow(std::vector<T>& v, size_t extra) {
   v.reserve(std::max(v.size() + extra, 2 * v.capacity()));
 }
 
+// Empties `v`, giving its storage back when `release`.
+template <typename T>
+void Empty(std::vector<T>& v, bool release) {
+  if (release) {
+    std::vector<T>().swap(v);
+  } else {
+    v.clear();
+  }
+}
+
 }  // namespace
 
 void StreamBuilder::ThrowIndex(char const* what, int64_t number, size_t count) {
@@ -305,17 +315,24 @@ void StreamBuilder::AddFaces(Face const* faces, size_t count) {
 }
 
 void StreamBuilder::Clear() {
+  // The arrays keep their storage for the next definition: the mesh took
+  // copies, and appending into pages already touched spares every
+  // definition's calls the faults of fresh ones. Unless they are far larger
+  // than this definition needed: after one huge definition, the small ones
+  // after it must not keep its storage alive.
+  const size_t corners = corner_keys_.size() + pending_corners_;
+  bool const release = corner_keys_.capacity() > std::max(4 * corners, kKeptCorners);
   // Calls not welded yet go with the rest; the last vertex stays.
   pending_count_ = 0;
   pending_corners_ = 0;
   weld_last_vertex_ = last_vertex_;
-  record_.faces.clear();
-  record_.normals.clear();
-  record_.uvws.clear();
-  record_.mesh_vertices.clear();
-  record_.normal_indices.clear();
-  record_.uvw_indices.clear();
-  record_.vertex_indices.clear();
+  Empty(record_.faces, release);
+  Empty(record_.normals, release);
+  Empty(record_.uvws, release);
+  Empty(record_.mesh_vertices, release);
+  Empty(record_.normal_indices, release);
+  Empty(record_.uvw_indices, release);
+  Empty(record_.vertex_indices, release);
   text_keys_.clear();
   // The table keeps its size for the next definition, unless it is far
   // larger than this one needed: after one huge definition, clearing for
@@ -328,10 +345,10 @@ void StreamBuilder::Clear() {
     std::fill(slots_.begin(), slots_.end(), Slot{0});
   }
   integer_keys_ = 0;
-  keys_.clear();
-  corner_keys_.clear();
+  Empty(keys_, release);
+  Empty(corner_keys_, release);
   normal_keys_.Clear();
-  surface_ids_.clear();
+  Empty(surface_ids_, release);
   last_key_ = -1;
   keys_without_vertex_ = 0;
 }

@@ -38,6 +38,9 @@ class StreamBuilder {
   // are kept apart, under the surface id plus this offset.
   static constexpr int32_t kPerpendicularSurfaceOffset = 100000;
   static constexpr size_t kMinSlots = 64;
+  // Storage for this many corners (about 6 MB, with the record's arrays and
+  // the weld's) stays between definitions whatever their sizes.
+  static constexpr size_t kKeptCorners = size_t{1} << 16;
 
   StreamBuilder() { ResizeSlots(kMinSlots); }
 
@@ -102,7 +105,9 @@ class StreamBuilder {
   void AddUvwIndices(int32_t const* uvws, size_t count);
   void AddFaces(Face const* faces, size_t count);
 
-  // Empties everything but the record's name and the last vertex.
+  // Empties everything but the record's name and the last vertex; the
+  // arrays keep their storage for the next stream unless it is far larger
+  // than this one needed.
   void Clear();
 
   size_t CornerCount() const { return corner_keys_.size() + pending_corners_; }
