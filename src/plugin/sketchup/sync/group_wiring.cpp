@@ -1,5 +1,7 @@
 #include "sketchup/sync/group_wiring.h"
 
+#include <glog/logging.h>
+
 #include <algorithm>
 
 #include <vorlux/item.h>
@@ -31,6 +33,14 @@ void ConnectInput(ApiNode* group, uint32_t pin, ApiNode* source) {
 
 namespace {
 
+// A record's place in the wiring order: its owner's among the definitions
+// with geometry (in id order), then its material id.
+uint64_t OrderOf(size_t owner, int key) {
+  return (static_cast<uint64_t>(owner) << 32) | (static_cast<uint32_t>(key) ^ 0x80000000u);
+}
+
+constexpr uint64_t kPastEveryRecord = UINT64_MAX;
+
 // The group's input count: 1 + the placement inputs.
 void SetInputCount(ApiNode* group, unsigned n) {
   if (group->getInt(Ids::Attr::kInputCount) != static_cast<int32_t>(n + 1) || group->pinCount() != n + 1)
@@ -55,17 +65,16 @@ void GroupWiring::Forget() {
   valid_ = false;
   group_ = nullptr;
   n_ = 0;
+  used_ = 0;
   owners_.clear();
   slot_materials_.clear();
   material_nodes_.clear();
   inputs_.clear();
 }
 
-bool GroupWiring::StillWired(ApiNode* group, std::vector<Definition const*> const& definitions, bool unwired,
+bool GroupWiring::StillWired(ApiNode* group, std::vector<Definition const*> const& definitions,
                              MaterialNodes& materials) const {
-  if (!valid_ || group != group_ || MeshMaterialMap::CreatedCount() != created_ ||
-      MeshMaterialMap::DestroyedCount() != destroyed_)
-    return false;
+  if (!valid_ || group != group_ || MeshMaterialMap::DestroyedCount() != destroyed_) return false;
   // The definitions are those the walk read (it is still valid): it lists
   // them in registry order, in one array, where the registry is a tree. A slot's material is checked once however many
   // slots it fills.
@@ -84,7 +93,59 @@ bool GroupWiring::StillWired(ApiNode* group, std::vector<Definition const*> cons
     if (material->GetNode() != node) return false;
   for (auto const& [material_id, node] : material_nodes_)
     if (materials.Of(material_id) != node) return false;
-  return !unwired;  // else a record would make a node, and an input
+  return true;
+}
+
+// The touched records that have no input, in touched order: each one's
+// place in the wiring order (its owner among the wired definitions, found
+// by id, and its key in the owner's records), with its key and its owner's
+// digest noted on it. `made` counts those made since the last wiring.
+// False when an owner is not among the wired definitions (nothing noted
+// then matters: the full wiring notes every record again).
+bool GroupWiring::PlaceArrivals(std::vector<MeshMaterialMap*> const& touched, size_t& made) {
+  arrivals_.clear();
+  made = 0;
+  for (MeshMaterialMap* record : touched) {
+    if (record->sync.group_pin != 0) continue;
+    Definition const* definition = record->owner_definition;
+    auto const at = std::lower_bound(wired_definitions_.begin(), wired_definitions_.end(), definition->id,
+                                     [](Definition const* wired, int id) { return wired->id < id; });
+    if (at == wired_definitions_.end() || *at != definition) return false;
+    auto const& records = definition->material_maps;
+    auto const entry =
+        std::find_if(records.begin(), records.end(), [&](auto const& known) { return known.second.get() == record; });
+    if (entry == records.end()) return false;
+    const size_t owner = static_cast<size_t>(at - wired_definitions_.begin());
+    record->sync.key = entry->first;
+    record->sync.owner_digest = owner_digests_[owner];
+    if (!record->sync.counted) ++made;
+    arrivals_.push_back({nullptr, record, OrderOf(owner, entry->first)});
+  }
+  return true;
+}
+
+// Puts the arrivals that made a scatter among the inputs in wiring order,
+// in one pass from the end: only the inputs after the first arrival move,
+// each renumbered in its record. The engine's links follow in the check of
+// every input. There is room: every arrival is in the input count, and
+// none of them has an input yet.
+void GroupWiring::InsertArrivals() {
+  arrivals_.erase(std::remove_if(arrivals_.begin(), arrivals_.end(), [](Input const& in) { return !in.scatter; }),
+                  arrivals_.end());
+  if (arrivals_.empty()) return;
+  std::sort(arrivals_.begin(), arrivals_.end(), [](Input const& a, Input const& b) { return a.order < b.order; });
+  size_t from = used_, to = used_ + arrivals_.size(), a = arrivals_.size();
+  DCHECK_LE(to, inputs_.size());
+  while (a > 0) {
+    --to;
+    if (from > 0 && inputs_[from - 1].order > arrivals_[a - 1].order) {
+      inputs_[to] = inputs_[--from];
+    } else {
+      inputs_[to] = arrivals_[--a];
+    }
+    inputs_[to].record->sync.group_pin = static_cast<uint32_t>(to + 1);
+  }
+  used_ += arrivals_.size();
 }
 
 // The records are scattered in memory: in three steps, each once the last
@@ -122,9 +183,18 @@ void GroupWiring::PrefetchTouched(std::vector<MeshMaterialMap*> const& touched, 
 bool GroupWiring::WireTouched(ApiNode* group, std::vector<Definition const*> const& definitions,
                               std::vector<MeshMaterialMap*> const& touched, bool unwired, RunStore& runs,
                               MaterialNodes& materials) {
-  if (!StillWired(group, definitions, unwired, materials)) return false;
+  if (!StillWired(group, definitions, materials)) return false;
+  // Every record made since the last wiring is a touched one: a walk makes
+  // a record only to place into it.
+  size_t made = 0;
+  arrivals_.clear();
+  if (unwired && !PlaceArrivals(touched, made)) return false;
+  if (MeshMaterialMap::CreatedCount() != created_ + made) return false;
   // The group's count and input 0, then the changed records at their
-  // inputs, then every input checked against the engine.
+  // inputs and the arrivals at theirs, then every input checked against the
+  // engine (which relinks those that moved).
+  n_ += static_cast<unsigned>(made);
+  inputs_.resize(n_, Input{nullptr, nullptr, kPastEveryRecord});
   SetInputCount(group, n_);
   SketchupManager::ApplyRootGeometryLocal();
   // The records' materials are a handful: a short list answers faster than
@@ -136,6 +206,7 @@ bool GroupWiring::WireTouched(ApiNode* group, std::vector<Definition const*> con
     touched_nodes_.emplace_back(material_id, materials.Of(material_id));
     return touched_nodes_.back().second;
   };
+  size_t arrival = 0;
   for (size_t i = 0; i < touched.size(); ++i) {
     PrefetchTouched(touched, i, runs);
     MeshMaterialMap* record = touched[i];
@@ -145,8 +216,14 @@ bool GroupWiring::WireTouched(ApiNode* group, std::vector<Definition const*> con
     // Its owner is alive: the walk that touched it found it registered,
     // and the registry has not changed since.
     ApiNode* scatter = Write(*record, record->owner_definition, record->sync.owner_digest);
-    if (scatter) inputs_[record->sync.group_pin - 1] = scatter;
+    if (record->sync.group_pin != 0) {
+      if (scatter) inputs_[record->sync.group_pin - 1].scatter = scatter;
+    } else if (arrival < arrivals_.size() && arrivals_[arrival].record == record) {
+      arrivals_[arrival++].scatter = scatter;
+      record->sync.counted = true;
+    }
   }
+  InsertArrivals();
   // The materials these records took are checked by later applications
   // too: one that had no node (not mirrored yet) and gets one must rewire
   // them, though the last full pass never looked it up.
@@ -155,7 +232,8 @@ bool GroupWiring::WireTouched(ApiNode* group, std::vector<Definition const*> con
                      [&](auto const& known) { return known.first == entry.first; }))
       material_nodes_.push_back(entry);
   }
-  for (uint32_t k = 1; k <= n_; ++k) ConnectInput(group, k, inputs_[k - 1]);
+  for (uint32_t k = 1; k <= n_; ++k) ConnectInput(group, k, inputs_[k - 1].scatter);
+  created_ = MeshMaterialMap::CreatedCount();
   return true;
 }
 
@@ -215,9 +293,10 @@ uint32_t GroupWiring::WireDefinition(ApiNode* group, Definition& definition, siz
     record->sync.key = key;
     record->sync.owner_digest = owner_digest;
     record->sync.group_pin = scatter ? pin : 0;
+    record->sync.counted = true;
     if (!scatter) continue;
     ConnectInput(group, pin++, scatter);
-    inputs_.push_back(scatter);
+    inputs_.push_back({scatter, record, OrderOf(owner, key)});
   }
   return pin;
 }
@@ -252,9 +331,10 @@ void GroupWiring::WireAll(ApiNode* group, MaterialNodes& materials) {
   // Inputs left over from records that made no node.
   for (uint32_t k = pin; k <= n; ++k) {
     ConnectInput(group, k, nullptr);
-    inputs_.push_back(nullptr);
+    inputs_.push_back({nullptr, nullptr, kPastEveryRecord});
   }
   valid_ = true;
+  used_ = pin - 1;
   group_ = group;
   n_ = n;
   created_ = MeshMaterialMap::CreatedCount();

@@ -31,10 +31,14 @@ class MaterialNodes {
 
 class GroupWiring {
  public:
-  // Rewrites only the records a re-walk touched, at the inputs they
-  // already have, splicing each just before its write: false, and nothing
-  // done, unless the records, the definitions' geometry and slots and the
-  // materials' engine nodes are all as the last full wiring left them.
+  // Rewrites only the records a re-walk touched, splicing each just before
+  // its write: those with an input at it, and a record made since (or one
+  // that had made no scatter) at the input its place in the order gives
+  // it, the inputs after it moving up. `unwired` says a touched record has
+  // no input. False, and nothing done, unless the records made since are
+  // all touched and none was destroyed, and the definitions' geometry and
+  // slots and the materials' engine nodes are all as the last full wiring
+  // left them.
   bool WireTouched(ApiNode* group, std::vector<Definition const*> const& definitions,
                    std::vector<MeshMaterialMap*> const& touched, bool unwired, RunStore& runs,
                    MaterialNodes& materials);
@@ -66,16 +70,25 @@ class GroupWiring {
     MeshMaterialMap* record;
     int key;
   };
+  // One group input k, at k - 1: the scatter, its record, and the record's
+  // place in the wiring order (OrderOf); the inputs past the records that
+  // made a scatter are null.
+  struct Input {
+    ApiNode* scatter;
+    MeshMaterialMap* record;
+    uint64_t order;
+  };
 
-  bool StillWired(ApiNode* group, std::vector<Definition const*> const& definitions, bool unwired,
-                  MaterialNodes& materials) const;
+  bool StillWired(ApiNode* group, std::vector<Definition const*> const& definitions, MaterialNodes& materials) const;
+  bool PlaceArrivals(std::vector<MeshMaterialMap*> const& touched, size_t& made);
+  void InsertArrivals();
   void PrefetchTouched(std::vector<MeshMaterialMap*> const& touched, size_t i, RunStore const& runs) const;
   unsigned CountRecordsAndClear();
   void NoteSlotMaterials(Definition const& definition);
   ApiNode* Write(MeshMaterialMap& record, Definition const* definition, uint64_t owner_digest);
   uint32_t WireDefinition(ApiNode* group, Definition& definition, size_t owner, uint32_t pin, MaterialNodes& materials);
 
-  // The group wiring as the last full pass over the records left it.
+  // The group wiring as the last pass over the records left it.
   bool valid_ = false;
   ApiNode* group_ = nullptr;
   unsigned n_ = 0;                                                            // placement inputs
@@ -83,16 +96,21 @@ class GroupWiring {
   std::vector<OwnerPrint> owners_;                                            // the registered definitions, in id order
   std::vector<std::pair<SuMaterial const*, ApiNode const*>> slot_materials_;  // distinct, with their nodes
   std::vector<std::pair<int, ApiNode*>> material_nodes_;                      // as looked up
-  std::vector<ApiNode*> inputs_;                                              // input k at k - 1
+  std::vector<Input> inputs_;                                                 // n_ of them
+  size_t used_ = 0;                                                           // inputs with a scatter
   // What the full wiring walks, gathered by CountRecordsAndClear: the
   // records of the definitions that have geometry in one flat list (no map
   // node is read twice, records load ahead), those definitions, and where
-  // their records end in it. Kept for their storage.
+  // their records end in it. Kept for their storage; the definitions and
+  // their digests are also what a record made later is wired by.
   std::vector<WiredRecord> wired_records_;
   std::vector<Definition const*> wired_definitions_;
   std::vector<size_t> wired_ends_;
   std::vector<uint64_t> owner_digests_;
   std::vector<std::pair<int, ApiNode*>> touched_nodes_;  // WireTouched's short list
+  // WireTouched's touched records without an input: where each goes in
+  // the wiring order, and (once written) its scatter.
+  std::vector<Input> arrivals_;
   size_t records_written_ = 0, placements_written_ = 0;
 };
 

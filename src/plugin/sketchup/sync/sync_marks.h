@@ -53,12 +53,15 @@ struct RecordSyncMark {
   // valid while `run_walk` is the re-walk's number.
   uint64_t run_walk = 0;
   uint32_t first_run = 0, last_run = 0;
-  // Where the last full wiring put it: its key in the owner's
-  // material_maps, the owner's OwnerDigest then, and its group input (0:
-  // none, it made no scatter).
+  // Where the wiring put it: its key in the owner's material_maps, the
+  // owner's OwnerDigest then, its group input (0: none, it made no
+  // scatter; kept up to date as records made before it shift it), and
+  // whether the group's input count holds it (false for a record made
+  // since the last wiring).
   int key = 0;
   uint64_t owner_digest = 0;
   uint32_t group_pin = 0;
+  bool counted = false;
 };
 
 }  // namespace Vorlux
