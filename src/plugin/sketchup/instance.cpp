@@ -69,7 +69,10 @@ void Instance::Add(InstanceRecord const& record, std::vector<Float4x4> placement
     instance->edit_mode_ = true;
     SketchupManager::AddEditInstance(instance);
   }
+  const uint64_t before = SketchupManager::RegistryGeneration();
+  bool const fresh = !SketchupManager::GetEntity(record.id);
   SketchupManager::SetEntity(record.id, instance);
+  if (fresh) SketchupManager::NoteInstanceAdded(record.id, before);
 }
 
 bool Instance::Update(InstanceRecord const& record, bool visible,

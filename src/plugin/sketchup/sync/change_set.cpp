@@ -32,6 +32,8 @@ void ChangeSet::ForgetMarked() {
   for (Marked const& marked : marked_instances_)
     if (!marked.weak.expired()) marked.instance->ClearDirty();
   marked_instances_.clear();
+  emptied_slots_.clear();
+  changed_children_.clear();
 }
 
 namespace {
@@ -158,6 +160,49 @@ void ChangeSet::AddReach(Structure& structure, std::vector<Definition const*>& d
   }
 }
 
+// What a placement of `placed` places below itself: the definitions of its
+// children, and theirs.
+void ChangeSet::AddChildrenReach(Structure& structure, std::vector<Definition const*>& defs,
+                                 PlacedDefinition const& placed) {
+  for (Entity* child : placed.children)
+    if (child->IsInstance()) AddReach(structure, defs, structure.PlacedOf(static_cast<Instance&>(*child)));
+}
+
+// A fresh entry of reach_ for one nested cause.
+uint32_t ChangeSet::NewCause() {
+  if (reach_.size() <= nested_) {
+    reach_.emplace_back();
+    reach_mark_.push_back(0);
+  }
+  reach_[nested_].clear();
+  return static_cast<uint32_t>(nested_++);
+}
+
+// A changed child list reaches what its old children placed (taken while
+// every changed instance resolves as the last walk did) and what the new
+// ones place (MarkChildListSlots, once the list is read again).
+void ChangeSet::FindChildListCauses(Structure& structure) {
+  std::sort(changed_children_.begin(), changed_children_.end());
+  changed_children_.erase(std::unique(changed_children_.begin(), changed_children_.end()), changed_children_.end());
+  children_causes_.clear();
+  for (PlacedDefinition* placed : changed_children_) {
+    const uint32_t why = NewCause();
+    AddChildrenReach(structure, reach_[why], *placed);
+    children_causes_.push_back(why);
+  }
+}
+
+void ChangeSet::MarkChildListSlots(Structure& structure, WalkCounters& counters) {
+  for (size_t c = 0; c < changed_children_.size(); ++c) {
+    PlacedDefinition& placed = *changed_children_[c];
+    const uint32_t why = children_causes_[c];
+    AddChildrenReach(structure, reach_[why], placed);
+    reach_mark_[why] = ++counters.reaches;
+    for (uint32_t k : placed.slots) MarkSlot(k, why);
+  }
+  for (uint32_t k : emptied_slots_) MarkSlot(k, kWholeSlot);
+}
+
 // The marked instances the last walk met (one it never met is in no slot's
 // way), with what each placed then. Nothing here drops an instance, so one
 // whose count is not zero stays alive without taking a pointer to it.
@@ -180,20 +225,17 @@ void ChangeSet::CollectChanges(Structure const& structure) {
 void ChangeSet::FindDirtySlots(Structure& structure, WalkCounters& counters) {
   for (Change& change : changes_) {
     if (!change.instance->sync.walked.parent && structure.more_parents.count(change.instance) == 0) continue;
-    if (reach_.size() <= nested_) {
-      reach_.emplace_back();
-      reach_mark_.push_back(0);
-    }
-    reach_[nested_].clear();
-    AddReach(structure, reach_[nested_], change.before);
-    change.why = static_cast<uint32_t>(nested_++);
+    change.why = NewCause();
+    AddReach(structure, reach_[change.why], change.before);
   }
+  FindChildListCauses(structure);
   // The registry is as the walk read it, so an instance that keeps its
   // definition still names the same placed definition (a move, a hide or a
   // new material): no lookup again.
   for (Change const& change : changes_)
     if (!change.before || (change.instance->DirtyReasons() & Instance::kDefinition))
       change.instance->sync.walked.resolved = false;
+  for (PlacedDefinition* placed : changed_children_) structure.ResolveChildren(*placed);
   for (Change const& change : changes_) {
     Instance* instance = change.instance;
     InstanceSyncMark::Walked const& mark = instance->sync.walked;
@@ -209,6 +251,7 @@ void ChangeSet::FindDirtySlots(Structure& structure, WalkCounters& counters) {
     if (parents != structure.more_parents.end())
       for (Definition const* parent : parents->second) MarkPlacing(structure, parent, change.why);
   }
+  MarkChildListSlots(structure, counters);
 }
 
 // In slot order. Past a few, a pass over the marks is cheaper than a sort

@@ -20,6 +20,11 @@ class RunStore;
 class ChangeSet {
  public:
   void MarkInstance(Instance& instance, size_t instance_count);
+  // Top-level slot `k` lost its instance: the next re-walk walks it whole.
+  void MarkSlotEmptied(uint32_t k) { emptied_slots_.push_back(k); }
+  // A placed definition's child list changed: the slots that place it are
+  // walked again for what its old and new children place.
+  void MarkChildren(PlacedDefinition& placed) { changed_children_.push_back(&placed); }
   void MarkModel();
   bool ModelChanged() const { return model_changed_; }
   // Forgets the changes (after an application took them).
@@ -50,6 +55,10 @@ class ChangeSet {
   void MarkSlot(uint32_t k, uint32_t why);
   void MarkPlacing(Structure const& structure, Definition const* parent, uint32_t why);
   void AddReach(Structure& structure, std::vector<Definition const*>& defs, PlacedDefinition* from);
+  void AddChildrenReach(Structure& structure, std::vector<Definition const*>& defs, PlacedDefinition const& placed);
+  uint32_t NewCause();
+  void FindChildListCauses(Structure& structure);
+  void MarkChildListSlots(Structure& structure, WalkCounters& counters);
   void FindDirtySlots(Structure& structure, WalkCounters& counters);
   void SortDirty();
   void RewalkDirty(Structure& structure, WalkCounters& counters, RunStore& runs, std::vector<MeshMaterialMap*>& touched,
@@ -62,7 +71,13 @@ class ChangeSet {
     Instance* instance;
   };
   std::vector<Marked> marked_instances_;  // since the last application
-  bool model_changed_ = true;             // a full walk is due
+  std::vector<uint32_t> emptied_slots_;   // slots whose instance left, since then
+  // Placed definitions whose child list changed since then (they stay
+  // placed: a definition leaves only with a whole walk), and the cause
+  // each got in this re-walk.
+  std::vector<PlacedDefinition*> changed_children_;
+  std::vector<uint32_t> children_causes_;
+  bool model_changed_ = true;  // a full walk is due
   // The last re-walk's buffers, kept: a re-application after a small edit
   // should not pay for allocating them again. Only the last call's
   // entries are reset: the slots are as many as the model's top-level

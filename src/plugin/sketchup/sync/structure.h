@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "sketchup/definition.h"
@@ -90,7 +91,11 @@ struct Structure {
   std::unordered_map<Instance const*, std::vector<uint32_t>> more_slots;
   std::unordered_map<Instance const*, std::vector<Definition const*>> more_parents;
   std::map<uint32_t, NestingRefusal> refusals;  // by slot
-  size_t reached = 0;                           // distinct instances the full walk reached
+  // Ids a list the structure read (the top level, a placed definition's
+  // children) names without a registered entity, and ids deleted since:
+  // registering one of them changes what the walk places.
+  std::unordered_set<int> missing_ids;
+  size_t reached = 0;  // distinct instances the full walk reached
 
   // Also starts a new epoch: every mark on instances and definitions is
   // stale.
@@ -110,6 +115,9 @@ struct Structure {
   }
   // The placed definition the instance named at the last walk, if any.
   PlacedDefinition* PlacedBefore(Instance const& instance) const;
+  // Reads the definition's child list again (it changed since the walk
+  // resolved it): its registered children, each noting its parent.
+  void ResolveChildren(PlacedDefinition& placed);
   // Re-walked slots whose lists grew leave their old lists behind; past a
   // point the lists are copied together again.
   void CompactLists();

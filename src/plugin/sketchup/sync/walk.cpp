@@ -376,6 +376,7 @@ void ReadTopLevel(Structure& structure, std::shared_ptr<Definition> const& root)
   structure.slots.assign(n, Slot());
   for (size_t k = 0; k < n; ++k) {
     structure.slots[k].entity = SketchupManager::FindEntity(structure.top_ids[k]);
+    if (!structure.slots[k].entity) structure.missing_ids.insert(structure.top_ids[k]);
   }
 }
 
