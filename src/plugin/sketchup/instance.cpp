@@ -53,7 +53,7 @@ bool Instance::SetDefinitionId(int definition_id) {
 bool Instance::SetPlacements(std::vector<Float4x4> placements) {
   if (placements_ == placements) return false;
   placements_ = std::move(placements);
-  MarkDirty(kTransform);
+  MarkDirty(kPlacements);
   return true;
 }
 

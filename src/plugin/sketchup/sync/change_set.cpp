@@ -111,17 +111,20 @@ void ChangeSet::ResetMarks(size_t slot_count) {
   if (cause_.size() != slot_count) {
     marked_.assign((slot_count + 63) / 64, 0);
     cause_.assign(slot_count, kNoCause);
+    moves_.assign(slot_count, 0);
   } else {
     for (uint32_t k : dirty_) {
       marked_[k / 64] = 0;
       cause_[k] = kNoCause;
+      moves_[k] = 0;
     }
   }
   dirty_.clear();
   nested_ = 0;
 }
 
-void ChangeSet::MarkSlot(uint32_t k, uint32_t why) {
+// `move`: the change is a move of an instance that keeps its definition.
+void ChangeSet::MarkSlot(uint32_t k, uint32_t why, bool move) {
   if (k >= cause_.size()) return;
   uint64_t& word = marked_[k / 64];
   const uint64_t bit = uint64_t(1) << (k % 64);
@@ -129,16 +132,18 @@ void ChangeSet::MarkSlot(uint32_t k, uint32_t why) {
     word |= bit;
     dirty_.push_back(k);
     cause_[k] = why;
-  } else if (cause_[k] != why) {
-    cause_[k] = kWholeSlot;  // two causes: the plain re-walk
+    moves_[k] = move;
+    return;
   }
+  if (cause_[k] != why) cause_[k] = kWholeSlot;  // two causes: the plain re-walk
+  moves_[k] = moves_[k] && move;
 }
 
 // Every slot that placed `parent` (a definition this epoch placed, so one
 // still registered).
-void ChangeSet::MarkPlacing(Structure const& structure, Definition const* parent, uint32_t why) {
+void ChangeSet::MarkPlacing(Structure const& structure, Definition const* parent, uint32_t why, bool move) {
   if (parent->sync.epoch != structure.epoch) return;
-  for (uint32_t k : parent->sync.placed->slots) MarkSlot(k, why);
+  for (uint32_t k : parent->sync.placed->slots) MarkSlot(k, why, move);
 }
 
 // The definitions a placement of `from` places, itself included. Each call
@@ -236,22 +241,28 @@ void ChangeSet::FindDirtySlots(Structure& structure, WalkCounters& counters) {
     if (!change.before || (change.instance->DirtyReasons() & Instance::kDefinition))
       change.instance->sync.walked.resolved = false;
   for (PlacedDefinition* placed : changed_children_) structure.ResolveChildren(*placed);
+  bool only_moves = changed_children_.empty() && emptied_slots_.empty();
   for (Change const& change : changes_) {
     Instance* instance = change.instance;
     InstanceSyncMark::Walked const& mark = instance->sync.walked;
-    if (mark.top_slot != kNoSlot) MarkSlot(mark.top_slot, kWholeSlot);
+    PlacedDefinition* now = structure.PlacedOf(*instance);
+    bool const move = instance->DirtyReasons() == Instance::kTransform && now && now == change.before;
+    only_moves = only_moves && move;
+    if (mark.top_slot != kNoSlot) MarkSlot(mark.top_slot, kWholeSlot, move);
     auto slots = structure.more_slots.find(instance);
     if (slots != structure.more_slots.end())
-      for (uint32_t k : slots->second) MarkSlot(k, kWholeSlot);
+      for (uint32_t k : slots->second) MarkSlot(k, kWholeSlot, move);
     if (change.why == kNoCause) continue;
-    AddReach(structure, reach_[change.why], structure.PlacedOf(*instance));
+    AddReach(structure, reach_[change.why], now);
     reach_mark_[change.why] = ++counters.reaches;
-    if (mark.parent) MarkPlacing(structure, mark.parent, change.why);
+    if (mark.parent) MarkPlacing(structure, mark.parent, change.why, move);
     auto parents = structure.more_parents.find(instance);
     if (parents != structure.more_parents.end())
-      for (Definition const* parent : parents->second) MarkPlacing(structure, parent, change.why);
+      for (Definition const* parent : parents->second) MarkPlacing(structure, parent, change.why, move);
   }
   MarkChildListSlots(structure, counters);
+  moves_mark_ = ++counters.reaches;
+  if (!only_moves) structure.counts_mark = ++counters.reaches;
 }
 
 // In slot order. Past a few, a pass over the marks is cheaper than a sort
@@ -281,8 +292,10 @@ void ChangeSet::RewalkDirty(Structure& structure, WalkCounters& counters, RunSto
   for (size_t i = 0; i < dirty_.size(); ++i) {
     PrefetchDirty(structure, dirty_, i);
     const uint32_t k = dirty_[i];
-    bool const whole = cause_[k] == kWholeSlot || (!structure.refusals.empty() && structure.refusals.count(k));
+    bool const refused = !structure.refusals.empty() && structure.refusals.count(k);
+    bool const whole = cause_[k] == kWholeSlot || refused;
     walk.Clear();
+    if (moves_[k] && !refused && MoveDirty(walk, counters, k, runs, touched, unwired)) continue;
     walk.only = whole ? nullptr : &reach_[cause_[k]];
     walk.only_mark = whole ? 0 : reach_mark_[cause_[k]];
     RewalkSlot(walk, counters, k);
@@ -297,6 +310,24 @@ void ChangeSet::RewalkDirty(Structure& structure, WalkCounters& counters, RunSto
     FileRecords(structure, walk, runs, touched, unwired, kept);
   }
   walk.only = nullptr;
+}
+
+// A slot whose only changes are moved instances: its matrices below them
+// are written where they are, no run made. Every definition is the moving
+// re-walk's to place (walk.only null), under one mark for the application.
+bool ChangeSet::MoveDirty(Walk& walk, WalkCounters& counters, uint32_t k, RunStore& runs,
+                          std::vector<MeshMaterialMap*>& touched, bool& unwired) {
+  walk.only = nullptr;
+  walk.only_mark = moves_mark_;
+  bool const moved = MoveSlot(walk, counters, k);
+  walk.only_mark = 0;
+  if (!moved) return false;
+  for (Walk::Move const& move : walk.moves) {
+    move.record->placed[move.at] = move.matrix;
+    move.record->matrices_changed = true;
+    if (runs.Touch(*move.record, touched) && move.record->sync.group_pin == 0) unwired = true;
+  }
+  return true;
 }
 
 void ChangeSet::Rewalk(Structure& structure, WalkCounters& counters, RunStore& runs,

@@ -52,8 +52,8 @@ class ChangeSet {
   void ForgetMarked();
   void CollectChanges(Structure const& structure);
   void ResetMarks(size_t slot_count);
-  void MarkSlot(uint32_t k, uint32_t why);
-  void MarkPlacing(Structure const& structure, Definition const* parent, uint32_t why);
+  void MarkSlot(uint32_t k, uint32_t why, bool move = false);
+  void MarkPlacing(Structure const& structure, Definition const* parent, uint32_t why, bool move);
   void AddReach(Structure& structure, std::vector<Definition const*>& defs, PlacedDefinition* from);
   void AddChildrenReach(Structure& structure, std::vector<Definition const*>& defs, PlacedDefinition const& placed);
   uint32_t NewCause();
@@ -63,6 +63,8 @@ class ChangeSet {
   void SortDirty();
   void RewalkDirty(Structure& structure, WalkCounters& counters, RunStore& runs, std::vector<MeshMaterialMap*>& touched,
                    bool& unwired);
+  bool MoveDirty(Walk& walk, WalkCounters& counters, uint32_t k, RunStore& runs, std::vector<MeshMaterialMap*>& touched,
+                 bool& unwired);
 
   // An instance marked changed: its address is good while the weak pointer
   // has not expired (the plug-in runs on the host's one thread).
@@ -85,6 +87,8 @@ class ChangeSet {
   std::vector<uint64_t> marked_;                       // a bit per slot
   std::vector<uint32_t> dirty_;                        // slots to walk again
   std::vector<uint32_t> cause_;                        // per slot: kNoCause, kWholeSlot or a nested change
+  std::vector<char> moves_;                            // per slot: every change marking it a move (MoveSlot)
+  uint64_t moves_mark_ = 0;                            // the Walk::only_mark of the moving re-walks
   std::vector<std::vector<Definition const*>> reach_;  // per nested change: the definitions it places
   std::vector<uint64_t> reach_mark_;                   // and the Walk::only_mark of a re-walk for it
   size_t nested_ = 0;

@@ -59,6 +59,14 @@ struct RecordSyncMark {
   int key = 0;
   uint64_t owner_digest = 0;
   uint32_t group_pin = 0;
+  // A moving re-walk's place in the record's entries of its slot: the next
+  // entry it writes and the end of the slot's entries, valid while
+  // `cursor_walk` is that walk's number. The re-walks of one application
+  // go in slot order (`cursor_application` its mark): the next slot's
+  // entries start at or after the last one's end.
+  uint64_t cursor_walk = 0, cursor_application = 0;
+  uint32_t cursor = 0, cursor_end = 0;
+  uint32_t entries_index = 0;  // its place in the count list it last joined (walk.cpp, AddEntries)
 };
 
 }  // namespace Vorlux

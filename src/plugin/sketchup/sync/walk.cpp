@@ -8,6 +8,7 @@
 #include "sketchup/instance.h"
 #include "sketchup/mesh_material_map.h"
 #include "sketchup/su_manager.h"
+#include "sketchup/sync/descent.h"
 #include "utils/spaces.h"
 
 namespace Vorlux {
@@ -19,7 +20,63 @@ void Walk::Clear() {
   whole_again = false;
 }
 
+namespace descent {
+
+// Whether a placement of `placed` places a definition of walk.only,
+// remembered for the walk's filter. The answer may be yes where it is no
+// (a cycle, a nesting past any real model: the walk refuses those itself),
+// never the other way round.
+bool Reaches(Walk const& walk, PlacedDefinition& placed, size_t depth) {
+  if (!walk.only) {  // a moving re-walk places every definition
+    placed.listed = true;
+    return true;
+  }
+  if (placed.reach_mark == walk.only_mark) return placed.reaches;
+  std::vector<Definition const*> const& only = *walk.only;
+  placed.reach_mark = walk.only_mark;
+  placed.listed = std::find(only.begin(), only.end(), placed.definition) != only.end();
+  placed.reaches = true;  // while its children are asked
+  bool reaches = placed.listed || depth >= kMaxNesting;
+  if (!reaches && !placed.definition->ProxyOf()) {
+    for (Entity* child : placed.children) {
+      if (!child->IsInstance()) continue;
+      PlacedDefinition* inner = walk.structure->PlacedOf(static_cast<Instance&>(*child));
+      if (inner && Reaches(walk, *inner, depth + 1)) {
+        reaches = true;
+        break;
+      }
+    }
+  }
+  placed.reaches = reaches;
+  return reaches;
+}
+
+// A refused nesting (a cycle, or past any real model's depth) is noted
+// once per slot walk, and its placement skipped.
+bool RefusesNesting(Walk& walk, PlacedDefinition const& placed) {
+  bool const cycle = placed.on_path != 0;
+  if (!cycle && walk.depth < kMaxNesting) return false;
+  if (!walk.refused) {
+    walk.refused = true;
+    walk.refusal = {placed.definition->id, cycle};
+  }
+  return true;
+}
+
+void StartSlot(Walk& walk, WalkCounters& counters, uint32_t k, bool full) {
+  walk.slot = k;
+  walk.mark = ++counters.walks;
+  walk.full = full;
+  walk.last_record = nullptr;
+}
+
+}  // namespace descent
+
 namespace {
+
+using descent::Descend;
+using descent::Reaches;
+using descent::StartSlot;
 
 // ---- Records ---------------------------------------------------------------
 
@@ -115,31 +172,6 @@ void AddPlacementAgain(Walk& walk, PlacedDefinition& placed, Float4x4 const& wor
   walk.matrices[WalkIndexOf(walk, entry->record)].push_back(Spaces::PlacementToEngine(world));
 }
 
-// Whether a placement of `placed` places a definition of walk.only,
-// remembered for the walk's filter. The answer may be yes where it is no
-// (a cycle, a nesting past any real model: the walk refuses those itself),
-// never the other way round.
-bool Reaches(Walk const& walk, PlacedDefinition& placed, size_t depth) {
-  if (placed.reach_mark == walk.only_mark) return placed.reaches;
-  std::vector<Definition const*> const& only = *walk.only;
-  placed.reach_mark = walk.only_mark;
-  placed.listed = std::find(only.begin(), only.end(), placed.definition) != only.end();
-  placed.reaches = true;  // while its children are asked
-  bool reaches = placed.listed || depth >= kMaxNesting;
-  if (!reaches && !placed.definition->ProxyOf()) {
-    for (Entity* child : placed.children) {
-      if (!child->IsInstance()) continue;
-      PlacedDefinition* inner = walk.structure->PlacedOf(static_cast<Instance&>(*child));
-      if (inner && Reaches(walk, *inner, depth + 1)) {
-        reaches = true;
-        break;
-      }
-    }
-  }
-  placed.reaches = reaches;
-  return reaches;
-}
-
 // ---- The three passes of the one descent ------------------------------------
 
 // Full walk and plain re-walk: every placement of the slot.
@@ -149,7 +181,7 @@ struct PlacingPass {
 
   Structure& structure() { return *walk.structure; }
   size_t& depth() { return walk.depth; }
-  bool Enter(Instance& instance) {
+  bool Enter(Instance& instance, int) {
     InstanceSyncMark::Walked& mark = walk.structure->MarkOf(instance);
     ++instance.eval_count;
     if (walk.full && !mark.reached) {
@@ -159,15 +191,7 @@ struct PlacingPass {
     return true;
   }
   bool Follows(PlacedDefinition&) { return true; }
-  bool Refuses(PlacedDefinition const& placed) {
-    bool const cycle = placed.on_path != 0;
-    if (!cycle && walk.depth < kMaxNesting) return false;
-    if (!walk.refused) {
-      walk.refused = true;
-      walk.refusal = {placed.definition->id, cycle};
-    }
-    return true;
-  }
+  bool Refuses(PlacedDefinition const& placed) { return descent::RefusesNesting(walk, placed); }
   void Placing(PlacedDefinition& placed) {
     if (placed.walk_mark == walk.mark) return;
     placed.walk_mark = walk.mark;
@@ -181,7 +205,7 @@ struct PlacingPass {
 // A re-walk for a change nested in the slot: it enters only the placements
 // that lead to one of walk.only, and places only those.
 struct RestrictedPass : PlacingPass {
-  bool Enter(Instance& instance) {
+  bool Enter(Instance& instance, int) {
     walk.structure->MarkOf(instance);
     ++instance.eval_count;
     return true;
@@ -211,7 +235,7 @@ struct SizingPass {
 
   Structure& structure() { return *sized; }
   size_t& depth() { return depth_; }
-  bool Enter(Instance&) { return true; }
+  bool Enter(Instance&, int) { return true; }
   bool Follows(PlacedDefinition&) { return true; }
   bool Refuses(PlacedDefinition const& definition) { return definition.on_path != 0 || depth_ >= kMaxNesting; }
   void Placing(PlacedDefinition& definition) {
@@ -236,43 +260,6 @@ struct SizingPass {
     ++placements;
   }
 };
-
-// The descent, written once. An instance places its definition once per
-// local transform (its placements, else its transform), under its own
-// material or else the parent placement's, and the definition's children
-// follow every one of those placements; a hidden instance without
-// placements is reached but places nothing, and a proxy hides the
-// definition's children.
-template <typename Pass>
-void Descend(Pass& pass, Entity& entity, Float4x4 const& parent, int material_id) {
-  if (!entity.IsInstance()) return;
-  Instance& instance = static_cast<Instance&>(entity);
-  if (!pass.Enter(instance)) return;
-  if (!instance.Visible() && instance.Placements().empty()) return;
-  PlacedDefinition* placed = pass.structure().PlacedOf(instance);
-  if (!placed || !pass.Follows(*placed) || pass.Refuses(*placed)) return;
-  if (instance.MaterialId() != -1) material_id = instance.MaterialId();
-
-  if (Pass::kTransforms) instance.UpdateTransform();
-  Float4x4 const* locals = &instance.Transform();
-  size_t local_count = 1;
-  if (!instance.Placements().empty()) {
-    locals = instance.Placements().data();
-    local_count = instance.Placements().size();
-  }
-  pass.Placing(*placed);
-  bool const children = !placed->definition->ProxyOf();
-  ++placed->on_path;
-  ++pass.depth();
-  for (size_t k = 0; k < local_count; ++k) {
-    const Float4x4 world = Pass::kTransforms ? locals[k] * parent : parent;
-    pass.Place(*placed, world, material_id);
-    if (!children) continue;
-    for (Entity* child : placed->children) Descend(pass, *child, world, material_id);
-  }
-  --placed->on_path;
-  --pass.depth();
-}
 
 // ---- Filing what a slot's walk touched ---------------------------------------
 
@@ -317,13 +304,6 @@ void FileRefusal(Structure& structure, Walk const& walk, uint32_t k) {
   } else if (!structure.refusals.empty()) {
     structure.refusals.erase(k);
   }
-}
-
-void StartSlot(Walk& walk, WalkCounters& counters, uint32_t k, bool full) {
-  walk.slot = k;
-  walk.mark = ++counters.walks;
-  walk.full = full;
-  walk.last_record = nullptr;
 }
 
 // One top-level slot of a full walk. A full walk starts every slot empty.
@@ -432,6 +412,7 @@ void WalkModel(Structure& structure, WalkCounters& counters, std::shared_ptr<Def
   structure.lists_after_walk = structure.placed_lists.size() + structure.record_lists.size();
   structure.registry_generation = SketchupManager::RegistryGeneration();
   structure.destroyed_records = MeshMaterialMap::DestroyedCount();
+  structure.counts_mark = ++counters.reaches;
   structure.valid = true;
 }
 

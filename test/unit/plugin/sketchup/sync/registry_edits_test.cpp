@@ -64,7 +64,13 @@ TEST_F(RegistryEditsTest, EditsAreFollowedOrWalkedWholeAndGiveTheWholeWalksScene
        {5},
        {6, 7}},
       {"a child dropped that another list still names", [] { Definition::Update(20, {}, {5}); }, false, {}, {5, 6}},
-      {"children reordered and one listed twice", [] { Definition::Update(20, {}, {6, 5, 6}); }, false, {}, {5, 6}},
+      {"children reordered and one listed twice",
+       [] {
+         Definition::Update(20, {}, {6, 5, 6});
+       },
+       false,
+       {},
+       {5, 6}},
       {"an instance added that no list names", [] { AddLikeTheFrontEnd(8, 30, 80); }, false, {8}},
       // The top-level list still names 4 once: registering it again places it.
       {"a deleted id registered again",

@@ -1,0 +1,282 @@
+// The moving re-walk (MoveSlot, walk.h).
+//
+// After a move nothing changes but the matrices below the moved instances:
+// every placement keeps its record and its place among the slot's entries
+// there. The moving re-walk descends only into placements that hold a
+// moved instance, computes the matrices below the moved ones, and steps
+// over every other subtree by the entries it makes (counted once per
+// definition and inherited material), so that its cost follows the moved
+// placements, not the slot's.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "sketchup/definition.h"
+#include "sketchup/instance.h"
+#include "sketchup/mesh_material_map.h"
+#include "sketchup/sync/descent.h"
+#include "sketchup/sync/splice.h"
+#include "sketchup/sync/walk.h"
+#include "utils/spaces.h"
+
+namespace Vorlux {
+
+namespace {
+
+using descent::Descend;
+using descent::Reaches;
+
+// The record, with its cursor at the start of the slot's entries when this
+// walk meets it first.
+MeshMaterialMap& Cursored(Walk& walk, MeshMaterialMap& record) {
+  RecordSyncMark& mark = record.sync;
+  if (mark.cursor_walk != walk.mark) {
+    mark.cursor_walk = walk.mark;
+    const size_t n = record.slots.size();
+    const size_t after = mark.cursor_application == walk.only_mark ? mark.cursor_end : 0;
+    mark.cursor_application = walk.only_mark;
+    const size_t begin = SlotBound(record.slots, after, n, walk.slot);
+    mark.cursor = static_cast<uint32_t>(begin);
+    mark.cursor_end = static_cast<uint32_t>(SlotBound(record.slots, begin, n, walk.slot + 1));
+    walk.cursored.push_back(&record);
+  }
+  return record;
+}
+
+// Whether a changed instance lies below a placement of `placed`.
+bool HoldsChange(Walk& walk, PlacedDefinition& placed, size_t depth) {
+  if (placed.change_mark == walk.only_mark) return placed.holds_change;
+  placed.change_mark = walk.only_mark;
+  placed.holds_change = true;  // while its children are asked
+  bool holds = depth >= kMaxNesting;
+  if (!holds && !placed.definition->ProxyOf()) {
+    for (Entity* child : placed.children) {
+      if (!child->IsInstance()) continue;
+      Instance& instance = static_cast<Instance&>(*child);
+      PlacedDefinition* inner = instance.DirtyReasons() ? nullptr : walk.structure->PlacedOf(instance);
+      if (instance.DirtyReasons() || (inner && HoldsChange(walk, *inner, depth + 1))) {
+        holds = true;
+        break;
+      }
+    }
+  }
+  placed.holds_change = holds;
+  return holds;
+}
+
+// The record remembers where it was last added: a list that another list's
+// making interrupted may hold a record twice, which sums the same.
+void AddEntries(PlacedDefinition::Entries& into, MeshMaterialMap* record, uint32_t count) {
+  uint32_t& at = record->sync.entries_index;
+  if (at < into.counts.size() && into.counts[at].first == record) {
+    into.counts[at].second += count;
+    return;
+  }
+  at = static_cast<uint32_t>(into.counts.size());
+  into.counts.emplace_back(record, count);
+}
+
+PlacedDefinition::Entries const& EntriesOf(Walk& walk, PlacedDefinition& placed, int material_id, size_t depth);
+
+// What the descent places from `instance` into the records of walk.only's
+// definitions: `locals` times `entries` (null: nothing).
+PlacedDefinition::Entries const* EntriesBelow(Walk& walk, Instance& instance, int material_id, size_t depth,
+                                              uint32_t& locals, bool& known) {
+  if (!instance.Visible() && instance.Placements().empty()) return nullptr;
+  PlacedDefinition* placed = walk.structure->PlacedOf(instance);
+  if (!placed || !Reaches(walk, *placed, 0)) return nullptr;
+  if (placed->on_path != 0 || depth >= kMaxNesting) {
+    known = false;  // the walk refuses it: a slot that refuses is never moved
+    return nullptr;
+  }
+  if (instance.MaterialId() != -1) material_id = instance.MaterialId();
+  locals = instance.Placements().empty() ? 1 : static_cast<uint32_t>(instance.Placements().size());
+  PlacedDefinition::Entries const& entries = EntriesOf(walk, *placed, material_id, depth);
+  if (!entries.known) known = false;
+  return &entries;
+}
+
+// The same, added to `into`.
+void CountInstance(Walk& walk, Instance& instance, int material_id, PlacedDefinition::Entries& into,
+                   size_t depth) {
+  uint32_t locals = 0;
+  PlacedDefinition::Entries const* entries = EntriesBelow(walk, instance, material_id, depth, locals, into.known);
+  if (!entries) return;
+  for (auto const& entry : entries->counts) AddEntries(into, entry.first, locals * entry.second);
+}
+
+// The entries one placement of `placed` under `material_id` makes.
+PlacedDefinition::Entries const& EntriesOf(Walk& walk, PlacedDefinition& placed, int material_id, size_t depth) {
+  if (placed.entries_mark != walk.structure->counts_mark) {
+    placed.entries_mark = walk.structure->counts_mark;
+    placed.entries.clear();
+  }
+  for (PlacedDefinition::Entries const& known : placed.entries)
+    if (known.material_id == material_id) return known;
+  PlacedDefinition::Entries fresh{material_id, true, {}};
+  Definition const& definition = *placed.definition;
+  if (placed.listed && (definition.MeshNode() || definition.ProxyOf())) {
+    auto const entry =
+        std::find_if(placed.records.begin(), placed.records.end(),
+                     [&](PlacedDefinition::Record const& known) { return known.material_id == material_id; });
+    if (entry == placed.records.end() || !entry->record) {
+      fresh.known = false;
+    } else {
+      AddEntries(fresh, entry->record, 1);
+    }
+  }
+  if (!definition.ProxyOf()) {
+    ++placed.on_path;
+    for (Entity* child : placed.children)
+      if (child->IsInstance()) CountInstance(walk, static_cast<Instance&>(*child), material_id, fresh, depth + 1);
+    --placed.on_path;
+  }
+  placed.entries.push_back(std::move(fresh));
+  return placed.entries.back();
+}
+
+// Steps the cursors over what the instance's subtree placed before (and
+// places now: nothing in it changed).
+void StepOver(Walk& walk, Instance& instance, int material_id) {
+  uint32_t locals = 0;
+  bool known = true;
+  PlacedDefinition::Entries const* entries = EntriesBelow(walk, instance, material_id, walk.depth, locals, known);
+  if (!known) walk.move_failed = true;
+  if (!entries) return;
+  for (auto const& entry : entries->counts) Cursored(walk, *entry.first).sync.cursor += locals * entry.second;
+}
+
+// A placement's matrix, written where the record has it when it differs.
+void MovePlacement(Walk& walk, PlacedDefinition& placed, Float4x4 const& world, int material_id) {
+  Definition& definition = *placed.definition;
+  if (!definition.MeshNode() && !definition.ProxyOf()) return;
+  auto const entry =
+      std::find_if(placed.records.begin(), placed.records.end(),
+                   [&](PlacedDefinition::Record const& known) { return known.material_id == material_id; });
+  if (entry == placed.records.end() || !entry->record) {
+    walk.move_failed = true;
+    return;
+  }
+  MeshMaterialMap& record = Cursored(walk, *entry->record);
+  if (record.sync.cursor >= record.sync.cursor_end) {
+    walk.move_failed = true;
+    return;
+  }
+  const uint32_t at = record.sync.cursor++;
+  const Matrix<float> matrix = Spaces::PlacementToEngine(world);
+  if (std::memcmp(&record.placed[at], &matrix, sizeof matrix) != 0) walk.moves.push_back({&record, at, matrix});
+}
+
+// The entries of `placed` under `material_id`, with their way through the
+// children made: the children that hold a change are descended into, the
+// runs of others between them stepped over at once.
+size_t PlanOf(Walk& walk, PlacedDefinition& placed, int material_id, size_t depth) {
+  EntriesOf(walk, placed, material_id, depth);
+  size_t e = 0;
+  while (placed.entries[e].material_id != material_id) ++e;
+  if (placed.entries[e].plan_mark == walk.only_mark) return e;
+  using Step = PlacedDefinition::Entries::Step;
+  constexpr uint32_t kNoChild = UINT32_MAX;
+  std::vector<Step> plan;
+  PlacedDefinition::Entries gap{material_id, true, {}};
+  std::vector<std::pair<MeshMaterialMap*, uint32_t>> gaps;
+  auto close_gap = [&](uint32_t child) {
+    const uint32_t begin = static_cast<uint32_t>(gaps.size());
+    gaps.insert(gaps.end(), gap.counts.begin(), gap.counts.end());
+    gap.counts.clear();
+    plan.push_back({child, begin, static_cast<uint32_t>(gaps.size())});
+  };
+  for (uint32_t c = 0; c < placed.children.size(); ++c) {
+    Entity* child = placed.children[c];
+    if (!child->IsInstance()) continue;
+    Instance& instance = static_cast<Instance&>(*child);
+    PlacedDefinition* inner = instance.DirtyReasons() ? nullptr : walk.structure->PlacedOf(instance);
+    if (instance.DirtyReasons() || (inner && HoldsChange(walk, *inner, depth + 1))) {
+      close_gap(c);
+    } else {
+      CountInstance(walk, instance, material_id, gap, depth + 1);
+    }
+  }
+  close_gap(kNoChild);
+  PlacedDefinition::Entries& entries = placed.entries[e];
+  entries.plan = std::move(plan);
+  entries.gap = std::move(gaps);
+  entries.plan_mark = walk.only_mark;
+  if (!gap.known) entries.known = false;
+  return e;
+}
+
+// The moving re-walk's pass: into the placements that hold a moved
+// instance, and everything below a moved one; over the rest.
+struct MovingPass {
+  static constexpr bool kTransforms = true;
+  Walk& walk;
+
+  Structure& structure() { return *walk.structure; }
+  size_t& depth() { return walk.depth; }
+  bool Enter(Instance& instance, int material_id) {
+    walk.structure->MarkOf(instance);
+    ++instance.eval_count;
+    if (walk.fresh_depth != SIZE_MAX) {
+      if (walk.depth > walk.fresh_depth) return true;
+      walk.fresh_depth = SIZE_MAX;
+    }
+    if (instance.DirtyReasons()) {
+      walk.fresh_depth = walk.depth;
+      return true;
+    }
+    if (!instance.Visible() && instance.Placements().empty()) return false;
+    PlacedDefinition* placed = walk.structure->PlacedOf(instance);
+    if (!placed || !Reaches(walk, *placed, 0)) return false;
+    if (HoldsChange(walk, *placed, 0)) return true;
+    StepOver(walk, instance, material_id);
+    return false;
+  }
+  bool Follows(PlacedDefinition& placed) { return Reaches(walk, placed, 0); }
+  bool Refuses(PlacedDefinition const& placed) { return descent::RefusesNesting(walk, placed); }
+  void Placing(PlacedDefinition&) {}  // it places what the slot placed before
+  void Place(PlacedDefinition& placed, Float4x4 const& world, int material_id) {
+    if (placed.listed) MovePlacement(walk, placed, world, material_id);
+  }
+};
+
+void DescendChildren(MovingPass& pass, PlacedDefinition& placed, Float4x4 const& world, int material_id) {
+  Walk& walk = pass.walk;
+  if (walk.fresh_depth != SIZE_MAX && walk.depth > walk.fresh_depth) {
+    for (Entity* child : placed.children) Descend(pass, *child, world, material_id);
+    return;
+  }
+  const size_t e = PlanOf(walk, placed, material_id, walk.depth);
+  if (!placed.entries[e].known) walk.move_failed = true;
+  // By index: a descent may add entries (of other materials) and move them.
+  for (size_t step = 0; step < placed.entries[e].plan.size(); ++step) {
+    const PlacedDefinition::Entries::Step at = placed.entries[e].plan[step];
+    for (uint32_t g = at.gap_begin; g < at.gap_end; ++g) {
+      auto const& entry = placed.entries[e].gap[g];
+      Cursored(walk, *entry.first).sync.cursor += entry.second;
+    }
+    if (at.child != UINT32_MAX) Descend(pass, *placed.children[at.child], world, material_id);
+  }
+}
+
+}  // namespace
+
+bool MoveSlot(Walk& walk, WalkCounters& counters, uint32_t k) {
+  descent::StartSlot(walk, counters, k, false);
+  walk.moves.clear();
+  walk.cursored.clear();
+  walk.move_failed = false;
+  walk.fresh_depth = SIZE_MAX;
+  Slot& slot = walk.structure->slots[k];
+  if (slot.entity) {
+    MovingPass pass{walk};
+    Descend(pass, *slot.entity, Float4x4(), static_cast<Instance*>(slot.entity)->MaterialId());
+  }
+  bool found = !walk.move_failed && !walk.refused;
+  for (MeshMaterialMap const* record : walk.cursored)
+    if (record->sync.cursor != record->sync.cursor_end) found = false;
+  if (!found) walk.moves.clear();
+  return found;
+}
+
+}  // namespace Vorlux
