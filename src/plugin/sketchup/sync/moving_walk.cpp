@@ -97,8 +97,7 @@ PlacedDefinition::Entries const* EntriesBelow(Walk& walk, Instance& instance, in
 }
 
 // The same, added to `into`.
-void CountInstance(Walk& walk, Instance& instance, int material_id, PlacedDefinition::Entries& into,
-                   size_t depth) {
+void CountInstance(Walk& walk, Instance& instance, int material_id, PlacedDefinition::Entries& into, size_t depth) {
   uint32_t locals = 0;
   PlacedDefinition::Entries const* entries = EntriesBelow(walk, instance, material_id, depth, locals, into.known);
   if (!entries) return;
@@ -163,7 +162,7 @@ void MovePlacement(Walk& walk, PlacedDefinition& placed, Float4x4 const& world, 
     return;
   }
   const uint32_t at = record.sync.cursor++;
-  const Matrix<float> matrix = Spaces::PlacementToEngine(world);
+  Matrix<float> const matrix = Spaces::PlacementToEngine(world);
   if (std::memcmp(&record.placed[at], &matrix, sizeof matrix) != 0) walk.moves.push_back({&record, at, matrix});
 }
 

@@ -56,6 +56,10 @@ struct PlacedDefinition {
   uint64_t reach_mark = 0;
   bool reaches = false;
   bool listed = false;
+  // The children that lead to one of them, by index (while `leading_mark`
+  // is that re-walk's Walk::only_mark).
+  uint64_t leading_mark = 0;
+  std::vector<uint32_t> leading{};
   // What a moving re-walk (MoveSlot, walk.h) found out: whether a changed
   // instance lies below it (while `change_mark` is that re-walk's
   // Walk::only_mark), and the entries one placement of it makes in each

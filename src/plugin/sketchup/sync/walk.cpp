@@ -216,6 +216,26 @@ struct RestrictedPass : PlacingPass {
   }
 };
 
+// Only the children that lead to walk.only's definitions, listed once per
+// re-walk cause: the others are not even loaded. (A part in a rack of 100
+// placed 1,000 times whose rack gets a new child: each rack placement
+// visits the 25 children of that part, not all 100.)
+void DescendChildren(RestrictedPass& pass, PlacedDefinition& placed, Float4x4 const& world, int material_id) {
+  Walk& walk = pass.walk;
+  if (placed.leading_mark != walk.only_mark) {
+    placed.leading_mark = walk.only_mark;
+    placed.leading.clear();
+    for (uint32_t c = 0; c < placed.children.size(); ++c) {
+      Entity* child = placed.children[c];
+      if (!child->IsInstance()) continue;
+      PlacedDefinition* inner = walk.structure->PlacedOf(static_cast<Instance&>(*child));
+      if (inner && Reaches(walk, *inner, 0)) placed.leading.push_back(c);
+    }
+  }
+  for (size_t i = 0; i < placed.leading.size(); ++i)
+    Descend(pass, *placed.children[placed.leading[i]], world, material_id);
+}
+
 // Before a walk that will make most of its records: counts the placements
 // each record will get (PlacedDefinition::Record::expected), so that the
 // walk gives each new record its room once instead of growing it by
