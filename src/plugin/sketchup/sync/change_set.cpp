@@ -27,10 +27,14 @@ void ChangeSet::Clear() {
 }
 
 // The instances leave the list with their reasons cleared, so that their
-// next change lists them again.
+// next change lists them again, and their visibility noted as the one the
+// engine now shows (a copying re-walk counts what they placed by it).
 void ChangeSet::ForgetMarked() {
-  for (Marked const& marked : marked_instances_)
-    if (!marked.weak.expired()) marked.instance->ClearDirty();
+  for (Marked const& marked : marked_instances_) {
+    if (marked.weak.expired()) continue;
+    marked.instance->ClearDirty();
+    marked.instance->sync.walked.visible = marked.instance->Visible();
+  }
   marked_instances_.clear();
   emptied_slots_.clear();
   changed_children_.clear();
@@ -111,20 +115,19 @@ void ChangeSet::ResetMarks(size_t slot_count) {
   if (cause_.size() != slot_count) {
     marked_.assign((slot_count + 63) / 64, 0);
     cause_.assign(slot_count, kNoCause);
-    moves_.assign(slot_count, 0);
+    kinds_.assign(slot_count, kAnyChange);
   } else {
     for (uint32_t k : dirty_) {
       marked_[k / 64] = 0;
       cause_[k] = kNoCause;
-      moves_[k] = 0;
+      kinds_[k] = kAnyChange;
     }
   }
   dirty_.clear();
   nested_ = 0;
 }
 
-// `move`: the change is a move of an instance that keeps its definition.
-void ChangeSet::MarkSlot(uint32_t k, uint32_t why, bool move) {
+void ChangeSet::MarkSlot(uint32_t k, uint32_t why, Kind kind) {
   if (k >= cause_.size()) return;
   uint64_t& word = marked_[k / 64];
   const uint64_t bit = uint64_t(1) << (k % 64);
@@ -132,18 +135,18 @@ void ChangeSet::MarkSlot(uint32_t k, uint32_t why, bool move) {
     word |= bit;
     dirty_.push_back(k);
     cause_[k] = why;
-    moves_[k] = move;
+    kinds_[k] = kind;
     return;
   }
   if (cause_[k] != why) cause_[k] = kWholeSlot;  // two causes: the plain re-walk
-  moves_[k] = moves_[k] && move;
+  kinds_[k] = std::min(kinds_[k], kind);
 }
 
 // Every slot that placed `parent` (a definition this epoch placed, so one
 // still registered).
-void ChangeSet::MarkPlacing(Structure const& structure, Definition const* parent, uint32_t why, bool move) {
+void ChangeSet::MarkPlacing(Structure const& structure, Definition const* parent, uint32_t why, Kind kind) {
   if (parent->sync.epoch != structure.epoch) return;
-  for (uint32_t k : parent->sync.placed->slots) MarkSlot(k, why, move);
+  for (uint32_t k : parent->sync.placed->slots) MarkSlot(k, why, kind);
 }
 
 // The definitions a placement of `from` places, itself included. Each call
@@ -246,19 +249,24 @@ void ChangeSet::FindDirtySlots(Structure& structure, WalkCounters& counters) {
     Instance* instance = change.instance;
     InstanceSyncMark::Walked const& mark = instance->sync.walked;
     PlacedDefinition* now = structure.PlacedOf(*instance);
-    bool const move = instance->DirtyReasons() == Instance::kTransform && now && now == change.before;
-    only_moves = only_moves && move;
-    if (mark.top_slot != kNoSlot) MarkSlot(mark.top_slot, kWholeSlot, move);
+    // An instance that keeps its definition and changed only where it is
+    // or whether it shows.
+    const uint8_t reasons = instance->DirtyReasons();
+    Kind kind = kAnyChange;
+    if (now && now == change.before && (reasons & ~(Instance::kTransform | Instance::kVisibility)) == 0)
+      kind = reasons == Instance::kTransform ? kMoves : kToggles;
+    only_moves = only_moves && kind == kMoves;
+    if (mark.top_slot != kNoSlot) MarkSlot(mark.top_slot, kWholeSlot, kind);
     auto slots = structure.more_slots.find(instance);
     if (slots != structure.more_slots.end())
-      for (uint32_t k : slots->second) MarkSlot(k, kWholeSlot, move);
+      for (uint32_t k : slots->second) MarkSlot(k, kWholeSlot, kind);
     if (change.why == kNoCause) continue;
     AddReach(structure, reach_[change.why], now);
     reach_mark_[change.why] = ++counters.reaches;
-    if (mark.parent) MarkPlacing(structure, mark.parent, change.why, move);
+    if (mark.parent) MarkPlacing(structure, mark.parent, change.why, kind);
     auto parents = structure.more_parents.find(instance);
     if (parents != structure.more_parents.end())
-      for (Definition const* parent : parents->second) MarkPlacing(structure, parent, change.why, move);
+      for (Definition const* parent : parents->second) MarkPlacing(structure, parent, change.why, kind);
   }
   MarkChildListSlots(structure, counters);
   moves_mark_ = ++counters.reaches;
@@ -295,7 +303,9 @@ void ChangeSet::RewalkDirty(Structure& structure, WalkCounters& counters, RunSto
     bool const refused = !structure.refusals.empty() && structure.refusals.count(k);
     bool const whole = cause_[k] == kWholeSlot || refused;
     walk.Clear();
-    if (moves_[k] && !refused && MoveDirty(walk, counters, k, runs, touched, unwired)) continue;
+    if (!refused && kinds_[k] == kMoves && MoveDirty(walk, counters, k, runs, touched, unwired)) continue;
+    if (!refused && kinds_[k] == kToggles && CopyDirty(structure, walk, counters, k, runs, touched, unwired)) continue;
+    walk.Clear();  // what a moving or copying re-walk that gave up gathered
     walk.only = whole ? nullptr : &reach_[cause_[k]];
     walk.only_mark = whole ? 0 : reach_mark_[cause_[k]];
     RewalkSlot(walk, counters, k);
@@ -327,6 +337,37 @@ bool ChangeSet::MoveDirty(Walk& walk, WalkCounters& counters, uint32_t k, RunSto
     move.record->matrices_changed = true;
     if (runs.Touch(*move.record, touched) && move.record->sync.group_pin == 0) unwired = true;
   }
+  return true;
+}
+
+// A slot whose changes are moves and visibility toggles: its new runs are
+// the old entries copied, less those of what is hidden now, with what
+// moved or shows now computed.
+bool ChangeSet::CopyDirty(Structure& structure, Walk& walk, WalkCounters& counters, uint32_t k, RunStore& runs,
+                          std::vector<MeshMaterialMap*>& touched, bool& unwired) {
+  walk.only = nullptr;
+  walk.only_mark = moves_mark_;
+  bool const copied = CopySlot(walk, counters, k);
+  walk.only_mark = 0;
+  if (!copied) return false;
+  Slot& slot = structure.slots[k];
+  std::vector<MeshMaterialMap*>& lists = structure.record_lists;
+  bool listed_all = true;
+  for (size_t r = 0; r < walk.records.size(); ++r) {
+    MeshMaterialMap* record = walk.records[r];
+    if (!record->sync.run_changed) continue;
+    if (runs.Add(*record, k, walk.matrices[r], touched) && record->sync.group_pin == 0) unwired = true;
+    listed_all = listed_all && std::find(lists.begin() + slot.records_begin, lists.begin() + slot.records_end,
+                                         record) != lists.begin() + slot.records_end;
+  }
+  if (listed_all) return true;
+  // A record the slot places into for the first time joins its list.
+  const uint32_t begin = static_cast<uint32_t>(lists.size());
+  lists.insert(lists.end(), lists.begin() + slot.records_begin, lists.begin() + slot.records_end);
+  for (MeshMaterialMap* record : walk.records)
+    if (std::find(lists.begin() + begin, lists.end(), record) == lists.end()) lists.push_back(record);
+  slot.records_begin = begin;
+  slot.records_end = static_cast<uint32_t>(lists.size());
   return true;
 }
 

@@ -52,8 +52,12 @@ class ChangeSet {
   void ForgetMarked();
   void CollectChanges(Structure const& structure);
   void ResetMarks(size_t slot_count);
-  void MarkSlot(uint32_t k, uint32_t why, bool move = false);
-  void MarkPlacing(Structure const& structure, Definition const* parent, uint32_t why, bool move);
+  // How far a slot's changes let its re-walk step over what did not
+  // change: all moves (MoveSlot, in place), moves and visibility toggles
+  // (CopySlot, into runs), or anything (the plain and restricted re-walks).
+  enum Kind : char { kAnyChange = 0, kToggles = 1, kMoves = 2 };
+  void MarkSlot(uint32_t k, uint32_t why, Kind kind = kAnyChange);
+  void MarkPlacing(Structure const& structure, Definition const* parent, uint32_t why, Kind kind);
   void AddReach(Structure& structure, std::vector<Definition const*>& defs, PlacedDefinition* from);
   void AddChildrenReach(Structure& structure, std::vector<Definition const*>& defs, PlacedDefinition const& placed);
   uint32_t NewCause();
@@ -65,6 +69,8 @@ class ChangeSet {
                    bool& unwired);
   bool MoveDirty(Walk& walk, WalkCounters& counters, uint32_t k, RunStore& runs, std::vector<MeshMaterialMap*>& touched,
                  bool& unwired);
+  bool CopyDirty(Structure& structure, Walk& walk, WalkCounters& counters, uint32_t k, RunStore& runs,
+                 std::vector<MeshMaterialMap*>& touched, bool& unwired);
 
   // An instance marked changed: its address is good while the weak pointer
   // has not expired (the plug-in runs on the host's one thread).
@@ -87,7 +93,7 @@ class ChangeSet {
   std::vector<uint64_t> marked_;                       // a bit per slot
   std::vector<uint32_t> dirty_;                        // slots to walk again
   std::vector<uint32_t> cause_;                        // per slot: kNoCause, kWholeSlot or a nested change
-  std::vector<char> moves_;                            // per slot: every change marking it a move (MoveSlot)
+  std::vector<Kind> kinds_;                            // per slot: the least kind of its changes
   uint64_t moves_mark_ = 0;                            // the Walk::only_mark of the moving re-walks
   std::vector<std::vector<Definition const*>> reach_;  // per nested change: the definitions it places
   std::vector<uint64_t> reach_mark_;                   // and the Walk::only_mark of a re-walk for it

@@ -26,6 +26,12 @@ bool Reaches(Walk const& walk, PlacedDefinition& placed, size_t depth);
 bool RefusesNesting(Walk& walk, PlacedDefinition const& placed);
 // Starts the walk of slot `k` under a new walk number.
 void StartSlot(Walk& walk, WalkCounters& counters, uint32_t k, bool full);
+// The record's entry in walk.records (appended, with an empty buffer for a
+// re-walk, when this walk has not used it yet).
+size_t RunIndexOf(Walk& walk, MeshMaterialMap* record);
+// After a re-walk of slot `k`: the definitions it placed learn the slot,
+// and its refusal is kept or forgotten.
+void FileRewalk(Walk& walk, uint32_t k);
 
 // The descent, written once. An instance places its definition once per
 // local transform (its placements, else its transform), under its own

@@ -38,10 +38,42 @@ MeshMaterialMap& Cursored(Walk& walk, MeshMaterialMap& record) {
     const size_t begin = SlotBound(record.slots, after, n, walk.slot);
     mark.cursor = static_cast<uint32_t>(begin);
     mark.cursor_end = static_cast<uint32_t>(SlotBound(record.slots, begin, n, walk.slot + 1));
+    mark.run_changed = false;
     walk.cursored.push_back(&record);
   }
   return record;
 }
+
+// Over `count` of the record's entries that did not change: copied into
+// its new run when copying.
+void Step(Walk& walk, MeshMaterialMap& record, uint32_t count) {
+  RecordSyncMark& mark = Cursored(walk, record).sync;
+  if (walk.copying) {
+    if (mark.cursor + count > mark.cursor_end) {
+      walk.move_failed = true;
+      return;
+    }
+    std::vector<Matrix<float>>& run = walk.matrices[descent::RunIndexOf(walk, &record)];
+    run.insert(run.end(), record.placed.begin() + mark.cursor, record.placed.begin() + mark.cursor + count);
+  }
+  mark.cursor += count;
+}
+
+// Past `count` entries that are gone (copying).
+void Drop(Walk& walk, MeshMaterialMap& record, uint32_t count) {
+  Cursored(walk, record).sync.cursor += count;
+  descent::RunIndexOf(walk, &record);
+  record.sync.run_changed = true;
+}
+
+// A new entry (copying).
+void Emit(Walk& walk, MeshMaterialMap& record, Matrix<float> const& matrix) {
+  Cursored(walk, record);
+  walk.matrices[descent::RunIndexOf(walk, &record)].push_back(matrix);
+  record.sync.run_changed = true;
+}
+
+bool InFresh(Walk const& walk) { return walk.fresh_depth != SIZE_MAX && walk.depth > walk.fresh_depth; }
 
 // Whether a changed instance lies below a placement of `placed`.
 bool HoldsChange(Walk& walk, PlacedDefinition& placed, size_t depth) {
@@ -142,7 +174,24 @@ void StepOver(Walk& walk, Instance& instance, int material_id) {
   PlacedDefinition::Entries const* entries = EntriesBelow(walk, instance, material_id, walk.depth, locals, known);
   if (!known) walk.move_failed = true;
   if (!entries) return;
-  for (auto const& entry : entries->counts) Cursored(walk, *entry.first).sync.cursor += locals * entry.second;
+  for (auto const& entry : entries->counts) Step(walk, *entry.first, locals * entry.second);
+}
+
+// Copying: past the entries a changed instance made at the last walk (its
+// subtree holds no other change, so they are what it makes now, counted
+// with the visibility the last walk found). False when they cannot be told.
+bool DropBefore(Walk& walk, Instance& instance, int material_id, bool was_visible) {
+  PlacedDefinition* placed = walk.structure->PlacedOf(instance);
+  if (!placed) return true;
+  Reaches(walk, *placed, 0);
+  if (HoldsChange(walk, *placed, 0) || placed->on_path != 0 || walk.depth >= kMaxNesting) return false;
+  if (!was_visible && instance.Placements().empty()) return true;
+  if (instance.MaterialId() != -1) material_id = instance.MaterialId();
+  const uint32_t locals = instance.Placements().empty() ? 1 : static_cast<uint32_t>(instance.Placements().size());
+  PlacedDefinition::Entries const& entries = EntriesOf(walk, *placed, material_id, walk.depth);
+  if (!entries.known) return false;
+  for (auto const& entry : entries.counts) Drop(walk, *entry.first, locals * entry.second);
+  return true;
 }
 
 // A placement's matrix, written where the record has it when it differs.
@@ -154,6 +203,14 @@ void MovePlacement(Walk& walk, PlacedDefinition& placed, Float4x4 const& world, 
                    [&](PlacedDefinition::Record const& known) { return known.material_id == material_id; });
   if (entry == placed.records.end() || !entry->record) {
     walk.move_failed = true;
+    return;
+  }
+  if (walk.copying) {
+    if (InFresh(walk)) {
+      Emit(walk, *entry->record, Spaces::PlacementToEngine(world));
+    } else {
+      Step(walk, *entry->record, 1);
+    }
     return;
   }
   MeshMaterialMap& record = Cursored(walk, *entry->record);
@@ -214,15 +271,19 @@ struct MovingPass {
   Structure& structure() { return *walk.structure; }
   size_t& depth() { return walk.depth; }
   bool Enter(Instance& instance, int material_id) {
-    walk.structure->MarkOf(instance);
+    bool const was_visible = walk.structure->MarkOf(instance).visible;
     ++instance.eval_count;
     if (walk.fresh_depth != SIZE_MAX) {
       if (walk.depth > walk.fresh_depth) return true;
       walk.fresh_depth = SIZE_MAX;
     }
     if (instance.DirtyReasons()) {
+      if (walk.copying && !DropBefore(walk, instance, material_id, was_visible)) {
+        walk.move_failed = true;
+        return false;
+      }
       walk.fresh_depth = walk.depth;
-      return true;
+      return true;  // the descent places what it places now
     }
     if (!instance.Visible() && instance.Placements().empty()) return false;
     PlacedDefinition* placed = walk.structure->PlacedOf(instance);
@@ -233,7 +294,12 @@ struct MovingPass {
   }
   bool Follows(PlacedDefinition& placed) { return Reaches(walk, placed, 0); }
   bool Refuses(PlacedDefinition const& placed) { return descent::RefusesNesting(walk, placed); }
-  void Placing(PlacedDefinition&) {}  // it places what the slot placed before
+  // Moving places what the slot placed before; copying may place more.
+  void Placing(PlacedDefinition& placed) {
+    if (!walk.copying || placed.walk_mark == walk.mark) return;
+    placed.walk_mark = walk.mark;
+    walk.placed.push_back(&placed);
+  }
   void Place(PlacedDefinition& placed, Float4x4 const& world, int material_id) {
     if (placed.listed) MovePlacement(walk, placed, world, material_id);
   }
@@ -241,7 +307,7 @@ struct MovingPass {
 
 void DescendChildren(MovingPass& pass, PlacedDefinition& placed, Float4x4 const& world, int material_id) {
   Walk& walk = pass.walk;
-  if (walk.fresh_depth != SIZE_MAX && walk.depth > walk.fresh_depth) {
+  if (InFresh(walk)) {
     for (Entity* child : placed.children) Descend(pass, *child, world, material_id);
     return;
   }
@@ -252,7 +318,7 @@ void DescendChildren(MovingPass& pass, PlacedDefinition& placed, Float4x4 const&
     const PlacedDefinition::Entries::Step at = placed.entries[e].plan[step];
     for (uint32_t g = at.gap_begin; g < at.gap_end; ++g) {
       auto const& entry = placed.entries[e].gap[g];
-      Cursored(walk, *entry.first).sync.cursor += entry.second;
+      Step(walk, *entry.first, entry.second);
     }
     if (at.child != UINT32_MAX) Descend(pass, *placed.children[at.child], world, material_id);
   }
@@ -276,6 +342,14 @@ bool MoveSlot(Walk& walk, WalkCounters& counters, uint32_t k) {
     if (record->sync.cursor != record->sync.cursor_end) found = false;
   if (!found) walk.moves.clear();
   return found;
+}
+
+bool CopySlot(Walk& walk, WalkCounters& counters, uint32_t k) {
+  walk.copying = true;
+  bool const copied = MoveSlot(walk, counters, k);
+  walk.copying = false;
+  if (copied) descent::FileRewalk(walk, k);
+  return copied;
 }
 
 }  // namespace Vorlux

@@ -28,6 +28,9 @@ void Structure::Reset() {
 void Structure::ResetMark(Instance& instance) {
   instance.sync.walked = InstanceSyncMark::Walked();
   instance.sync.walked.epoch = epoch;
+  // First met in this epoch: what it shows now is what this application
+  // gives the engine.
+  instance.sync.walked.visible = instance.Visible();
   instance.eval_count = 0;
 }
 

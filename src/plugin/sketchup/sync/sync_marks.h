@@ -24,6 +24,7 @@ struct InstanceSyncMark {
     PlacedDefinition* placed = nullptr;  // its definition as the walk placed it
     bool resolved = false;               // `placed` looked up (null: no definition)
     bool reached = false;                // reached by the full walk
+    bool visible = true;                 // as the last application left it (ChangeSet::ForgetMarked)
   };
   // The entity registry's answer for the instance's definition id under
   // registry generation `generation` (0: none yet): a full walk of an
@@ -67,6 +68,7 @@ struct RecordSyncMark {
   uint64_t cursor_walk = 0, cursor_application = 0;
   uint32_t cursor = 0, cursor_end = 0;
   uint32_t entries_index = 0;  // its place in the count list it last joined (walk.cpp, AddEntries)
+  bool run_changed = false;    // a copying re-walk dropped or computed one of its entries
 };
 
 }  // namespace Vorlux

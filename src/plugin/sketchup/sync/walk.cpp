@@ -63,6 +63,19 @@ bool RefusesNesting(Walk& walk, PlacedDefinition const& placed) {
   return true;
 }
 
+size_t RunIndexOf(Walk& walk, MeshMaterialMap* record) {
+  if (record->sync.walk_mark == walk.mark)
+    return static_cast<size_t>(std::find(walk.records.begin(), walk.records.end(), record) - walk.records.begin());
+  record->sync.walk_mark = walk.mark;
+  walk.records.push_back(record);
+  const size_t index = walk.records.size() - 1;
+  if (!walk.full) {
+    if (walk.matrices.size() < walk.records.size()) walk.matrices.emplace_back();
+    walk.matrices[index].clear();
+  }
+  return index;
+}
+
 void StartSlot(Walk& walk, WalkCounters& counters, uint32_t k, bool full) {
   walk.slot = k;
   walk.mark = ++counters.walks;
@@ -76,6 +89,7 @@ namespace {
 
 using descent::Descend;
 using descent::Reaches;
+using descent::RunIndexOf;
 using descent::StartSlot;
 
 // ---- Records ---------------------------------------------------------------
@@ -102,21 +116,6 @@ MeshMaterialMap* RecordOf(PlacedDefinition& placed, int material_id) {
   MeshMaterialMap* record = MakeRecord(placed, material_id, 0);
   placed.records.push_back({material_id, record});
   return record;
-}
-
-// The record's entry in walk.records (appended, with an empty buffer for a
-// re-walk, when this walk has not used it yet).
-inline size_t WalkIndexOf(Walk& walk, MeshMaterialMap* record) {
-  if (record->sync.walk_mark == walk.mark)
-    return static_cast<size_t>(std::find(walk.records.begin(), walk.records.end(), record) - walk.records.begin());
-  record->sync.walk_mark = walk.mark;
-  walk.records.push_back(record);
-  const size_t index = walk.records.size() - 1;
-  if (!walk.full) {
-    if (walk.matrices.size() < walk.records.size()) walk.matrices.emplace_back();
-    walk.matrices[index].clear();
-  }
-  return index;
 }
 
 // Appends to a record whose arrays grow by appends spread over many
@@ -147,7 +146,7 @@ void AddPlacement(Walk& walk, PlacedDefinition& placed, Float4x4 const& world, i
     walk.last_definition = &definition;
     walk.last_material = material_id;
     walk.last_record = record;
-    walk.last_index = WalkIndexOf(walk, record);
+    walk.last_index = RunIndexOf(walk, record);
   }
   if (walk.full) {
     AppendPlacement(*walk.last_record, Spaces::PlacementToEngine(world), walk.slot);
@@ -169,7 +168,7 @@ void AddPlacementAgain(Walk& walk, PlacedDefinition& placed, Float4x4 const& wor
     walk.whole_again = true;
     return;
   }
-  walk.matrices[WalkIndexOf(walk, entry->record)].push_back(Spaces::PlacementToEngine(world));
+  walk.matrices[RunIndexOf(walk, entry->record)].push_back(Spaces::PlacementToEngine(world));
 }
 
 // ---- The three passes of the one descent ------------------------------------
@@ -183,6 +182,7 @@ struct PlacingPass {
   size_t& depth() { return walk.depth; }
   bool Enter(Instance& instance, int) {
     InstanceSyncMark::Walked& mark = walk.structure->MarkOf(instance);
+    if (walk.full) mark.visible = instance.Visible();
     ++instance.eval_count;
     if (walk.full && !mark.reached) {
       mark.reached = true;
@@ -434,6 +434,12 @@ void WalkModel(Structure& structure, WalkCounters& counters, std::shared_ptr<Def
   structure.destroyed_records = MeshMaterialMap::DestroyedCount();
   structure.counts_mark = ++counters.reaches;
   structure.valid = true;
+}
+
+void descent::FileRewalk(Walk& walk, uint32_t k) {
+  Structure& structure = *walk.structure;
+  ListPlacedAgain(structure, walk, structure.slots[k], k);
+  FileRefusal(structure, walk, k);
 }
 
 void RewalkSlot(Walk& walk, WalkCounters& counters, uint32_t k) {

@@ -59,6 +59,7 @@ struct Walk {
   std::vector<Move> moves;
   std::vector<MeshMaterialMap*> cursored;  // records it placed into or stepped over
   bool move_failed = false;
+  bool copying = false;           // CopySlot: new runs instead of writes in place
   size_t fresh_depth = SIZE_MAX;  // below a changed instance entered at this depth
 
   void Clear();
@@ -84,5 +85,11 @@ void RewalkSlot(Walk& walk, WalkCounters& counters, uint32_t k);
 // last walk put it, its writes then in walk.moves; false, and nothing to
 // write, when the slot must be re-walked as usual.
 bool MoveSlot(Walk& walk, WalkCounters& counters, uint32_t k);
+// The copying re-walk of slot `k`: as MoveSlot, for moves and visibility
+// toggles; the slot's new run of every record it changed in walk.records
+// and walk.matrices (RecordSyncMark::run_changed), the definitions it now
+// places filed. False, and nothing filed, when the slot must be re-walked
+// as usual.
+bool CopySlot(Walk& walk, WalkCounters& counters, uint32_t k);
 
 }  // namespace Vorlux

@@ -1,6 +1,8 @@
-// Moves are re-walked by stepping over what did not move: each placement
-// keeps its place in its record, so only the matrices below the moved
-// instances are computed and written where they are. Against a whole walk
+// Moves and visibility toggles are re-walked by stepping over what did not
+// change: after a move each placement keeps its place in its record, so
+// only the matrices below the moved instances are computed and written
+// where they are; after a toggle the old entries are copied, less those of
+// what is hidden now, with what shows now computed. Against a whole walk
 // of the same mirror, on a model where steps over siblings, inherited
 // materials, several placements per instance, hidden instances and
 // definitions placed at more than one depth all shift the places.
@@ -48,9 +50,14 @@ class MovingRewalkTest : public MirrorTest {
     auto instance = SketchupManager::GetInstance(id);
     return instance && instance->SetTransform(Translation(x, y, 0));
   }
+
+  static bool Show(int id, bool visible) {
+    auto instance = SketchupManager::GetInstance(id);
+    return instance && instance->SetVisible(visible);
+  }
 };
 
-TEST_F(MovingRewalkTest, MovedInstancesAreWrittenWhereAWholeWalkPutsThem) {
+TEST_F(MovingRewalkTest, MovedAndToggledInstancesAreWrittenWhereAWholeWalkPutsThem) {
   struct Case {
     char const* what;
     std::function<void()> edit;
@@ -72,6 +79,23 @@ TEST_F(MovingRewalkTest, MovedInstancesAreWrittenWhereAWholeWalkPutsThem) {
          Move(112, 12, 0.5f);
          Move(4, 40, 0.5f);
          Move(113, 14, 0.5f);
+       }},
+      {"a shelf's child hidden", [] { Show(105, false); }},
+      {"a hidden child shown", [] { Show(102, true); }},
+      {"a child with several placements hidden (they still place)", [] { Show(103, false); }},
+      {"a child hidden and shown again", [] { Show(101, false) && Show(101, true); }},
+      {"a rack's shelf hidden and another moved",
+       [] {
+         Show(111, false);
+         Move(112, 12, 0.5f);
+       }},
+      {"a top-level rack hidden", [] { Show(2, false); }},
+      {"a child hidden below a moved shelf", [] { Show(104, false) && Move(113, 13, 0.5f); }},
+      {"a child hidden, applied, then shown",
+       [] {
+         Show(105, false);
+         ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+         Show(105, true);
        }},
   };
   for (Case const& c : cases) {
