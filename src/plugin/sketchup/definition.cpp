@@ -306,21 +306,32 @@ void Definition::MarkDirty(uint8_t reasons) {
   SketchupManager::MarkModelChanged();
 }
 
+// A changed child list goes to the application with what it was, so that
+// the application can follow it without walking the whole model.
 void Definition::SetChildIds(std::vector<int> ids) {
+  std::vector<int> old_ids = std::move(child_ids);
   child_ids = std::move(ids);
-  MarkDirty(kChildren);
+  dirty_ |= kChildren;
+  SketchupManager::MarkChildrenChanged(*this, old_ids);
 }
 
 void Definition::AddChild(int id) {
   child_ids.push_back(id);
-  MarkDirty(kChildren);
+  dirty_ |= kChildren;
+  SketchupManager::MarkChildrenChanged(*this, {});
 }
 
 bool Definition::RemoveChild(int id) {
+  if (!ForgetChild(id)) return false;
+  SketchupManager::MarkChildrenChanged(*this, {id});
+  return true;
+}
+
+bool Definition::ForgetChild(int id) {
   auto it = std::find(child_ids.begin(), child_ids.end(), id);
   if (it == child_ids.end()) return false;
   child_ids.erase(it);
-  MarkDirty(kChildren);
+  dirty_ |= kChildren;
   return true;
 }
 

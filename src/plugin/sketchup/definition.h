@@ -120,6 +120,9 @@ class Definition : public Entity {
   void AddChild(int id);
   // Takes the first occurrence of `id` off the list; false when absent.
   bool RemoveChild(int id);
+  // The same without telling the application: for a caller that tells it
+  // itself (the deletion of a top-level instance).
+  bool ForgetChild(int id);
   // Adopts `node` as the mesh (destroying none), or a proxy object as it is.
   void SetMeshNode(ApiNode* node);
   void AttachProxy(std::shared_ptr<Proxy> attached);

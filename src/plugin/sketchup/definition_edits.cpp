@@ -32,6 +32,7 @@ bool Definition::Add(int id, std::vector<int> aux_ids, std::vector<int> child_id
   definition->SetChildIds(std::move(child_ids));
   SketchupManager::SetDefinition(id, definition);
   SketchupManager::SetEntity(id, definition);
+  SketchupManager::MarkModelChanged();
   return true;
 }
 
@@ -39,9 +40,8 @@ bool Definition::Update(int id, std::vector<int> aux_ids, std::vector<int> child
   std::shared_ptr<Definition> definition = SketchupManager::GetDefinition(id);
   if (!definition) return false;
   bool const changed = definition->child_ids.size() != child_ids.size() || definition->aux_ids.size() != aux_ids.size();
-  definition->SetChildIds(std::move(child_ids));
   definition->aux_ids = std::move(aux_ids);
-  SketchupManager::MarkModelChanged();
+  definition->SetChildIds(std::move(child_ids));
   return changed;
 }
 

@@ -75,7 +75,7 @@ bool Instance::SetPlacements(std::vector<Float4x4> placements) {
   } else {
     Rare().placements = std::move(placements);
   }
-  MarkDirty(kTransform);
+  MarkDirty(kPlacements);
   return true;
 }
 
@@ -91,7 +91,17 @@ void Instance::Add(InstanceRecord const& record, std::vector<Float4x4> placement
     instance->edit_mode_ = true;
     SketchupManager::AddEditInstance(instance);
   }
+  // Asking whether the id is new settles the registry's waiting adds, so
+  // it is asked only when the application can follow the add: not while a
+  // model is loaded, when adds come by the hundred thousand.
+  if (!SketchupManager::FollowsRegistryEdits()) {
+    SketchupManager::SetEntity(record.id, instance);
+    return;
+  }
+  const uint64_t before = SketchupManager::RegistryGeneration();
+  bool const fresh = !SketchupManager::GetEntity(record.id);
   SketchupManager::SetEntity(record.id, instance);
+  if (fresh) SketchupManager::NoteInstanceAdded(record.id, before);
 }
 
 bool Instance::Update(InstanceRecord const& record, bool visible,

@@ -40,6 +40,7 @@ class Instance : public Entity {
     kMaterial = 1 << 2,    // its own material
     kDefinition = 1 << 3,  // the definition it places (and so its children)
     kEditState = 1 << 4,   // in or out of the edited component
+    kPlacements = 1 << 5,  // its list of placements (so how many it makes)
   };
 
   explicit Instance(int id) : Entity(id, kInstance) {}

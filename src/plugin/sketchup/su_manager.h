@@ -125,6 +125,19 @@ class SketchupManager {
   // Something else that the application reads changed: the next one walks
   // the whole model again. When in doubt, callers use this.
   static void MarkModelChanged();
+  // Registry edits the application can follow without a whole walk, while
+  // this is true (it has applied the model and no whole walk is due). A
+  // top-level instance is about to leave the registry (false: the next
+  // application walks the whole model; call MarkModelChanged).
+  static bool FollowsRegistryEdits();
+  static bool ForgetTopLevelInstance(Instance& instance);
+  // The registry moved on from generation `before` only by edits the
+  // application was told of (ForgetTopLevelInstance).
+  static void AdoptRegistryChange(uint64_t before);
+  // A new instance was registered under `id` (the registry was at `before`).
+  static void NoteInstanceAdded(int id, uint64_t before);
+  // The definition's child list was `old_ids` until now.
+  static void MarkChildrenChanged(Definition& definition, std::vector<int> const& old_ids);
 
   // --- Geometry application (sync/geometry_sync.cpp). ---
   // What the last ApplyGeometryLocal did, for its log line.

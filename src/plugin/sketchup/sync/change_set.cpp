@@ -27,11 +27,17 @@ void ChangeSet::Clear() {
 }
 
 // The instances leave the list with their reasons cleared, so that their
-// next change lists them again.
+// next change lists them again, and their visibility noted as the one the
+// engine now shows (a copying re-walk counts what they placed by it).
 void ChangeSet::ForgetMarked() {
-  for (Marked const& marked : marked_instances_)
-    if (!marked.weak.expired()) marked.instance->ClearDirty();
+  for (Marked const& marked : marked_instances_) {
+    if (marked.weak.expired()) continue;
+    marked.instance->ClearDirty();
+    marked.instance->sync.walked.visible = marked.instance->Visible();
+  }
   marked_instances_.clear();
+  emptied_slots_.clear();
+  changed_children_.clear();
 }
 
 namespace {
@@ -109,17 +115,19 @@ void ChangeSet::ResetMarks(size_t slot_count) {
   if (cause_.size() != slot_count) {
     marked_.assign((slot_count + 63) / 64, 0);
     cause_.assign(slot_count, kNoCause);
+    kinds_.assign(slot_count, kAnyChange);
   } else {
     for (uint32_t k : dirty_) {
       marked_[k / 64] = 0;
       cause_[k] = kNoCause;
+      kinds_[k] = kAnyChange;
     }
   }
   dirty_.clear();
   nested_ = 0;
 }
 
-void ChangeSet::MarkSlot(uint32_t k, uint32_t why) {
+void ChangeSet::MarkSlot(uint32_t k, uint32_t why, Kind kind) {
   if (k >= cause_.size()) return;
   uint64_t& word = marked_[k / 64];
   const uint64_t bit = uint64_t(1) << (k % 64);
@@ -127,16 +135,18 @@ void ChangeSet::MarkSlot(uint32_t k, uint32_t why) {
     word |= bit;
     dirty_.push_back(k);
     cause_[k] = why;
-  } else if (cause_[k] != why) {
-    cause_[k] = kWholeSlot;  // two causes: the plain re-walk
+    kinds_[k] = kind;
+    return;
   }
+  if (cause_[k] != why) cause_[k] = kWholeSlot;  // two causes: the plain re-walk
+  kinds_[k] = std::min(kinds_[k], kind);
 }
 
 // Every slot that placed `parent` (a definition this epoch placed, so one
 // still registered).
-void ChangeSet::MarkPlacing(Structure const& structure, Definition const* parent, uint32_t why) {
+void ChangeSet::MarkPlacing(Structure const& structure, Definition const* parent, uint32_t why, Kind kind) {
   if (parent->sync.epoch != structure.epoch) return;
-  for (uint32_t k : parent->sync.placed->slots) MarkSlot(k, why);
+  for (uint32_t k : parent->sync.placed->slots) MarkSlot(k, why, kind);
 }
 
 // The definitions a placement of `from` places, itself included. Each call
@@ -156,6 +166,49 @@ void ChangeSet::AddReach(Structure& structure, std::vector<Definition const*>& d
       if (child->IsInstance())
         if (PlacedDefinition* inner = structure.PlacedOf(static_cast<Instance&>(*child))) stack_.push_back(inner);
   }
+}
+
+// What a placement of `placed` places below itself: the definitions of its
+// children, and theirs.
+void ChangeSet::AddChildrenReach(Structure& structure, std::vector<Definition const*>& defs,
+                                 PlacedDefinition const& placed) {
+  for (Entity* child : placed.children)
+    if (child->IsInstance()) AddReach(structure, defs, structure.PlacedOf(static_cast<Instance&>(*child)));
+}
+
+// A fresh entry of reach_ for one nested cause.
+uint32_t ChangeSet::NewCause() {
+  if (reach_.size() <= nested_) {
+    reach_.emplace_back();
+    reach_mark_.push_back(0);
+  }
+  reach_[nested_].clear();
+  return static_cast<uint32_t>(nested_++);
+}
+
+// A changed child list reaches what its old children placed (taken while
+// every changed instance resolves as the last walk did) and what the new
+// ones place (MarkChildListSlots, once the list is read again).
+void ChangeSet::FindChildListCauses(Structure& structure) {
+  std::sort(changed_children_.begin(), changed_children_.end());
+  changed_children_.erase(std::unique(changed_children_.begin(), changed_children_.end()), changed_children_.end());
+  children_causes_.clear();
+  for (PlacedDefinition* placed : changed_children_) {
+    const uint32_t why = NewCause();
+    AddChildrenReach(structure, reach_[why], *placed);
+    children_causes_.push_back(why);
+  }
+}
+
+void ChangeSet::MarkChildListSlots(Structure& structure, WalkCounters& counters) {
+  for (size_t c = 0; c < changed_children_.size(); ++c) {
+    PlacedDefinition& placed = *changed_children_[c];
+    const uint32_t why = children_causes_[c];
+    AddChildrenReach(structure, reach_[why], placed);
+    reach_mark_[why] = ++counters.reaches;
+    for (uint32_t k : placed.slots) MarkSlot(k, why);
+  }
+  for (uint32_t k : emptied_slots_) MarkSlot(k, kWholeSlot);
 }
 
 // The marked instances the last walk met (one it never met is in no slot's
@@ -180,35 +233,44 @@ void ChangeSet::CollectChanges(Structure const& structure) {
 void ChangeSet::FindDirtySlots(Structure& structure, WalkCounters& counters) {
   for (Change& change : changes_) {
     if (!change.instance->sync.walked.parent && structure.more_parents.count(change.instance) == 0) continue;
-    if (reach_.size() <= nested_) {
-      reach_.emplace_back();
-      reach_mark_.push_back(0);
-    }
-    reach_[nested_].clear();
-    AddReach(structure, reach_[nested_], change.before);
-    change.why = static_cast<uint32_t>(nested_++);
+    change.why = NewCause();
+    AddReach(structure, reach_[change.why], change.before);
   }
+  FindChildListCauses(structure);
   // The registry is as the walk read it, so an instance that keeps its
   // definition still names the same placed definition (a move, a hide or a
   // new material): no lookup again.
   for (Change const& change : changes_)
     if (!change.before || (change.instance->DirtyReasons() & Instance::kDefinition))
       change.instance->sync.walked.resolved = false;
+  for (PlacedDefinition* placed : changed_children_) structure.ResolveChildren(*placed);
+  bool only_moves = changed_children_.empty() && emptied_slots_.empty();
   for (Change const& change : changes_) {
     Instance* instance = change.instance;
     InstanceSyncMark::Walked const& mark = instance->sync.walked;
-    if (mark.top_slot != kNoSlot) MarkSlot(mark.top_slot, kWholeSlot);
+    PlacedDefinition* now = structure.PlacedOf(*instance);
+    // An instance that keeps its definition and changed only where it is
+    // or whether it shows.
+    const uint8_t reasons = instance->DirtyReasons();
+    Kind kind = kAnyChange;
+    if (now && now == change.before && (reasons & ~(Instance::kTransform | Instance::kVisibility)) == 0)
+      kind = reasons == Instance::kTransform ? kMoves : kToggles;
+    only_moves = only_moves && kind == kMoves;
+    if (mark.top_slot != kNoSlot) MarkSlot(mark.top_slot, kWholeSlot, kind);
     auto slots = structure.more_slots.find(instance);
     if (slots != structure.more_slots.end())
-      for (uint32_t k : slots->second) MarkSlot(k, kWholeSlot);
+      for (uint32_t k : slots->second) MarkSlot(k, kWholeSlot, kind);
     if (change.why == kNoCause) continue;
-    AddReach(structure, reach_[change.why], structure.PlacedOf(*instance));
+    AddReach(structure, reach_[change.why], now);
     reach_mark_[change.why] = ++counters.reaches;
-    if (mark.parent) MarkPlacing(structure, mark.parent, change.why);
+    if (mark.parent) MarkPlacing(structure, mark.parent, change.why, kind);
     auto parents = structure.more_parents.find(instance);
     if (parents != structure.more_parents.end())
-      for (Definition const* parent : parents->second) MarkPlacing(structure, parent, change.why);
+      for (Definition const* parent : parents->second) MarkPlacing(structure, parent, change.why, kind);
   }
+  MarkChildListSlots(structure, counters);
+  moves_mark_ = ++counters.reaches;
+  if (!only_moves) structure.counts_mark = ++counters.reaches;
 }
 
 // In slot order. Past a few, a pass over the marks is cheaper than a sort
@@ -238,8 +300,12 @@ void ChangeSet::RewalkDirty(Structure& structure, WalkCounters& counters, RunSto
   for (size_t i = 0; i < dirty_.size(); ++i) {
     PrefetchDirty(structure, dirty_, i);
     const uint32_t k = dirty_[i];
-    bool const whole = cause_[k] == kWholeSlot || (!structure.refusals.empty() && structure.refusals.count(k));
+    bool const refused = !structure.refusals.empty() && structure.refusals.count(k);
+    bool const whole = cause_[k] == kWholeSlot || refused;
     walk.Clear();
+    if (!refused && kinds_[k] == kMoves && MoveDirty(walk, counters, k, runs, touched, unwired)) continue;
+    if (!refused && kinds_[k] == kToggles && CopyDirty(structure, walk, counters, k, runs, touched, unwired)) continue;
+    walk.Clear();  // what a moving or copying re-walk that gave up gathered
     walk.only = whole ? nullptr : &reach_[cause_[k]];
     walk.only_mark = whole ? 0 : reach_mark_[cause_[k]];
     RewalkSlot(walk, counters, k);
@@ -254,6 +320,55 @@ void ChangeSet::RewalkDirty(Structure& structure, WalkCounters& counters, RunSto
     FileRecords(structure, walk, runs, touched, unwired, kept);
   }
   walk.only = nullptr;
+}
+
+// A slot whose only changes are moved instances: its matrices below them
+// are written where they are, no run made. Every definition is the moving
+// re-walk's to place (walk.only null), under one mark for the application.
+bool ChangeSet::MoveDirty(Walk& walk, WalkCounters& counters, uint32_t k, RunStore& runs,
+                          std::vector<MeshMaterialMap*>& touched, bool& unwired) {
+  walk.only = nullptr;
+  walk.only_mark = moves_mark_;
+  bool const moved = MoveSlot(walk, counters, k);
+  walk.only_mark = 0;
+  if (!moved) return false;
+  for (Walk::Move const& move : walk.moves) {
+    move.record->placed[move.at] = move.matrix;
+    move.record->matrices_changed = true;
+    if (runs.Touch(*move.record, touched) && move.record->sync.group_pin == 0) unwired = true;
+  }
+  return true;
+}
+
+// A slot whose changes are moves and visibility toggles: its new runs are
+// the old entries copied, less those of what is hidden now, with what
+// moved or shows now computed.
+bool ChangeSet::CopyDirty(Structure& structure, Walk& walk, WalkCounters& counters, uint32_t k, RunStore& runs,
+                          std::vector<MeshMaterialMap*>& touched, bool& unwired) {
+  walk.only = nullptr;
+  walk.only_mark = moves_mark_;
+  bool const copied = CopySlot(walk, counters, k);
+  walk.only_mark = 0;
+  if (!copied) return false;
+  Slot& slot = structure.slots[k];
+  std::vector<MeshMaterialMap*>& lists = structure.record_lists;
+  bool listed_all = true;
+  for (size_t r = 0; r < walk.records.size(); ++r) {
+    MeshMaterialMap* record = walk.records[r];
+    if (!record->sync.run_changed) continue;
+    if (runs.Add(*record, k, walk.matrices[r], touched) && record->sync.group_pin == 0) unwired = true;
+    listed_all = listed_all && std::find(lists.begin() + slot.records_begin, lists.begin() + slot.records_end,
+                                         record) != lists.begin() + slot.records_end;
+  }
+  if (listed_all) return true;
+  // A record the slot places into for the first time joins its list.
+  const uint32_t begin = static_cast<uint32_t>(lists.size());
+  lists.insert(lists.end(), lists.begin() + slot.records_begin, lists.begin() + slot.records_end);
+  for (MeshMaterialMap* record : walk.records)
+    if (std::find(lists.begin() + begin, lists.end(), record) == lists.end()) lists.push_back(record);
+  slot.records_begin = begin;
+  slot.records_end = static_cast<uint32_t>(lists.size());
+  return true;
 }
 
 void ChangeSet::Rewalk(Structure& structure, WalkCounters& counters, RunStore& runs,

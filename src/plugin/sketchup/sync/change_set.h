@@ -20,6 +20,11 @@ class RunStore;
 class ChangeSet {
  public:
   void MarkInstance(Instance& instance, size_t instance_count);
+  // Top-level slot `k` lost its instance: the next re-walk walks it whole.
+  void MarkSlotEmptied(uint32_t k) { emptied_slots_.push_back(k); }
+  // A placed definition's child list changed: the slots that place it are
+  // walked again for what its old and new children place.
+  void MarkChildren(PlacedDefinition& placed) { changed_children_.push_back(&placed); }
   void MarkModel();
   bool ModelChanged() const { return model_changed_; }
   // Forgets the changes (after an application took them).
@@ -47,13 +52,25 @@ class ChangeSet {
   void ForgetMarked();
   void CollectChanges(Structure const& structure);
   void ResetMarks(size_t slot_count);
-  void MarkSlot(uint32_t k, uint32_t why);
-  void MarkPlacing(Structure const& structure, Definition const* parent, uint32_t why);
+  // How far a slot's changes let its re-walk step over what did not
+  // change: all moves (MoveSlot, in place), moves and visibility toggles
+  // (CopySlot, into runs), or anything (the plain and restricted re-walks).
+  enum Kind : char { kAnyChange = 0, kToggles = 1, kMoves = 2 };
+  void MarkSlot(uint32_t k, uint32_t why, Kind kind = kAnyChange);
+  void MarkPlacing(Structure const& structure, Definition const* parent, uint32_t why, Kind kind);
   void AddReach(Structure& structure, std::vector<Definition const*>& defs, PlacedDefinition* from);
+  void AddChildrenReach(Structure& structure, std::vector<Definition const*>& defs, PlacedDefinition const& placed);
+  uint32_t NewCause();
+  void FindChildListCauses(Structure& structure);
+  void MarkChildListSlots(Structure& structure, WalkCounters& counters);
   void FindDirtySlots(Structure& structure, WalkCounters& counters);
   void SortDirty();
   void RewalkDirty(Structure& structure, WalkCounters& counters, RunStore& runs, std::vector<MeshMaterialMap*>& touched,
                    bool& unwired);
+  bool MoveDirty(Walk& walk, WalkCounters& counters, uint32_t k, RunStore& runs, std::vector<MeshMaterialMap*>& touched,
+                 bool& unwired);
+  bool CopyDirty(Structure& structure, Walk& walk, WalkCounters& counters, uint32_t k, RunStore& runs,
+                 std::vector<MeshMaterialMap*>& touched, bool& unwired);
 
   // An instance marked changed: its address is good while the weak pointer
   // has not expired (the plug-in runs on the host's one thread).
@@ -62,7 +79,13 @@ class ChangeSet {
     Instance* instance;
   };
   std::vector<Marked> marked_instances_;  // since the last application
-  bool model_changed_ = true;             // a full walk is due
+  std::vector<uint32_t> emptied_slots_;   // slots whose instance left, since then
+  // Placed definitions whose child list changed since then (they stay
+  // placed: a definition leaves only with a whole walk), and the cause
+  // each got in this re-walk.
+  std::vector<PlacedDefinition*> changed_children_;
+  std::vector<uint32_t> children_causes_;
+  bool model_changed_ = true;  // a full walk is due
   // The last re-walk's buffers, kept: a re-application after a small edit
   // should not pay for allocating them again. Only the last call's
   // entries are reset: the slots are as many as the model's top-level
@@ -70,6 +93,8 @@ class ChangeSet {
   std::vector<uint64_t> marked_;                       // a bit per slot
   std::vector<uint32_t> dirty_;                        // slots to walk again
   std::vector<uint32_t> cause_;                        // per slot: kNoCause, kWholeSlot or a nested change
+  std::vector<Kind> kinds_;                            // per slot: the least kind of its changes
+  uint64_t moves_mark_ = 0;                            // the Walk::only_mark of the moving re-walks
   std::vector<std::vector<Definition const*>> reach_;  // per nested change: the definitions it places
   std::vector<uint64_t> reach_mark_;                   // and the Walk::only_mark of a re-walk for it
   size_t nested_ = 0;

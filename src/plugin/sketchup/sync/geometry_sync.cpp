@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "sketchup/definition.h"
@@ -24,13 +25,76 @@ void GeometrySync::MarkInstanceChanged(Instance& instance) {
   changes_.MarkInstance(instance, SketchupManager::InstanceCount());
 }
 
-void GeometrySync::MarkModelChanged() { changes_.MarkModel(); }
+void GeometrySync::MarkModelChanged() {
+  changes_.MarkModel();
+  unlisted_candidates_.clear();
+}
 
 void GeometrySync::Forget() {
   structure_.Reset();
   wiring_.Forget();
   touched_.clear();
   MarkModelChanged();
+}
+
+bool GeometrySync::Current() const {
+  return structure_.valid && !changes_.ModelChanged() &&
+         structure_.registry_generation == SketchupManager::RegistryGeneration();
+}
+
+// Its top-level slots are walked again, empty. An instance that a placed
+// definition lists (its Entity* is in that definition's children) takes
+// the whole walk, as does any doubt.
+bool GeometrySync::ForgetTopLevelInstance(Instance& instance) {
+  if (!Current()) return false;
+  InstanceSyncMark::Walked& mark = instance.sync.walked;
+  structure_.missing_ids.insert(instance.id);       // lists may name it still
+  if (mark.epoch != structure_.epoch) return true;  // no list the structure read holds it
+  if (mark.parent || structure_.more_parents.count(&instance)) return false;
+  auto more = structure_.more_slots.find(&instance);
+  if (mark.top_slot != kNoSlot) {
+    structure_.slots[mark.top_slot].entity = nullptr;
+    changes_.MarkSlotEmptied(mark.top_slot);
+  }
+  if (more != structure_.more_slots.end()) {
+    for (uint32_t k : more->second) {
+      structure_.slots[k].entity = nullptr;
+      changes_.MarkSlotEmptied(k);
+    }
+    structure_.more_slots.erase(more);
+  }
+  if (mark.reached && structure_.reached) --structure_.reached;
+  mark = InstanceSyncMark::Walked();
+  return true;
+}
+
+void GeometrySync::AdoptRegistryChange(uint64_t before) {
+  if (structure_.valid && structure_.registry_generation == before)
+    structure_.registry_generation = SketchupManager::RegistryGeneration();
+}
+
+// An id no list the structure read names changes nothing the walk places
+// until a list names it (and that list's edit tells the sync).
+void GeometrySync::NoteInstanceAdded(int id, uint64_t before) {
+  if (!structure_.valid || changes_.ModelChanged() || structure_.missing_ids.count(id)) return;
+  AdoptRegistryChange(before);
+  unlisted_candidates_.push_back(id);
+}
+
+void GeometrySync::MarkChildrenChanged(Definition& definition, std::vector<int> const& old_ids) {
+  if (!Current() || &definition == structure_.root) {
+    MarkModelChanged();
+    return;
+  }
+  std::vector<int> dropped = old_ids, now = definition.ChildIds();
+  std::sort(dropped.begin(), dropped.end());
+  std::sort(now.begin(), now.end());
+  auto kept = std::set_difference(dropped.begin(), dropped.end(), now.begin(), now.end(), dropped.begin());
+  unlisted_candidates_.insert(unlisted_candidates_.end(), dropped.begin(), kept);
+  // A definition the structure never placed is read afresh when a walk
+  // first places it.
+  if (definition.sync.epoch == structure_.epoch && definition.sync.placed)
+    changes_.MarkChildren(*definition.sync.placed);
 }
 
 // False when anything the last full walk read has changed since, other
@@ -52,7 +116,9 @@ bool GeometrySync::Place(std::shared_ptr<Definition> const& root) {
     WalkModel(structure_, counters_, root);
   } else {
     changes_.Rewalk(structure_, counters_, runs_, touched_, touched_unwired_);
+    CollectUnlisted(structure_, unlisted_candidates_);
   }
+  unlisted_candidates_.clear();
   changes_.Clear();
   ReportRefusal();
   return full;
@@ -99,6 +165,20 @@ void SketchupManager::MarkInstanceChanged(Instance& instance) { GeometrySync::Ge
 void SketchupManager::MarkModelChanged() { GeometrySync::Get().MarkModelChanged(); }
 
 bool SketchupManager::ApplyGeometryLocal() { return GeometrySync::Get().Apply(); }
+
+bool SketchupManager::FollowsRegistryEdits() { return GeometrySync::Get().Current(); }
+
+bool SketchupManager::ForgetTopLevelInstance(Instance& instance) {
+  return GeometrySync::Get().ForgetTopLevelInstance(instance);
+}
+
+void SketchupManager::AdoptRegistryChange(uint64_t before) { GeometrySync::Get().AdoptRegistryChange(before); }
+
+void SketchupManager::NoteInstanceAdded(int id, uint64_t before) { GeometrySync::Get().NoteInstanceAdded(id, before); }
+
+void SketchupManager::MarkChildrenChanged(Definition& definition, std::vector<int> const& old_ids) {
+  GeometrySync::Get().MarkChildrenChanged(definition, old_ids);
+}
 
 SketchupManager::ApplicationSummary const& SketchupManager::LastApplication() { return GeometrySync::Get().Summary(); }
 

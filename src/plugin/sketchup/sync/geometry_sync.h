@@ -34,6 +34,14 @@ class GeometrySync {
   // Something else the walk reads changed: the next application walks the
   // whole model again.
   void MarkModelChanged();
+  // Registry edits followed without a whole walk (SketchupManager's face
+  // of them, su_manager.h, says what each means).
+  // The structure is the registry's as it is now, and no whole walk is due.
+  bool Current() const;
+  bool ForgetTopLevelInstance(Instance& instance);
+  void AdoptRegistryChange(uint64_t before);
+  void NoteInstanceAdded(int id, uint64_t before);
+  void MarkChildrenChanged(Definition& definition, std::vector<int> const& old_ids);
   // The mirror was flushed: every pointer kept names what is about to go.
   void Forget();
   // What the last application did.
@@ -65,6 +73,11 @@ class GeometrySync {
   // group input yet.
   std::vector<MeshMaterialMap*> touched_;
   bool touched_unwired_ = false;
+  // Ids that may have left every list since the last application (a child
+  // list dropped them, or they were added and no list may name them yet):
+  // the next re-application removes those still unlisted, as a whole walk
+  // removes the instances it does not reach.
+  std::vector<int> unlisted_candidates_;
   // What the last application did, for its log line.
   SketchupManager::ApplicationSummary summary_;
 };

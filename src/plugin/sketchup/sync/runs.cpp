@@ -23,9 +23,22 @@ bool RunStore::Add(MeshMaterialMap& record, uint32_t slot, std::vector<Matrix<fl
     touched.push_back(&record);
     return true;
   }
-  links_[mark.last_run].next = at;
+  if (mark.first_run == kNoRun) {
+    mark.first_run = at;
+  } else {
+    links_[mark.last_run].next = at;
+  }
   mark.last_run = at;
   return false;
+}
+
+bool RunStore::Touch(MeshMaterialMap& record, std::vector<MeshMaterialMap*>& touched) {
+  RecordSyncMark& mark = record.sync;
+  if (mark.run_walk == walk_) return false;
+  mark.run_walk = walk_;
+  mark.first_run = mark.last_run = kNoRun;
+  touched.push_back(&record);
+  return true;
 }
 
 bool RunStore::HasRuns(MeshMaterialMap const& record) const {

@@ -22,6 +22,9 @@ class RunStore {
   // first run of this re-walk is appended to `touched` (and true returned).
   bool Add(MeshMaterialMap& record, uint32_t slot, std::vector<Matrix<float>> const& fresh,
            std::vector<MeshMaterialMap*>& touched);
+  // Lists a record whose placements changed in place in `touched` (once:
+  // true then), with no run of its own yet.
+  bool Touch(MeshMaterialMap& record, std::vector<MeshMaterialMap*>& touched);
   bool HasRuns(MeshMaterialMap const& record) const;
   // The slot of the record's first run (HasRuns).
   uint32_t FirstSlot(MeshMaterialMap const& record) const;

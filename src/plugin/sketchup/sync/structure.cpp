@@ -21,12 +21,16 @@ void Structure::Reset() {
   more_slots.clear();
   more_parents.clear();
   refusals.clear();
+  missing_ids.clear();
   reached = 0;
 }
 
 void Structure::ResetMark(Instance& instance) {
   instance.sync.walked = InstanceSyncMark::Walked();
   instance.sync.walked.epoch = epoch;
+  // First met in this epoch: what it shows now is what this application
+  // gives the engine.
+  instance.sync.walked.visible = instance.Visible();
   instance.eval_count = 0;
 }
 
@@ -52,17 +56,25 @@ PlacedDefinition* Structure::Resolve(Entity* entity) {
   definition->sync.epoch = epoch;
   definition->sync.placed = &placed;
   placed = PlacedDefinition{definition, std::move(placed.children), std::move(placed.slots), std::move(placed.records)};
-  placed.children.clear();
   placed.slots.clear();
   placed.records.clear();
+  ResolveChildren(placed);
+  return &placed;
+}
+
+void Structure::ResolveChildren(PlacedDefinition& placed) {
+  Definition const* definition = placed.definition;
+  placed.children.clear();
   placed.children.reserve(definition->ChildIds().size());
   for (int id : definition->ChildIds()) {
     Entity* child = SketchupManager::FindEntity(id);
-    if (!child) continue;
+    if (!child) {
+      missing_ids.insert(id);
+      continue;
+    }
     placed.children.push_back(child);
     if (child->IsInstance()) NoteParent(static_cast<Instance&>(*child), definition);
   }
-  return &placed;
 }
 
 PlacedDefinition* Structure::ResolveOf(Instance& instance, InstanceSyncMark::Walked& mark) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "sketchup/definition.h"
@@ -54,6 +56,33 @@ struct PlacedDefinition {
   uint64_t reach_mark = 0;
   bool reaches = false;
   bool listed = false;
+  // The children that lead to one of them, by index (while `leading_mark`
+  // is that re-walk's Walk::only_mark).
+  uint64_t leading_mark = 0;
+  std::vector<uint32_t> leading{};
+  // What a moving re-walk (MoveSlot, walk.h) found out: whether a changed
+  // instance lies below it (while `change_mark` is that re-walk's
+  // Walk::only_mark), and the entries one placement of it makes in each
+  // record, per material it inherits (while `entries_mark` is the
+  // structure's counts_mark: moves change no count).
+  struct Entries {
+    int material_id;
+    bool known;  // false: it would place into a record that does not exist
+    std::vector<std::pair<MeshMaterialMap*, uint32_t>> counts;
+    // The way through its children (while `plan_mark` holds): each step steps over
+    // gap[gap_begin, gap_end) (what the children before it that hold no
+    // change place), then descends into child `child` (kNoChild: the end).
+    struct Step {
+      uint32_t child, gap_begin, gap_end;
+    };
+    uint64_t plan_mark = 0;  // the moving re-walk's Walk::only_mark it is for
+    std::vector<Step> plan{};
+    std::vector<std::pair<MeshMaterialMap*, uint32_t>> gap{};
+  };
+  uint64_t change_mark = 0;
+  bool holds_change = false;
+  uint64_t entries_mark = 0;
+  std::vector<Entries> entries{};
 };
 
 // What one top-level slot's last walk touched, as ranges of the flat lists.
@@ -90,7 +119,15 @@ struct Structure {
   std::unordered_map<Instance const*, std::vector<uint32_t>> more_slots;
   std::unordered_map<Instance const*, std::vector<Definition const*>> more_parents;
   std::map<uint32_t, NestingRefusal> refusals;  // by slot
-  size_t reached = 0;                           // distinct instances the full walk reached
+  // Ids a list the structure read (the top level, a placed definition's
+  // children) names without a registered entity, and ids deleted since:
+  // registering one of them changes what the walk places.
+  std::unordered_set<int> missing_ids;
+  size_t reached = 0;  // distinct instances the full walk reached
+  // Renewed by every walk and re-walk after which a placement may make
+  // other entries than before (anything but a move): the moving re-walk's
+  // counts (PlacedDefinition::entries) hold while it does.
+  uint64_t counts_mark = 0;
 
   // Also starts a new epoch: every mark on instances and definitions is
   // stale.
@@ -110,6 +147,9 @@ struct Structure {
   }
   // The placed definition the instance named at the last walk, if any.
   PlacedDefinition* PlacedBefore(Instance const& instance) const;
+  // Reads the definition's child list again (it changed since the walk
+  // resolved it): its registered children, each noting its parent.
+  void ResolveChildren(PlacedDefinition& placed);
   // Re-walked slots whose lists grew leave their old lists behind; past a
   // point the lists are copied together again.
   void CompactLists();

@@ -24,6 +24,7 @@ struct InstanceSyncMark {
     PlacedDefinition* placed = nullptr;  // its definition as the walk placed it
     bool resolved = false;               // `placed` looked up (null: no definition)
     bool reached = false;                // reached by the full walk
+    bool visible = true;                 // as the last application left it (ChangeSet::ForgetMarked)
   };
   // The entity registry's answer for the instance's definition id under
   // registry generation `generation` (0: none yet): a full walk of an
@@ -62,6 +63,15 @@ struct RecordSyncMark {
   uint64_t owner_digest = 0;
   uint32_t group_pin = 0;
   bool counted = false;
+  // A moving re-walk's place in the record's entries of its slot: the next
+  // entry it writes and the end of the slot's entries, valid while
+  // `cursor_walk` is that walk's number. The re-walks of one application
+  // go in slot order (`cursor_application` its mark): the next slot's
+  // entries start at or after the last one's end.
+  uint64_t cursor_walk = 0, cursor_application = 0;
+  uint32_t cursor = 0, cursor_end = 0;
+  uint32_t entries_index = 0;  // its place in the count list it last joined (walk.cpp, AddEntries)
+  bool run_changed = false;    // a copying re-walk dropped or computed one of its entries
 };
 
 }  // namespace Vorlux

@@ -8,6 +8,7 @@
 #include "sketchup/instance.h"
 #include "sketchup/mesh_material_map.h"
 #include "sketchup/su_manager.h"
+#include "sketchup/sync/descent.h"
 #include "utils/spaces.h"
 
 namespace Vorlux {
@@ -19,7 +20,77 @@ void Walk::Clear() {
   whole_again = false;
 }
 
+namespace descent {
+
+// Whether a placement of `placed` places a definition of walk.only,
+// remembered for the walk's filter. The answer may be yes where it is no
+// (a cycle, a nesting past any real model: the walk refuses those itself),
+// never the other way round.
+bool Reaches(Walk const& walk, PlacedDefinition& placed, size_t depth) {
+  if (!walk.only) {  // a moving re-walk places every definition
+    placed.listed = true;
+    return true;
+  }
+  if (placed.reach_mark == walk.only_mark) return placed.reaches;
+  std::vector<Definition const*> const& only = *walk.only;
+  placed.reach_mark = walk.only_mark;
+  placed.listed = std::find(only.begin(), only.end(), placed.definition) != only.end();
+  placed.reaches = true;  // while its children are asked
+  bool reaches = placed.listed || depth >= kMaxNesting;
+  if (!reaches && !placed.definition->ProxyOf()) {
+    for (Entity* child : placed.children) {
+      if (!child->IsInstance()) continue;
+      PlacedDefinition* inner = walk.structure->PlacedOf(static_cast<Instance&>(*child));
+      if (inner && Reaches(walk, *inner, depth + 1)) {
+        reaches = true;
+        break;
+      }
+    }
+  }
+  placed.reaches = reaches;
+  return reaches;
+}
+
+// A refused nesting (a cycle, or past any real model's depth) is noted
+// once per slot walk, and its placement skipped.
+bool RefusesNesting(Walk& walk, PlacedDefinition const& placed) {
+  bool const cycle = placed.on_path != 0;
+  if (!cycle && walk.depth < kMaxNesting) return false;
+  if (!walk.refused) {
+    walk.refused = true;
+    walk.refusal = {placed.definition->id, cycle};
+  }
+  return true;
+}
+
+size_t RunIndexOf(Walk& walk, MeshMaterialMap* record) {
+  if (record->sync.walk_mark == walk.mark)
+    return static_cast<size_t>(std::find(walk.records.begin(), walk.records.end(), record) - walk.records.begin());
+  record->sync.walk_mark = walk.mark;
+  walk.records.push_back(record);
+  const size_t index = walk.records.size() - 1;
+  if (!walk.full) {
+    if (walk.matrices.size() < walk.records.size()) walk.matrices.emplace_back();
+    walk.matrices[index].clear();
+  }
+  return index;
+}
+
+void StartSlot(Walk& walk, WalkCounters& counters, uint32_t k, bool full) {
+  walk.slot = k;
+  walk.mark = ++counters.walks;
+  walk.full = full;
+  walk.last_record = nullptr;
+}
+
+}  // namespace descent
+
 namespace {
+
+using descent::Descend;
+using descent::Reaches;
+using descent::RunIndexOf;
+using descent::StartSlot;
 
 // ---- Records ---------------------------------------------------------------
 
@@ -45,21 +116,6 @@ MeshMaterialMap* RecordOf(PlacedDefinition& placed, int material_id) {
   MeshMaterialMap* record = MakeRecord(placed, material_id, 0);
   placed.records.push_back({material_id, record});
   return record;
-}
-
-// The record's entry in walk.records (appended, with an empty buffer for a
-// re-walk, when this walk has not used it yet).
-inline size_t WalkIndexOf(Walk& walk, MeshMaterialMap* record) {
-  if (record->sync.walk_mark == walk.mark)
-    return static_cast<size_t>(std::find(walk.records.begin(), walk.records.end(), record) - walk.records.begin());
-  record->sync.walk_mark = walk.mark;
-  walk.records.push_back(record);
-  const size_t index = walk.records.size() - 1;
-  if (!walk.full) {
-    if (walk.matrices.size() < walk.records.size()) walk.matrices.emplace_back();
-    walk.matrices[index].clear();
-  }
-  return index;
 }
 
 // Appends to a record whose arrays grow by appends spread over many
@@ -90,7 +146,7 @@ void AddPlacement(Walk& walk, PlacedDefinition& placed, Float4x4 const& world, i
     walk.last_definition = &definition;
     walk.last_material = material_id;
     walk.last_record = record;
-    walk.last_index = WalkIndexOf(walk, record);
+    walk.last_index = RunIndexOf(walk, record);
   }
   if (walk.full) {
     AppendPlacement(*walk.last_record, Spaces::PlacementToEngine(world), walk.slot);
@@ -112,32 +168,7 @@ void AddPlacementAgain(Walk& walk, PlacedDefinition& placed, Float4x4 const& wor
     walk.whole_again = true;
     return;
   }
-  walk.matrices[WalkIndexOf(walk, entry->record)].push_back(Spaces::PlacementToEngine(world));
-}
-
-// Whether a placement of `placed` places a definition of walk.only,
-// remembered for the walk's filter. The answer may be yes where it is no
-// (a cycle, a nesting past any real model: the walk refuses those itself),
-// never the other way round.
-bool Reaches(Walk const& walk, PlacedDefinition& placed, size_t depth) {
-  if (placed.reach_mark == walk.only_mark) return placed.reaches;
-  std::vector<Definition const*> const& only = *walk.only;
-  placed.reach_mark = walk.only_mark;
-  placed.listed = std::find(only.begin(), only.end(), placed.definition) != only.end();
-  placed.reaches = true;  // while its children are asked
-  bool reaches = placed.listed || depth >= kMaxNesting;
-  if (!reaches && !placed.definition->ProxyOf()) {
-    for (Entity* child : placed.children) {
-      if (!child->IsInstance()) continue;
-      PlacedDefinition* inner = walk.structure->PlacedOf(static_cast<Instance&>(*child));
-      if (inner && Reaches(walk, *inner, depth + 1)) {
-        reaches = true;
-        break;
-      }
-    }
-  }
-  placed.reaches = reaches;
-  return reaches;
+  walk.matrices[RunIndexOf(walk, entry->record)].push_back(Spaces::PlacementToEngine(world));
 }
 
 // ---- The three passes of the one descent ------------------------------------
@@ -149,8 +180,9 @@ struct PlacingPass {
 
   Structure& structure() { return *walk.structure; }
   size_t& depth() { return walk.depth; }
-  bool Enter(Instance& instance) {
+  bool Enter(Instance& instance, int) {
     InstanceSyncMark::Walked& mark = walk.structure->MarkOf(instance);
+    if (walk.full) mark.visible = instance.Visible();
     ++instance.eval_count;
     if (walk.full && !mark.reached) {
       mark.reached = true;
@@ -159,15 +191,7 @@ struct PlacingPass {
     return true;
   }
   bool Follows(PlacedDefinition&) { return true; }
-  bool Refuses(PlacedDefinition const& placed) {
-    bool const cycle = placed.on_path != 0;
-    if (!cycle && walk.depth < kMaxNesting) return false;
-    if (!walk.refused) {
-      walk.refused = true;
-      walk.refusal = {placed.definition->id, cycle};
-    }
-    return true;
-  }
+  bool Refuses(PlacedDefinition const& placed) { return descent::RefusesNesting(walk, placed); }
   void Placing(PlacedDefinition& placed) {
     if (placed.walk_mark == walk.mark) return;
     placed.walk_mark = walk.mark;
@@ -181,7 +205,7 @@ struct PlacingPass {
 // A re-walk for a change nested in the slot: it enters only the placements
 // that lead to one of walk.only, and places only those.
 struct RestrictedPass : PlacingPass {
-  bool Enter(Instance& instance) {
+  bool Enter(Instance& instance, int) {
     walk.structure->MarkOf(instance);
     ++instance.eval_count;
     return true;
@@ -191,6 +215,26 @@ struct RestrictedPass : PlacingPass {
     if (placed.listed) AddPlacementAgain(walk, placed, world, material_id);
   }
 };
+
+// Only the children that lead to walk.only's definitions, listed once per
+// re-walk cause: the others are not even loaded. (A part in a rack of 100
+// placed 1,000 times whose rack gets a new child: each rack placement
+// visits the 25 children of that part, not all 100.)
+void DescendChildren(RestrictedPass& pass, PlacedDefinition& placed, Float4x4 const& world, int material_id) {
+  Walk& walk = pass.walk;
+  if (placed.leading_mark != walk.only_mark) {
+    placed.leading_mark = walk.only_mark;
+    placed.leading.clear();
+    for (uint32_t c = 0; c < placed.children.size(); ++c) {
+      Entity* child = placed.children[c];
+      if (!child->IsInstance()) continue;
+      PlacedDefinition* inner = walk.structure->PlacedOf(static_cast<Instance&>(*child));
+      if (inner && Reaches(walk, *inner, 0)) placed.leading.push_back(c);
+    }
+  }
+  for (size_t i = 0; i < placed.leading.size(); ++i)
+    Descend(pass, *placed.children[placed.leading[i]], world, material_id);
+}
 
 // Before a walk that will make most of its records: counts the placements
 // each record will get (PlacedDefinition::Record::expected), so that the
@@ -211,7 +255,7 @@ struct SizingPass {
 
   Structure& structure() { return *sized; }
   size_t& depth() { return depth_; }
-  bool Enter(Instance&) { return true; }
+  bool Enter(Instance&, int) { return true; }
   bool Follows(PlacedDefinition&) { return true; }
   bool Refuses(PlacedDefinition const& definition) { return definition.on_path != 0 || depth_ >= kMaxNesting; }
   void Placing(PlacedDefinition& definition) {
@@ -236,43 +280,6 @@ struct SizingPass {
     ++placements;
   }
 };
-
-// The descent, written once. An instance places its definition once per
-// local transform (its placements, else its transform), under its own
-// material or else the parent placement's, and the definition's children
-// follow every one of those placements; a hidden instance without
-// placements is reached but places nothing, and a proxy hides the
-// definition's children.
-template <typename Pass>
-void Descend(Pass& pass, Entity& entity, Float4x4 const& parent, int material_id) {
-  if (!entity.IsInstance()) return;
-  Instance& instance = static_cast<Instance&>(entity);
-  if (!pass.Enter(instance)) return;
-  if (!instance.Visible() && instance.Placements().empty()) return;
-  PlacedDefinition* placed = pass.structure().PlacedOf(instance);
-  if (!placed || !pass.Follows(*placed) || pass.Refuses(*placed)) return;
-  if (instance.MaterialId() != -1) material_id = instance.MaterialId();
-
-  if (Pass::kTransforms) instance.UpdateTransform();
-  Float4x4 const* locals = &instance.Transform();
-  size_t local_count = 1;
-  if (!instance.Placements().empty()) {
-    locals = instance.Placements().data();
-    local_count = instance.Placements().size();
-  }
-  pass.Placing(*placed);
-  bool const children = !placed->definition->ProxyOf();
-  ++placed->on_path;
-  ++pass.depth();
-  for (size_t k = 0; k < local_count; ++k) {
-    const Float4x4 world = Pass::kTransforms ? locals[k] * parent : parent;
-    pass.Place(*placed, world, material_id);
-    if (!children) continue;
-    for (Entity* child : placed->children) Descend(pass, *child, world, material_id);
-  }
-  --placed->on_path;
-  --pass.depth();
-}
 
 // ---- Filing what a slot's walk touched ---------------------------------------
 
@@ -317,13 +324,6 @@ void FileRefusal(Structure& structure, Walk const& walk, uint32_t k) {
   } else if (!structure.refusals.empty()) {
     structure.refusals.erase(k);
   }
-}
-
-void StartSlot(Walk& walk, WalkCounters& counters, uint32_t k, bool full) {
-  walk.slot = k;
-  walk.mark = ++counters.walks;
-  walk.full = full;
-  walk.last_record = nullptr;
 }
 
 // One top-level slot of a full walk. A full walk starts every slot empty.
@@ -376,6 +376,7 @@ void ReadTopLevel(Structure& structure, std::shared_ptr<Definition> const& root)
   structure.slots.assign(n, Slot());
   for (size_t k = 0; k < n; ++k) {
     structure.slots[k].entity = SketchupManager::FindEntity(structure.top_ids[k]);
+    if (!structure.slots[k].entity) structure.missing_ids.insert(structure.top_ids[k]);
   }
 }
 
@@ -431,7 +432,14 @@ void WalkModel(Structure& structure, WalkCounters& counters, std::shared_ptr<Def
   structure.lists_after_walk = structure.placed_lists.size() + structure.record_lists.size();
   structure.registry_generation = SketchupManager::RegistryGeneration();
   structure.destroyed_records = MeshMaterialMap::DestroyedCount();
+  structure.counts_mark = ++counters.reaches;
   structure.valid = true;
+}
+
+void descent::FileRewalk(Walk& walk, uint32_t k) {
+  Structure& structure = *walk.structure;
+  ListPlacedAgain(structure, walk, structure.slots[k], k);
+  FileRefusal(structure, walk, k);
 }
 
 void RewalkSlot(Walk& walk, WalkCounters& counters, uint32_t k) {

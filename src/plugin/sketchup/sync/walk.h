@@ -46,6 +46,21 @@ struct Walk {
   std::vector<Definition const*> const* only = nullptr;
   uint64_t only_mark = 0;    // PlacedDefinition::reach_mark of `only`
   bool whole_again = false;  // the restricted re-walk met a record it has not used
+  // A moving re-walk (MoveSlot): the changed instances only moved, so
+  // every placement keeps its place in its record and the walk computes
+  // only those below them, writing them where they are; the rest it steps
+  // over by their counts. Its writes wait in `moves` until the slot's
+  // walk has met every entry it expected.
+  struct Move {
+    MeshMaterialMap* record;
+    uint32_t at;
+    Matrix<float> matrix;
+  };
+  std::vector<Move> moves;
+  std::vector<MeshMaterialMap*> cursored;  // records it placed into or stepped over
+  bool move_failed = false;
+  bool copying = false;           // CopySlot: new runs instead of writes in place
+  size_t fresh_depth = SIZE_MAX;  // below a changed instance entered at this depth
 
   void Clear();
 };
@@ -65,5 +80,16 @@ void WalkModel(Structure& structure, WalkCounters& counters, std::shared_ptr<Def
 // walk.only when set) and files the definitions it placed; the caller files
 // its records.
 void RewalkSlot(Walk& walk, WalkCounters& counters, uint32_t k);
+// The moving re-walk of slot `k` for the changes of walk.only (each
+// instance changed only moved): true when it found every entry where the
+// last walk put it, its writes then in walk.moves; false, and nothing to
+// write, when the slot must be re-walked as usual.
+bool MoveSlot(Walk& walk, WalkCounters& counters, uint32_t k);
+// The copying re-walk of slot `k`: as MoveSlot, for moves and visibility
+// toggles; the slot's new run of every record it changed in walk.records
+// and walk.matrices (RecordSyncMark::run_changed), the definitions it now
+// places filed. False, and nothing filed, when the slot must be re-walked
+// as usual.
+bool CopySlot(Walk& walk, WalkCounters& counters, uint32_t k);
 
 }  // namespace Vorlux

@@ -1,0 +1,355 @@
+// The moving re-walk (MoveSlot, walk.h).
+//
+// After a move nothing changes but the matrices below the moved instances:
+// every placement keeps its record and its place among the slot's entries
+// there. The moving re-walk descends only into placements that hold a
+// moved instance, computes the matrices below the moved ones, and steps
+// over every other subtree by the entries it makes (counted once per
+// definition and inherited material), so that its cost follows the moved
+// placements, not the slot's.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "sketchup/definition.h"
+#include "sketchup/instance.h"
+#include "sketchup/mesh_material_map.h"
+#include "sketchup/sync/descent.h"
+#include "sketchup/sync/splice.h"
+#include "sketchup/sync/walk.h"
+#include "utils/spaces.h"
+
+namespace Vorlux {
+
+namespace {
+
+using descent::Descend;
+using descent::Reaches;
+
+// The record, with its cursor at the start of the slot's entries when this
+// walk meets it first.
+MeshMaterialMap& Cursored(Walk& walk, MeshMaterialMap& record) {
+  RecordSyncMark& mark = record.sync;
+  if (mark.cursor_walk != walk.mark) {
+    mark.cursor_walk = walk.mark;
+    const size_t n = record.slots.size();
+    const size_t after = mark.cursor_application == walk.only_mark ? mark.cursor_end : 0;
+    mark.cursor_application = walk.only_mark;
+    const size_t begin = SlotBound(record.slots, after, n, walk.slot);
+    mark.cursor = static_cast<uint32_t>(begin);
+    mark.cursor_end = static_cast<uint32_t>(SlotBound(record.slots, begin, n, walk.slot + 1));
+    mark.run_changed = false;
+    walk.cursored.push_back(&record);
+  }
+  return record;
+}
+
+// Over `count` of the record's entries that did not change: copied into
+// its new run when copying.
+void Step(Walk& walk, MeshMaterialMap& record, uint32_t count) {
+  RecordSyncMark& mark = Cursored(walk, record).sync;
+  if (walk.copying) {
+    if (mark.cursor + count > mark.cursor_end) {
+      walk.move_failed = true;
+      return;
+    }
+    std::vector<Matrix<float>>& run = walk.matrices[descent::RunIndexOf(walk, &record)];
+    run.insert(run.end(), record.placed.begin() + mark.cursor, record.placed.begin() + mark.cursor + count);
+  }
+  mark.cursor += count;
+}
+
+// Past `count` entries that are gone (copying).
+void Drop(Walk& walk, MeshMaterialMap& record, uint32_t count) {
+  Cursored(walk, record).sync.cursor += count;
+  descent::RunIndexOf(walk, &record);
+  record.sync.run_changed = true;
+}
+
+// A new entry (copying).
+void Emit(Walk& walk, MeshMaterialMap& record, Matrix<float> const& matrix) {
+  Cursored(walk, record);
+  walk.matrices[descent::RunIndexOf(walk, &record)].push_back(matrix);
+  record.sync.run_changed = true;
+}
+
+bool InFresh(Walk const& walk) { return walk.fresh_depth != SIZE_MAX && walk.depth > walk.fresh_depth; }
+
+// Whether a changed instance lies below a placement of `placed`.
+bool HoldsChange(Walk& walk, PlacedDefinition& placed, size_t depth) {
+  if (placed.change_mark == walk.only_mark) return placed.holds_change;
+  placed.change_mark = walk.only_mark;
+  placed.holds_change = true;  // while its children are asked
+  bool holds = depth >= kMaxNesting;
+  if (!holds && !placed.definition->ProxyOf()) {
+    for (Entity* child : placed.children) {
+      if (!child->IsInstance()) continue;
+      Instance& instance = static_cast<Instance&>(*child);
+      PlacedDefinition* inner = instance.DirtyReasons() ? nullptr : walk.structure->PlacedOf(instance);
+      if (instance.DirtyReasons() || (inner && HoldsChange(walk, *inner, depth + 1))) {
+        holds = true;
+        break;
+      }
+    }
+  }
+  placed.holds_change = holds;
+  return holds;
+}
+
+// The record remembers where it was last added: a list that another list's
+// making interrupted may hold a record twice, which sums the same.
+void AddEntries(PlacedDefinition::Entries& into, MeshMaterialMap* record, uint32_t count) {
+  uint32_t& at = record->sync.entries_index;
+  if (at < into.counts.size() && into.counts[at].first == record) {
+    into.counts[at].second += count;
+    return;
+  }
+  at = static_cast<uint32_t>(into.counts.size());
+  into.counts.emplace_back(record, count);
+}
+
+PlacedDefinition::Entries const& EntriesOf(Walk& walk, PlacedDefinition& placed, int material_id, size_t depth);
+
+// What the descent places from `instance` into the records of walk.only's
+// definitions: `locals` times `entries` (null: nothing).
+PlacedDefinition::Entries const* EntriesBelow(Walk& walk, Instance& instance, int material_id, size_t depth,
+                                              uint32_t& locals, bool& known) {
+  if (!instance.Visible() && instance.Placements().empty()) return nullptr;
+  PlacedDefinition* placed = walk.structure->PlacedOf(instance);
+  if (!placed || !Reaches(walk, *placed, 0)) return nullptr;
+  if (placed->on_path != 0 || depth >= kMaxNesting) {
+    known = false;  // the walk refuses it: a slot that refuses is never moved
+    return nullptr;
+  }
+  if (instance.MaterialId() != -1) material_id = instance.MaterialId();
+  locals = instance.Placements().empty() ? 1 : static_cast<uint32_t>(instance.Placements().size());
+  PlacedDefinition::Entries const& entries = EntriesOf(walk, *placed, material_id, depth);
+  if (!entries.known) known = false;
+  return &entries;
+}
+
+// The same, added to `into`.
+void CountInstance(Walk& walk, Instance& instance, int material_id, PlacedDefinition::Entries& into, size_t depth) {
+  uint32_t locals = 0;
+  PlacedDefinition::Entries const* entries = EntriesBelow(walk, instance, material_id, depth, locals, into.known);
+  if (!entries) return;
+  for (auto const& entry : entries->counts) AddEntries(into, entry.first, locals * entry.second);
+}
+
+// The entries one placement of `placed` under `material_id` makes.
+PlacedDefinition::Entries const& EntriesOf(Walk& walk, PlacedDefinition& placed, int material_id, size_t depth) {
+  if (placed.entries_mark != walk.structure->counts_mark) {
+    placed.entries_mark = walk.structure->counts_mark;
+    placed.entries.clear();
+  }
+  for (PlacedDefinition::Entries const& known : placed.entries)
+    if (known.material_id == material_id) return known;
+  PlacedDefinition::Entries fresh{material_id, true, {}};
+  Definition const& definition = *placed.definition;
+  if (placed.listed && (definition.MeshNode() || definition.ProxyOf())) {
+    auto const entry =
+        std::find_if(placed.records.begin(), placed.records.end(),
+                     [&](PlacedDefinition::Record const& known) { return known.material_id == material_id; });
+    if (entry == placed.records.end() || !entry->record) {
+      fresh.known = false;
+    } else {
+      AddEntries(fresh, entry->record, 1);
+    }
+  }
+  if (!definition.ProxyOf()) {
+    ++placed.on_path;
+    for (Entity* child : placed.children)
+      if (child->IsInstance()) CountInstance(walk, static_cast<Instance&>(*child), material_id, fresh, depth + 1);
+    --placed.on_path;
+  }
+  placed.entries.push_back(std::move(fresh));
+  return placed.entries.back();
+}
+
+// Steps the cursors over what the instance's subtree placed before (and
+// places now: nothing in it changed).
+void StepOver(Walk& walk, Instance& instance, int material_id) {
+  uint32_t locals = 0;
+  bool known = true;
+  PlacedDefinition::Entries const* entries = EntriesBelow(walk, instance, material_id, walk.depth, locals, known);
+  if (!known) walk.move_failed = true;
+  if (!entries) return;
+  for (auto const& entry : entries->counts) Step(walk, *entry.first, locals * entry.second);
+}
+
+// Copying: past the entries a changed instance made at the last walk (its
+// subtree holds no other change, so they are what it makes now, counted
+// with the visibility the last walk found). False when they cannot be told.
+bool DropBefore(Walk& walk, Instance& instance, int material_id, bool was_visible) {
+  PlacedDefinition* placed = walk.structure->PlacedOf(instance);
+  if (!placed) return true;
+  Reaches(walk, *placed, 0);
+  if (HoldsChange(walk, *placed, 0) || placed->on_path != 0 || walk.depth >= kMaxNesting) return false;
+  if (!was_visible && instance.Placements().empty()) return true;
+  if (instance.MaterialId() != -1) material_id = instance.MaterialId();
+  const uint32_t locals = instance.Placements().empty() ? 1 : static_cast<uint32_t>(instance.Placements().size());
+  PlacedDefinition::Entries const& entries = EntriesOf(walk, *placed, material_id, walk.depth);
+  if (!entries.known) return false;
+  for (auto const& entry : entries.counts) Drop(walk, *entry.first, locals * entry.second);
+  return true;
+}
+
+// A placement's matrix, written where the record has it when it differs.
+void MovePlacement(Walk& walk, PlacedDefinition& placed, Float4x4 const& world, int material_id) {
+  Definition& definition = *placed.definition;
+  if (!definition.MeshNode() && !definition.ProxyOf()) return;
+  auto const entry =
+      std::find_if(placed.records.begin(), placed.records.end(),
+                   [&](PlacedDefinition::Record const& known) { return known.material_id == material_id; });
+  if (entry == placed.records.end() || !entry->record) {
+    walk.move_failed = true;
+    return;
+  }
+  if (walk.copying) {
+    if (InFresh(walk)) {
+      Emit(walk, *entry->record, Spaces::PlacementToEngine(world));
+    } else {
+      Step(walk, *entry->record, 1);
+    }
+    return;
+  }
+  MeshMaterialMap& record = Cursored(walk, *entry->record);
+  if (record.sync.cursor >= record.sync.cursor_end) {
+    walk.move_failed = true;
+    return;
+  }
+  const uint32_t at = record.sync.cursor++;
+  Matrix<float> const matrix = Spaces::PlacementToEngine(world);
+  if (std::memcmp(&record.placed[at], &matrix, sizeof matrix) != 0) walk.moves.push_back({&record, at, matrix});
+}
+
+// The entries of `placed` under `material_id`, with their way through the
+// children made: the children that hold a change are descended into, the
+// runs of others between them stepped over at once.
+size_t PlanOf(Walk& walk, PlacedDefinition& placed, int material_id, size_t depth) {
+  EntriesOf(walk, placed, material_id, depth);
+  size_t e = 0;
+  while (placed.entries[e].material_id != material_id) ++e;
+  if (placed.entries[e].plan_mark == walk.only_mark) return e;
+  using Step = PlacedDefinition::Entries::Step;
+  constexpr uint32_t kNoChild = UINT32_MAX;
+  std::vector<Step> plan;
+  PlacedDefinition::Entries gap{material_id, true, {}};
+  std::vector<std::pair<MeshMaterialMap*, uint32_t>> gaps;
+  auto close_gap = [&](uint32_t child) {
+    const uint32_t begin = static_cast<uint32_t>(gaps.size());
+    gaps.insert(gaps.end(), gap.counts.begin(), gap.counts.end());
+    gap.counts.clear();
+    plan.push_back({child, begin, static_cast<uint32_t>(gaps.size())});
+  };
+  for (uint32_t c = 0; c < placed.children.size(); ++c) {
+    Entity* child = placed.children[c];
+    if (!child->IsInstance()) continue;
+    Instance& instance = static_cast<Instance&>(*child);
+    PlacedDefinition* inner = instance.DirtyReasons() ? nullptr : walk.structure->PlacedOf(instance);
+    if (instance.DirtyReasons() || (inner && HoldsChange(walk, *inner, depth + 1))) {
+      close_gap(c);
+    } else {
+      CountInstance(walk, instance, material_id, gap, depth + 1);
+    }
+  }
+  close_gap(kNoChild);
+  PlacedDefinition::Entries& entries = placed.entries[e];
+  entries.plan = std::move(plan);
+  entries.gap = std::move(gaps);
+  entries.plan_mark = walk.only_mark;
+  if (!gap.known) entries.known = false;
+  return e;
+}
+
+// The moving re-walk's pass: into the placements that hold a moved
+// instance, and everything below a moved one; over the rest.
+struct MovingPass {
+  static constexpr bool kTransforms = true;
+  Walk& walk;
+
+  Structure& structure() { return *walk.structure; }
+  size_t& depth() { return walk.depth; }
+  bool Enter(Instance& instance, int material_id) {
+    bool const was_visible = walk.structure->MarkOf(instance).visible;
+    ++instance.eval_count;
+    if (walk.fresh_depth != SIZE_MAX) {
+      if (walk.depth > walk.fresh_depth) return true;
+      walk.fresh_depth = SIZE_MAX;
+    }
+    if (instance.DirtyReasons()) {
+      if (walk.copying && !DropBefore(walk, instance, material_id, was_visible)) {
+        walk.move_failed = true;
+        return false;
+      }
+      walk.fresh_depth = walk.depth;
+      return true;  // the descent places what it places now
+    }
+    if (!instance.Visible() && instance.Placements().empty()) return false;
+    PlacedDefinition* placed = walk.structure->PlacedOf(instance);
+    if (!placed || !Reaches(walk, *placed, 0)) return false;
+    if (HoldsChange(walk, *placed, 0)) return true;
+    StepOver(walk, instance, material_id);
+    return false;
+  }
+  bool Follows(PlacedDefinition& placed) { return Reaches(walk, placed, 0); }
+  bool Refuses(PlacedDefinition const& placed) { return descent::RefusesNesting(walk, placed); }
+  // Moving places what the slot placed before; copying may place more.
+  void Placing(PlacedDefinition& placed) {
+    if (!walk.copying || placed.walk_mark == walk.mark) return;
+    placed.walk_mark = walk.mark;
+    walk.placed.push_back(&placed);
+  }
+  void Place(PlacedDefinition& placed, Float4x4 const& world, int material_id) {
+    if (placed.listed) MovePlacement(walk, placed, world, material_id);
+  }
+};
+
+void DescendChildren(MovingPass& pass, PlacedDefinition& placed, Float4x4 const& world, int material_id) {
+  Walk& walk = pass.walk;
+  if (InFresh(walk)) {
+    for (Entity* child : placed.children) Descend(pass, *child, world, material_id);
+    return;
+  }
+  const size_t e = PlanOf(walk, placed, material_id, walk.depth);
+  if (!placed.entries[e].known) walk.move_failed = true;
+  // By index: a descent may add entries (of other materials) and move them.
+  for (size_t step = 0; step < placed.entries[e].plan.size(); ++step) {
+    const PlacedDefinition::Entries::Step at = placed.entries[e].plan[step];
+    for (uint32_t g = at.gap_begin; g < at.gap_end; ++g) {
+      auto const& entry = placed.entries[e].gap[g];
+      Step(walk, *entry.first, entry.second);
+    }
+    if (at.child != UINT32_MAX) Descend(pass, *placed.children[at.child], world, material_id);
+  }
+}
+
+}  // namespace
+
+bool MoveSlot(Walk& walk, WalkCounters& counters, uint32_t k) {
+  descent::StartSlot(walk, counters, k, false);
+  walk.moves.clear();
+  walk.cursored.clear();
+  walk.move_failed = false;
+  walk.fresh_depth = SIZE_MAX;
+  Slot& slot = walk.structure->slots[k];
+  if (slot.entity) {
+    MovingPass pass{walk};
+    Descend(pass, *slot.entity, Float4x4(), static_cast<Instance*>(slot.entity)->MaterialId());
+  }
+  bool found = !walk.move_failed && !walk.refused;
+  for (MeshMaterialMap const* record : walk.cursored)
+    if (record->sync.cursor != record->sync.cursor_end) found = false;
+  if (!found) walk.moves.clear();
+  return found;
+}
+
+bool CopySlot(Walk& walk, WalkCounters& counters, uint32_t k) {
+  walk.copying = true;
+  bool const copied = MoveSlot(walk, counters, k);
+  walk.copying = false;
+  if (copied) descent::FileRewalk(walk, k);
+  return copied;
+}
+
+}  // namespace Vorlux
