@@ -206,7 +206,7 @@ void ChangeSet::MarkChildListSlots(Structure& structure, WalkCounters& counters)
     const uint32_t why = children_causes_[c];
     AddChildrenReach(structure, reach_[why], placed);
     reach_mark_[why] = ++counters.reaches;
-    for (uint32_t k : placed.slots) MarkSlot(k, why);
+    for (uint32_t k : placed.slots) MarkSlot(k, why, kToggles);
   }
   for (uint32_t k : emptied_slots_) MarkSlot(k, kWholeSlot);
 }
@@ -236,6 +236,7 @@ void ChangeSet::FindDirtySlots(Structure& structure, WalkCounters& counters) {
     change.why = NewCause();
     AddReach(structure, reach_[change.why], change.before);
   }
+  moves_mark_ = ++counters.reaches;
   FindChildListCauses(structure);
   // The registry is as the walk read it, so an instance that keeps its
   // definition still names the same placed definition (a move, a hide or a
@@ -243,7 +244,12 @@ void ChangeSet::FindDirtySlots(Structure& structure, WalkCounters& counters) {
   for (Change const& change : changes_)
     if (!change.before || (change.instance->DirtyReasons() & Instance::kDefinition))
       change.instance->sync.walked.resolved = false;
-  for (PlacedDefinition* placed : changed_children_) structure.ResolveChildren(*placed);
+  for (PlacedDefinition* placed : changed_children_) {
+    placed->old_children = placed->children;  // what a copying re-walk copies from
+    placed->old_children_mark = moves_mark_;
+    placed->layouts.clear();
+    structure.ResolveChildren(*placed);
+  }
   bool only_moves = changed_children_.empty() && emptied_slots_.empty();
   for (Change const& change : changes_) {
     Instance* instance = change.instance;
@@ -269,7 +275,6 @@ void ChangeSet::FindDirtySlots(Structure& structure, WalkCounters& counters) {
       for (Definition const* parent : parents->second) MarkPlacing(structure, parent, change.why, kind);
   }
   MarkChildListSlots(structure, counters);
-  moves_mark_ = ++counters.reaches;
   if (!only_moves) structure.counts_mark = ++counters.reaches;
 }
 

@@ -7,6 +7,7 @@
 // over every other subtree by the entries it makes (counted once per
 // definition and inherited material), so that its cost follows the moved
 // placements, not the slot's.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -59,6 +60,18 @@ void Step(Walk& walk, MeshMaterialMap& record, uint32_t count) {
   mark.cursor += count;
 }
 
+// `count` of the record's old entries from `from` on, into its new run
+// (copying), the cursor left where it is.
+void CopyEntries(Walk& walk, MeshMaterialMap& record, uint32_t from, uint32_t count) {
+  RecordSyncMark const& mark = Cursored(walk, record).sync;
+  if (from + count > mark.cursor_end) {
+    walk.move_failed = true;
+    return;
+  }
+  std::vector<Matrix<float>>& run = walk.matrices[descent::RunIndexOf(walk, &record)];
+  run.insert(run.end(), record.placed.begin() + from, record.placed.begin() + from + count);
+}
+
 // Past `count` entries that are gone (copying).
 void Drop(Walk& walk, MeshMaterialMap& record, uint32_t count) {
   Cursored(walk, record).sync.cursor += count;
@@ -80,7 +93,7 @@ bool HoldsChange(Walk& walk, PlacedDefinition& placed, size_t depth) {
   if (placed.change_mark == walk.only_mark) return placed.holds_change;
   placed.change_mark = walk.only_mark;
   placed.holds_change = true;  // while its children are asked
-  bool holds = depth >= kMaxNesting;
+  bool holds = depth >= kMaxNesting || placed.old_children_mark == walk.only_mark;
   if (!holds && !placed.definition->ProxyOf()) {
     for (Entity* child : placed.children) {
       if (!child->IsInstance()) continue;
@@ -262,6 +275,102 @@ size_t PlanOf(Walk& walk, PlacedDefinition& placed, int material_id, size_t dept
   return e;
 }
 
+// Whether the child would step over as it stood at the last walk: neither
+// changed itself nor holding a change.
+bool Unchanged(Walk& walk, Entity& child, size_t depth) {
+  if (!child.IsInstance()) return true;
+  Instance& instance = static_cast<Instance&>(child);
+  if (instance.DirtyReasons()) return false;
+  PlacedDefinition* inner = walk.structure->PlacedOf(instance);
+  return !inner || !HoldsChange(walk, *inner, depth);
+}
+
+// Consecutive copied children become one step, and a record's entries
+// that follow on in the old list one range: a child replaced among a
+// hundred copies two runs per record, not ninety-nine.
+void MergeCopies(PlacedDefinition::ListLayout& layout) {
+  using Layout = PlacedDefinition::ListLayout;
+  std::vector<Layout::Step> steps;
+  std::vector<Layout::Range> ranges;
+  size_t open = SIZE_MAX;  // the copy step being merged into, in `steps`
+  for (Layout::Step const& step : layout.steps) {
+    if (step.fresh) {
+      steps.push_back(step);
+      open = SIZE_MAX;
+      continue;
+    }
+    if (open == SIZE_MAX) {
+      open = steps.size();
+      steps.push_back({step.child, false, static_cast<uint32_t>(ranges.size()), static_cast<uint32_t>(ranges.size())});
+    }
+    for (uint32_t r = step.first; r < step.last; ++r) {
+      Layout::Range const& range = layout.ranges[r];
+      Layout::Range* last = nullptr;  // the record's last range in this step
+      for (uint32_t m = steps[open].first; m < ranges.size(); ++m)
+        if (ranges[m].record == range.record) last = &ranges[m];
+      if (last && last->offset + last->count == range.offset) {
+        last->count += range.count;
+      } else {
+        ranges.push_back(range);
+      }
+    }
+    steps[open].last = static_cast<uint32_t>(ranges.size());
+  }
+  layout.steps = std::move(steps);
+  layout.ranges = std::move(ranges);
+}
+
+// How one placement of `placed` (its child list changed) under
+// `material_id` makes its new children's entries from its old children's:
+// a child on both lists copies its old entries, a new one is walked. Every
+// child must be unchanged, so that its old entries are what it makes now.
+size_t LayoutOf(Walk& walk, PlacedDefinition& placed, int material_id, size_t depth) {
+  for (size_t l = 0; l < placed.layouts.size(); ++l)
+    if (placed.layouts[l].material_id == material_id) return l;
+  using Layout = PlacedDefinition::ListLayout;
+  Layout layout{material_id, true, {}, {}, {}};
+  std::vector<std::pair<uint32_t, uint32_t>> old_ranges(placed.old_children.size());
+  PlacedDefinition::Entries running{material_id, true, {}};  // the old children's entries so far
+  for (size_t j = 0; j < placed.old_children.size() && layout.known; ++j) {
+    Entity& child = *placed.old_children[j];
+    if (!Unchanged(walk, child, depth + 1)) layout.known = false;
+    if (!child.IsInstance() || !layout.known) continue;
+    uint32_t locals = 0;
+    PlacedDefinition::Entries const* entries =
+        EntriesBelow(walk, static_cast<Instance&>(child), material_id, depth + 1, locals, layout.known);
+    old_ranges[j].first = static_cast<uint32_t>(layout.ranges.size());
+    if (entries) {
+      for (auto const& entry : entries->counts) {
+        // A record once in `running` (a count list may name one twice).
+        auto at = std::find_if(running.counts.begin(), running.counts.end(),
+                               [&](auto const& known) { return known.first == entry.first; });
+        if (at == running.counts.end()) at = running.counts.insert(running.counts.end(), {entry.first, 0});
+        layout.ranges.push_back({entry.first, at->second, locals * entry.second});
+        at->second += locals * entry.second;
+      }
+    }
+    old_ranges[j].second = static_cast<uint32_t>(layout.ranges.size());
+  }
+  std::vector<char> used(placed.old_children.size(), 0);
+  for (uint32_t c = 0; c < placed.children.size() && layout.known; ++c) {
+    Entity* child = placed.children[c];
+    if (!child->IsInstance()) continue;
+    if (!Unchanged(walk, *child, depth + 1)) layout.known = false;
+    size_t j = 0;
+    while (j < placed.old_children.size() && (used[j] || placed.old_children[j] != child)) ++j;
+    if (j == placed.old_children.size()) {
+      layout.steps.push_back({c, true, 0, 0});
+    } else {
+      used[j] = 1;
+      layout.steps.push_back({c, false, old_ranges[j].first, old_ranges[j].second});
+    }
+  }
+  layout.totals = std::move(running.counts);
+  MergeCopies(layout);
+  placed.layouts.push_back(std::move(layout));
+  return placed.layouts.size() - 1;
+}
+
 // The moving re-walk's pass: into the placements that hold a moved
 // instance, and everything below a moved one; over the rest.
 struct MovingPass {
@@ -305,11 +414,55 @@ struct MovingPass {
   }
 };
 
+// Copying, a placement of a definition whose child list changed: its old
+// children's entries start at each record's cursor; the new list's are
+// copied from them or walked afresh, and the cursors then pass them all.
+void CopyChildList(MovingPass& pass, PlacedDefinition& placed, Float4x4 const& world, int material_id) {
+  Walk& walk = pass.walk;
+  const size_t l = LayoutOf(walk, placed, material_id, walk.depth);
+  if (!placed.layouts[l].known) {
+    walk.move_failed = true;
+    return;
+  }
+  for (auto const& total : placed.layouts[l].totals) {
+    RecordSyncMark& mark = Cursored(walk, *total.first).sync;
+    mark.block_start = mark.cursor;
+  }
+  // By index: a fresh descent may add layouts (of other materials).
+  for (size_t s = 0; s < placed.layouts[l].steps.size(); ++s) {
+    const PlacedDefinition::ListLayout::Step step = placed.layouts[l].steps[s];
+    if (step.fresh) {
+      walk.fresh_depth = walk.depth - 1;  // the child is entered at walk.depth
+      Descend(pass, *placed.children[step.child], world, material_id);
+      walk.fresh_depth = SIZE_MAX;
+      continue;
+    }
+    for (uint32_t r = step.first; r < step.last; ++r) {
+      PlacedDefinition::ListLayout::Range const range = placed.layouts[l].ranges[r];
+      CopyEntries(walk, *range.record, range.record->sync.block_start + range.offset, range.count);
+    }
+  }
+  for (auto const& total : placed.layouts[l].totals) {
+    RecordSyncMark& mark = total.first->sync;
+    if (mark.block_start + total.second > mark.cursor_end) walk.move_failed = true;
+    mark.cursor = mark.block_start + total.second;
+    mark.run_changed = true;
+    descent::RunIndexOf(walk, total.first);
+  }
+}
+
 void DescendChildren(MovingPass& pass, PlacedDefinition& placed, Float4x4 const& world, int material_id) {
   Walk& walk = pass.walk;
   if (InFresh(walk)) {
     for (Entity* child : placed.children) Descend(pass, *child, world, material_id);
     return;
+  }
+  if (placed.old_children_mark == walk.only_mark) {
+    if (!walk.copying) {
+      walk.move_failed = true;
+      return;
+    }
+    return CopyChildList(pass, placed, world, material_id);
   }
   const size_t e = PlanOf(walk, placed, material_id, walk.depth);
   if (!placed.entries[e].known) walk.move_failed = true;

@@ -79,6 +79,31 @@ struct PlacedDefinition {
     std::vector<Step> plan{};
     std::vector<std::pair<MeshMaterialMap*, uint32_t>> gap{};
   };
+  // A child list changed since the last walk (while `old_children_mark` is
+  // the moving re-walks' Walk::only_mark): the children it had then, and
+  // per inherited material how a copying re-walk makes the new list's
+  // entries from the old ones (ListLayout, moving_walk.cpp).
+  uint64_t old_children_mark = 0;
+  std::vector<Entity*> old_children{};
+  struct ListLayout {
+    int material_id;
+    bool known;
+    // Each new child in turn: copied (its old entries, ranges[first, last))
+    // or walked afresh.
+    struct Step {
+      uint32_t child;
+      bool fresh;
+      uint32_t first, last;
+    };
+    struct Range {
+      MeshMaterialMap* record;
+      uint32_t offset, count;  // in the old children's entries of one placement
+    };
+    std::vector<Step> steps;
+    std::vector<Range> ranges;
+    std::vector<std::pair<MeshMaterialMap*, uint32_t>> totals;  // the old children's entries per record
+  };
+  std::vector<ListLayout> layouts{};
   uint64_t change_mark = 0;
   bool holds_change = false;
   uint64_t entries_mark = 0;

@@ -72,6 +72,7 @@ struct RecordSyncMark {
   uint32_t cursor = 0, cursor_end = 0;
   uint32_t entries_index = 0;  // its place in the count list it last joined (walk.cpp, AddEntries)
   bool run_changed = false;    // a copying re-walk dropped or computed one of its entries
+  uint32_t block_start = 0;    // where a changed child list's old entries start (moving_walk.cpp)
 };
 
 }  // namespace Vorlux
