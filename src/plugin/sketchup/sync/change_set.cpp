@@ -308,8 +308,15 @@ void ChangeSet::RewalkDirty(Structure& structure, WalkCounters& counters, RunSto
     bool const refused = !structure.refusals.empty() && structure.refusals.count(k);
     bool const whole = cause_[k] == kWholeSlot || refused;
     walk.Clear();
-    if (!refused && kinds_[k] == kMoves && MoveDirty(walk, counters, k, runs, touched, unwired)) continue;
-    if (!refused && kinds_[k] == kToggles && CopyDirty(structure, walk, counters, k, runs, touched, unwired)) continue;
+    // Stepping over what did not change pays only below the top level: a
+    // changed top-level instance changes all its slot places (measured:
+    // moving or hiding 1 % of a flat model's instances cost 10-40 % more
+    // by the moving and copying re-walks than by the plain one).
+    Entity const* top = structure.slots[k].entity;
+    bool const nested = !top || static_cast<Instance const*>(top)->DirtyReasons() == 0;
+    if (nested && !refused && kinds_[k] == kMoves && MoveDirty(walk, counters, k, runs, touched, unwired)) continue;
+    if (nested && !refused && kinds_[k] == kToggles && CopyDirty(structure, walk, counters, k, runs, touched, unwired))
+      continue;
     walk.Clear();  // what a moving or copying re-walk that gave up gathered
     walk.only = whole ? nullptr : &reach_[cause_[k]];
     walk.only_mark = whole ? 0 : reach_mark_[cause_[k]];
