@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "sketchup/definition.h"
@@ -109,16 +110,17 @@ bool HoldsChange(Walk& walk, PlacedDefinition& placed, size_t depth) {
   return holds;
 }
 
-// The record remembers where it was last added: a list that another list's
-// making interrupted may hold a record twice, which sums the same.
+// The record remembers where it was last added, so that adding to the
+// same list again finds it at once; when another list's making moved that
+// mark, the list is searched (no record is listed twice).
 void AddEntries(PlacedDefinition::Entries& into, MeshMaterialMap* record, uint32_t count) {
   uint32_t& at = record->sync.entries_index;
-  if (at < into.counts.size() && into.counts[at].first == record) {
-    into.counts[at].second += count;
-    return;
+  if (at >= into.counts.size() || into.counts[at].first != record) {
+    at = 0;
+    while (at < into.counts.size() && into.counts[at].first != record) ++at;
+    if (at == into.counts.size()) into.counts.emplace_back(record, 0);
   }
-  at = static_cast<uint32_t>(into.counts.size());
-  into.counts.emplace_back(record, count);
+  into.counts[at].second += count;
 }
 
 PlacedDefinition::Entries const& EntriesOf(Walk& walk, PlacedDefinition& placed, int material_id, size_t depth);
@@ -351,18 +353,24 @@ size_t LayoutOf(Walk& walk, PlacedDefinition& placed, int material_id, size_t de
     }
     old_ranges[j].second = static_cast<uint32_t>(layout.ranges.size());
   }
+  // Each new child takes the first old place of it not taken yet, found
+  // among the old places sorted by child (lists run to thousands).
+  std::vector<std::pair<Entity*, uint32_t>> old_places;
+  old_places.reserve(placed.old_children.size());
+  for (uint32_t j = 0; j < placed.old_children.size(); ++j) old_places.emplace_back(placed.old_children[j], j);
+  std::sort(old_places.begin(), old_places.end());
   std::vector<char> used(placed.old_children.size(), 0);
   for (uint32_t c = 0; c < placed.children.size() && layout.known; ++c) {
     Entity* child = placed.children[c];
     if (!child->IsInstance()) continue;
     if (!Unchanged(walk, *child, depth + 1)) layout.known = false;
-    size_t j = 0;
-    while (j < placed.old_children.size() && (used[j] || placed.old_children[j] != child)) ++j;
-    if (j == placed.old_children.size()) {
+    auto at = std::lower_bound(old_places.begin(), old_places.end(), std::make_pair(child, uint32_t{0}));
+    while (at != old_places.end() && at->first == child && used[at->second]) ++at;
+    if (at == old_places.end() || at->first != child) {
       layout.steps.push_back({c, true, 0, 0});
     } else {
-      used[j] = 1;
-      layout.steps.push_back({c, false, old_ranges[j].first, old_ranges[j].second});
+      used[at->second] = 1;
+      layout.steps.push_back({c, false, old_ranges[at->second].first, old_ranges[at->second].second});
     }
   }
   layout.totals = std::move(running.counts);
