@@ -162,13 +162,10 @@ PlacedDefinition::Entries const& EntriesOf(Walk& walk, PlacedDefinition& placed,
   PlacedDefinition::Entries fresh{material_id, true, {}};
   Definition const& definition = *placed.definition;
   if (placed.listed && (definition.MeshNode() || definition.ProxyOf())) {
-    auto const entry =
-        std::find_if(placed.records.begin(), placed.records.end(),
-                     [&](PlacedDefinition::Record const& known) { return known.material_id == material_id; });
-    if (entry == placed.records.end() || !entry->record) {
-      fresh.known = false;
+    if (MeshMaterialMap* record = placed.KnownRecord(material_id)) {
+      AddEntries(fresh, record, 1);
     } else {
-      AddEntries(fresh, entry->record, 1);
+      fresh.known = false;
     }
   }
   if (!definition.ProxyOf()) {
@@ -213,22 +210,20 @@ bool DropBefore(Walk& walk, Instance& instance, int material_id, bool was_visibl
 void MovePlacement(Walk& walk, PlacedDefinition& placed, Float4x4 const& world, int material_id) {
   Definition& definition = *placed.definition;
   if (!definition.MeshNode() && !definition.ProxyOf()) return;
-  auto const entry =
-      std::find_if(placed.records.begin(), placed.records.end(),
-                   [&](PlacedDefinition::Record const& known) { return known.material_id == material_id; });
-  if (entry == placed.records.end() || !entry->record) {
+  MeshMaterialMap* known = placed.KnownRecord(material_id);
+  if (!known) {
     walk.move_failed = true;
     return;
   }
   if (walk.copying) {
     if (InFresh(walk)) {
-      Emit(walk, *entry->record, Spaces::PlacementToEngine(world));
+      Emit(walk, *known, Spaces::PlacementToEngine(world));
     } else {
-      Step(walk, *entry->record, 1);
+      Step(walk, *known, 1);
     }
     return;
   }
-  MeshMaterialMap& record = Cursored(walk, *entry->record);
+  MeshMaterialMap& record = Cursored(walk, *known);
   if (record.sync.cursor >= record.sync.cursor_end) {
     walk.move_failed = true;
     return;

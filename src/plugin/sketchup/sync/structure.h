@@ -44,6 +44,12 @@ struct PlacedDefinition {
     uint32_t expected = 0;  // placements the sizing pass counted
   };
   std::vector<Record> records;
+  // The record a placement under `material_id` goes to, when it exists.
+  MeshMaterialMap* KnownRecord(int material_id) const {
+    for (Record const& entry : records)
+      if (entry.material_id == material_id) return entry.record;
+    return nullptr;
+  }
   uint64_t walk_mark = 0;  // last walk that listed it in Walk::placed
   uint32_t on_path = 0;    // times it is being expanded by the walk now
   // The sizing pass: the last slot that met it, and how many slots did.

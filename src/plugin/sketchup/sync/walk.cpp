@@ -161,14 +161,12 @@ void AddPlacement(Walk& walk, PlacedDefinition& placed, Float4x4 const& world, i
 void AddPlacementAgain(Walk& walk, PlacedDefinition& placed, Float4x4 const& world, int material_id) {
   Definition& definition = *placed.definition;
   if (!definition.MeshNode() && !definition.ProxyOf()) return;
-  auto const entry =
-      std::find_if(placed.records.begin(), placed.records.end(),
-                   [&](PlacedDefinition::Record const& known) { return known.material_id == material_id; });
-  if (entry == placed.records.end() || !entry->record) {
+  MeshMaterialMap* record = placed.KnownRecord(material_id);
+  if (!record) {
     walk.whole_again = true;
     return;
   }
-  walk.matrices[RunIndexOf(walk, entry->record)].push_back(Spaces::PlacementToEngine(world));
+  walk.matrices[RunIndexOf(walk, record)].push_back(Spaces::PlacementToEngine(world));
 }
 
 // ---- The three passes of the one descent ------------------------------------

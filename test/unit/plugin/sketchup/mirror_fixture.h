@@ -111,6 +111,24 @@ class MirrorTest : public ::testing::Test {
     return node->getStringArray(id).values();
   }
   static ApiNode* Group() { return VorluxManager::GeometryGroup(); }
+
+  // Every placement group input's matrices, in input order, each by its x
+  // and y offsets (what tells the placements of a small model apart).
+  static std::vector<std::vector<float>> GroupTranslations() {
+    std::vector<std::vector<float>> placed;
+    ApiNode* group = Group();
+    for (uint32_t k = 1; k < group->pinCount(); ++k) {
+      placed.emplace_back();
+      ApiNode* scatter = group->connectedNodeIx(k);
+      if (!scatter) continue;
+      const std::vector<Matrix<float>> matrices = scatter->getMatrixArray(170).values();
+      for (Matrix<float> const& m : matrices) {
+        placed.back().push_back(m[0][3]);
+        placed.back().push_back(m[1][3]);
+      }
+    }
+    return placed;
+  }
 };
 
 }  // namespace Vorlux

@@ -18,24 +18,6 @@ namespace {
 
 class MovingRewalkTest : public MirrorTest {
  protected:
-  // Every group input's placements, in input order (each matrix's x and y
-  // offsets: enough to tell every placement of this model apart).
-  static std::vector<std::vector<float>> GroupPlacements() {
-    std::vector<std::vector<float>> placed;
-    ApiNode* group = VorluxManager::GeometryGroup();
-    for (uint32_t k = 1; k < group->pinCount(); ++k) {
-      placed.emplace_back();
-      ApiNode* scatter = group->connectedNodeIx(k);
-      if (!scatter) continue;
-      const std::vector<Matrix<float>> matrices = scatter->getMatrixArray(170).values();
-      for (Matrix<float> const& m : matrices) {
-        placed.back().push_back(m[0][3]);
-        placed.back().push_back(m[1][3]);
-      }
-    }
-    return placed;
-  }
-
   static std::shared_ptr<Instance> Placed(int id, int definition_id, int material_id, std::vector<Float4x4> locals) {
     InstanceRecord record;
     record.id = id;
@@ -131,12 +113,12 @@ TEST_F(MovingRewalkTest, MovedAndToggledInstancesAreWrittenWhereAWholeWalkPutsTh
     c.edit();
     ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
     EXPECT_FALSE(SketchupManager::LastApplication().full);
-    std::vector<std::vector<float>> const moved = GroupPlacements();
+    std::vector<std::vector<float>> const moved = GroupTranslations();
 
     TopLevel({1, 2, 3, 4, 5});
     ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
     ASSERT_TRUE(SketchupManager::LastApplication().full);
-    EXPECT_EQ(moved, GroupPlacements());
+    EXPECT_EQ(moved, GroupTranslations());
   }
 }
 

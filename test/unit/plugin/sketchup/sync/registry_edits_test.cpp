@@ -27,20 +27,6 @@ class RegistryEditsTest : public MirrorTest {
   }
 };
 
-// Every group input's placements, in input order (x of each translation).
-std::vector<std::vector<float>> GroupPlacements() {
-  std::vector<std::vector<float>> placed;
-  ApiNode* group = VorluxManager::GeometryGroup();
-  for (uint32_t k = 1; k < group->pinCount(); ++k) {
-    placed.emplace_back();
-    ApiNode* scatter = group->connectedNodeIx(k);
-    if (!scatter) continue;
-    const std::vector<Matrix<float>> matrices = scatter->getMatrixArray(170).values();
-    for (Matrix<float> const& m : matrices) placed.back().push_back(m[0][3]);
-  }
-  return placed;
-}
-
 TEST_F(RegistryEditsTest, EditsAreFollowedOrWalkedWholeAndGiveTheWholeWalksScene) {
   struct Case {
     char const* what;
@@ -115,13 +101,13 @@ TEST_F(RegistryEditsTest, EditsAreFollowedOrWalkedWholeAndGiveTheWholeWalksScene
     EXPECT_EQ(SketchupManager::LastApplication().full, c.whole);
     for (int id : c.gone) EXPECT_FALSE(SketchupManager::IsEntityValid(id)) << id;
     for (int id : c.kept) EXPECT_TRUE(SketchupManager::IsEntityValid(id)) << id;
-    std::vector<std::vector<float>> const followed = GroupPlacements();
+    std::vector<std::vector<float>> const followed = GroupTranslations();
 
     // The same mirror walked whole: listing the top level again forces it.
     TopLevel(SketchupManager::GetRoot()->ChildIds());
     ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
     ASSERT_TRUE(SketchupManager::LastApplication().full);
-    EXPECT_EQ(followed, GroupPlacements());
+    EXPECT_EQ(followed, GroupTranslations());
   }
 }
 
