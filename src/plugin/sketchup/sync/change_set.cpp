@@ -352,9 +352,9 @@ bool ChangeSet::MoveDirty(Walk& walk, WalkCounters& counters, uint32_t k, RunSto
   return true;
 }
 
-// A slot whose changes are moves and visibility toggles: its new runs are
-// the old entries copied, less those of what is hidden now, with what
-// moved or shows now computed.
+// A slot whose changes are moves, visibility toggles and child lists: its
+// new runs are the old entries copied, less those of what is hidden or
+// dropped now, with what moved, shows or was listed now computed.
 bool ChangeSet::CopyDirty(Structure& structure, Walk& walk, WalkCounters& counters, uint32_t k, RunStore& runs,
                           std::vector<MeshMaterialMap*>& touched, bool& unwired) {
   walk.only = nullptr;
@@ -373,11 +373,13 @@ bool ChangeSet::CopyDirty(Structure& structure, Walk& walk, WalkCounters& counte
                                          record) != lists.begin() + slot.records_end;
   }
   if (listed_all) return true;
-  // A record the slot places into for the first time joins its list.
-  const uint32_t begin = static_cast<uint32_t>(lists.size());
-  lists.insert(lists.end(), lists.begin() + slot.records_begin, lists.begin() + slot.records_end);
+  // A record the slot places into for the first time joins its list (a
+  // copy: the list may move as it grows).
+  std::vector<MeshMaterialMap*> listed(lists.begin() + slot.records_begin, lists.begin() + slot.records_end);
   for (MeshMaterialMap* record : walk.records)
-    if (std::find(lists.begin() + begin, lists.end(), record) == lists.end()) lists.push_back(record);
+    if (std::find(listed.begin(), listed.end(), record) == listed.end()) listed.push_back(record);
+  const uint32_t begin = static_cast<uint32_t>(lists.size());
+  lists.insert(lists.end(), listed.begin(), listed.end());
   slot.records_begin = begin;
   slot.records_end = static_cast<uint32_t>(lists.size());
   return true;
