@@ -1,4 +1,4 @@
-// The moving re-walk (MoveSlot, walk.h).
+// The moving and copying re-walks (MoveSlot, CopySlot, walk.h).
 //
 // After a move nothing changes but the matrices below the moved instances:
 // every placement keeps its record and its place among the slot's entries
@@ -6,7 +6,13 @@
 // moved instance, computes the matrices below the moved ones, and steps
 // over every other subtree by the entries it makes (counted once per
 // definition and inherited material), so that its cost follows the moved
-// placements, not the slot's.
+// placements, not the slot's. The copying re-walk goes the same way for
+// visibility toggles and changed child lists, whose entries do not keep
+// their places: it builds the slot's new runs from the old entries, drops
+// those of what is hidden now, copies those of kept children and computes
+// those of what moved, shows or is listed now. Either checks that it met
+// exactly the entries the last walk left; when not, the slot is walked as
+// usual.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
