@@ -47,6 +47,10 @@ bool GeometrySync::Current() const {
 // the whole walk, as does any doubt.
 bool GeometrySync::ForgetTopLevelInstance(Instance& instance) {
   if (!Current()) return false;
+  // The deleted ids are kept until the next whole walk: a session that
+  // adds and deletes instances of its own for ever must not grow them for
+  // ever, so past a bound the next application walks the whole model.
+  if (structure_.missing_ids.size() > structure_.slots.size() + 65536) return false;
   InstanceSyncMark::Walked& mark = instance.sync.walked;
   structure_.missing_ids.insert(instance.id);       // lists may name it still
   if (mark.epoch != structure_.epoch) return true;  // no list the structure read holds it

@@ -111,5 +111,33 @@ TEST_F(RegistryEditsTest, EditsAreFollowedOrWalkedWholeAndGiveTheWholeWalksScene
   }
 }
 
+// The deleted ids the application keeps (a registered id again takes the
+// whole walk) are bounded: instances added and deleted for ever, with no
+// whole walk between, end in one that forgets them.
+TEST_F(RegistryEditsTest, DeletedIdsKeptAreBounded) {
+  struct Case {
+    int cycles;
+    bool whole;
+  };
+  for (Case const c : {Case{1000, false}, Case{70000, true}}) {
+    SCOPED_TRACE(c.cycles);
+    SketchupManager::FlushGeometryLocal();
+    SketchupManager::SetGeometryStream(-2, "");
+    VorluxManager::InitGeometryGroup();
+    AddDefinition(30);
+    ASSERT_EQ(Stream(30, 1), 1);
+    AddInstance(1, 30, -1, Translation(10, 0, 0));
+    TopLevel({1});
+    ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+    for (int k = 0; k < c.cycles; ++k) {
+      AddLikeTheFrontEnd(1000 + k, 30, 0);
+      Entity::Delete(1000 + k);
+    }
+    ASSERT_TRUE(SketchupManager::ApplyGeometryLocal());
+    EXPECT_EQ(SketchupManager::LastApplication().full, c.whole);
+    EXPECT_EQ(GroupTranslations(), (std::vector<std::vector<float>>{{10, 0}}));
+  }
+}
+
 }  // namespace
 }  // namespace Vorlux
